@@ -1,0 +1,26 @@
+# Our own targets build with warnings as errors; third-party headers come in as system includes.
+function(lumivo_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+endfunction()
+
+# lumivo_library(NAME SOURCES ... [LIBS ...]): a static library of our own code.
+function(lumivo_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+  lumivo_warnings(${name})
+endfunction()
+
+# lumivo_test(NAME SOURCES ... [LIBS ...]): a GoogleTest program registered with ctest.
+# Every test runs with its own temporary LUMIVO_HOME and without a display.
+function(lumivo_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} lumivo_test_support GTest::gtest GTest::gmock)
+  lumivo_warnings(${name})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  gtest_discover_tests(${name}
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LUMIVO_CAMERA=virtual"
+    DISCOVERY_TIMEOUT 60)
+endfunction()
