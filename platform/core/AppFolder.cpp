@@ -22,3 +22,14 @@ QString AppFile(const QString& name)
 }
 
 } // namespace lumivo::platform
+
+#include <QProcess>
+
+namespace lumivo::platform {
+
+bool StartSetupWizard(const QStringList& arguments)
+{
+    return QProcess::startDetached(AppFile(QStringLiteral("SetupWizard")), arguments, AppFolder());
+}
+
+} // namespace lumivo::platform

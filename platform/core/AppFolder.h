@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace lumivo::platform {
 
@@ -10,5 +11,12 @@ QString AppFolder();
 
 // AppFolder() joined with a file name.
 QString AppFile(const QString& name);
+
+} // namespace lumivo::platform
+
+namespace lumivo::platform {
+
+// Starts the set-up program beside this one, detached, with the given arguments; the result is not awaited.
+bool StartSetupWizard(const QStringList& arguments);
 
 } // namespace lumivo::platform
