@@ -1,0 +1,30 @@
+#pragma once
+
+#include "platform/core/Error.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+namespace lumivo::formats {
+
+// The one failure of the JPEG file writer, whatever went wrong.
+inline constexpr const char* kJpegWriteError = "Error writing JPEG to file";
+
+class EJpegWriteError : public lumivo::Error {
+public:
+    EJpegWriteError() : lumivo::Error(kJpegWriteError) {}
+};
+
+// Writes an 8-bit grey (Format_Grayscale8) or 24-bit (Format_BGR888) picture to a JPEG file at the
+// quality. The file is written whole or not at all (temporary file beside it, then renamed).
+// Returns true; any failure (another pixel format, an empty picture, a write error) raises
+// EJpegWriteError and leaves no file of ours behind.
+bool WriteJpegFile(const QImage& bitmap, const QString& fileName, int quality);
+
+// The fallback encoder of the quality dialog: converts the picture to 24 bits, writes it with
+// WriteJpegFile to a uniquely named temporary file in the program folder, appends the file's bytes
+// to stream and deletes the file. Raises EJpegWriteError; no temporary file is ever left behind.
+void CompressThroughTempFile(QByteArray& stream, const QImage& picture, int quality);
+
+} // namespace lumivo::formats

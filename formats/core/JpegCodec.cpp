@@ -1,0 +1,291 @@
+#include "formats/core/JpegCodec.h"
+
+#include "formats/core/PictureBuffer.h"
+
+#include <QFile>
+
+#include <csetjmp>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+extern "C" {
+#include <jerror.h>
+#include <jpeglib.h>
+}
+
+// libjpeg reports fatal errors through error_exit, which must not return. We jump back with longjmp
+// into small functions whose frames hold only plain data, so no C++ destructor is ever skipped;
+// every object with a destructor lives in the callers around them.
+
+namespace lumivo::formats {
+
+namespace {
+
+constexpr int kMaxJpegSide = 65500;
+// A decoded picture above this many pixels (about 1.6 GB of rows) is refused before allocating.
+constexpr std::uint64_t kMaxDecodedPixels = std::uint64_t(1) << 29;
+
+struct ErrorManager {
+    jpeg_error_mgr pub;
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+};
+
+[[noreturn]] void ErrorExit(j_common_ptr cinfo)
+{
+    auto* mgr = reinterpret_cast<ErrorManager*>(cinfo->err);
+    (*cinfo->err->format_message)(cinfo, mgr->message);
+    std::longjmp(mgr->jump, 1);
+}
+
+// Warnings stay silent, except those that mean the data ran out or broke off: a truncated or
+// damaged picture is refused instead of being shown with a grey tail.
+void EmitMessage(j_common_ptr cinfo, int level)
+{
+    if (level >= 0)
+        return;
+    const int code = cinfo->err->msg_code;
+    if (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER)
+        ErrorExit(cinfo);
+    cinfo->err->num_warnings++;
+}
+
+void OutputMessage(j_common_ptr) {}
+
+void InitErrors(ErrorManager& mgr)
+{
+    jpeg_std_error(&mgr.pub);
+    mgr.pub.error_exit = ErrorExit;
+    mgr.pub.emit_message = EmitMessage;
+    mgr.pub.output_message = OutputMessage;
+    mgr.message[0] = '\0';
+}
+
+struct Decoder {
+    jpeg_decompress_struct cinfo;
+    ErrorManager err;
+    bool created = false;
+    bool cmyk = false;
+    bool inverted = false;
+};
+
+// Frame with plain data only: header and start of decompression.
+bool StartDecoding(Decoder& d, const std::uint8_t* data, std::size_t size)
+{
+    if (setjmp(d.err.jump))
+        return false;
+    d.cinfo.err = &d.err.pub;
+    jpeg_create_decompress(&d.cinfo);
+    d.created = true;
+    jpeg_mem_src(&d.cinfo, data, static_cast<unsigned long>(size));
+    jpeg_read_header(&d.cinfo, TRUE);
+    if (d.cinfo.jpeg_color_space == JCS_CMYK || d.cinfo.jpeg_color_space == JCS_YCCK) {
+        d.cmyk = true;
+        d.inverted = d.cinfo.saw_Adobe_marker;
+        d.cinfo.out_color_space = JCS_CMYK;
+    } else {
+        d.cinfo.out_color_space = JCS_EXT_BGR;
+    }
+    jpeg_calc_output_dimensions(&d.cinfo);
+    return true;
+}
+
+bool BeginOutput(Decoder& d)
+{
+    if (setjmp(d.err.jump))
+        return false;
+    jpeg_start_decompress(&d.cinfo);
+    return true;
+}
+
+// Frame with plain data only: reads every scanline into the picture rows.
+bool ReadRows(Decoder& d, std::uint8_t* first, std::ptrdiff_t pitch, std::uint8_t* cmykRow)
+{
+    if (setjmp(d.err.jump))
+        return false;
+    while (d.cinfo.output_scanline < d.cinfo.output_height) {
+        std::uint8_t* target = first + pitch * std::ptrdiff_t(d.cinfo.output_scanline);
+        if (!d.cmyk) {
+            JSAMPROW row = target;
+            jpeg_read_scanlines(&d.cinfo, &row, 1);
+            continue;
+        }
+        JSAMPROW row = cmykRow;
+        jpeg_read_scanlines(&d.cinfo, &row, 1);
+        const unsigned width = d.cinfo.output_width;
+        for (unsigned x = 0; x < width; ++x) {
+            unsigned c = cmykRow[4 * x], m = cmykRow[4 * x + 1], y = cmykRow[4 * x + 2], k = cmykRow[4 * x + 3];
+            if (!d.inverted) {
+                c = 255 - c;
+                m = 255 - m;
+                y = 255 - y;
+                k = 255 - k;
+            }
+            // Stored inverted (Adobe): the values are the amount of paper left uncovered.
+            target[3 * x + 0] = static_cast<std::uint8_t>((y * k + 127) / 255);
+            target[3 * x + 1] = static_cast<std::uint8_t>((m * k + 127) / 255);
+            target[3 * x + 2] = static_cast<std::uint8_t>((c * k + 127) / 255);
+        }
+    }
+    jpeg_finish_decompress(&d.cinfo);
+    return true;
+}
+
+struct DecoderGuard {
+    Decoder& d;
+    ~DecoderGuard()
+    {
+        if (d.created)
+            jpeg_destroy_decompress(&d.cinfo);
+    }
+};
+
+[[noreturn]] void Fail(const Decoder& d)
+{
+    throw EJpegError(QStringLiteral("JPEG: %1").arg(QString::fromLatin1(d.err.message)));
+}
+
+struct Destination {
+    jpeg_destination_mgr pub;
+    std::uint8_t* buffer = nullptr;
+    std::size_t capacity = 0;
+};
+
+void InitDestination(j_compress_ptr) {}
+
+boolean EmptyOutputBuffer(j_compress_ptr cinfo)
+{
+    auto* dest = reinterpret_cast<Destination*>(cinfo->dest);
+    const std::size_t grown = dest->capacity * 2;
+    auto* bigger = static_cast<std::uint8_t*>(std::realloc(dest->buffer, grown));
+    if (!bigger)
+        ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 10);
+    dest->pub.next_output_byte = bigger + dest->capacity;
+    dest->pub.free_in_buffer = grown - dest->capacity;
+    dest->buffer = bigger;
+    dest->capacity = grown;
+    return TRUE;
+}
+
+void TermDestination(j_compress_ptr) {}
+
+struct Encoder {
+    jpeg_compress_struct cinfo;
+    ErrorManager err;
+    Destination dest;
+    bool created = false;
+};
+
+// Frame with plain data only: the whole compression.
+bool Compress(Encoder& e, const std::uint8_t* first, std::ptrdiff_t pitch, int width, int height, int quality)
+{
+    if (setjmp(e.err.jump))
+        return false;
+    e.cinfo.err = &e.err.pub;
+    jpeg_create_compress(&e.cinfo);
+    e.created = true;
+
+    // A first guess at the size that avoids most regrowing at high qualities.
+    e.dest.capacity = std::size_t(width) * std::size_t(height) / 2 + 65536;
+    e.dest.buffer = static_cast<std::uint8_t*>(std::malloc(e.dest.capacity));
+    if (!e.dest.buffer)
+        ERREXIT1(&e.cinfo, JERR_OUT_OF_MEMORY, 11);
+    e.dest.pub.init_destination = InitDestination;
+    e.dest.pub.empty_output_buffer = EmptyOutputBuffer;
+    e.dest.pub.term_destination = TermDestination;
+    e.dest.pub.next_output_byte = e.dest.buffer;
+    e.dest.pub.free_in_buffer = e.dest.capacity;
+    e.cinfo.dest = &e.dest.pub;
+
+    e.cinfo.image_width = JDIMENSION(width);
+    e.cinfo.image_height = JDIMENSION(height);
+    e.cinfo.input_components = 3;
+    e.cinfo.in_color_space = JCS_EXT_BGR;
+    jpeg_set_defaults(&e.cinfo);
+    jpeg_set_quality(&e.cinfo, quality, TRUE);
+    jpeg_start_compress(&e.cinfo, TRUE);
+    constexpr int kBatch = 16;
+    JSAMPROW rows[kBatch];
+    while (e.cinfo.next_scanline < e.cinfo.image_height) {
+        const int start = int(e.cinfo.next_scanline);
+        const int count = std::min(kBatch, height - start);
+        for (int i = 0; i < count; ++i)
+            rows[i] = const_cast<std::uint8_t*>(first + pitch * std::ptrdiff_t(start + i));
+        jpeg_write_scanlines(&e.cinfo, rows, JDIMENSION(count));
+    }
+    jpeg_finish_compress(&e.cinfo);
+    return true;
+}
+
+struct EncoderGuard {
+    Encoder& e;
+    ~EncoderGuard()
+    {
+        if (e.created)
+            jpeg_destroy_compress(&e.cinfo);
+        std::free(e.dest.buffer);
+    }
+};
+
+} // namespace
+
+QImage DecodeJpeg(const std::uint8_t* data, std::size_t size)
+{
+    if (!data || size == 0)
+        throw EJpegError("JPEG: Empty input file");
+    Decoder d;
+    InitErrors(d.err);
+    DecoderGuard guard{d};
+    if (!StartDecoding(d, data, size))
+        Fail(d);
+    const std::uint64_t pixels = std::uint64_t(d.cinfo.output_width) * d.cinfo.output_height;
+    if (d.cinfo.output_width == 0 || d.cinfo.output_height == 0 || pixels > kMaxDecodedPixels)
+        throw EJpegError("JPEG: Picture too large");
+    QImage picture = AllocatePicture(int(d.cinfo.output_width), int(d.cinfo.output_height));
+    std::vector<std::uint8_t> cmykRow(d.cmyk ? std::size_t(d.cinfo.output_width) * 4 : 0);
+    if (!BeginOutput(d) || !ReadRows(d, picture.bits(), picture.bytesPerLine(), cmykRow.data()))
+        Fail(d);
+    return picture;
+}
+
+QImage DecodeJpeg(const QByteArray& bytes)
+{
+    return DecodeJpeg(reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size()));
+}
+
+QImage DecodeJpegFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EJpegError(QStringLiteral("JPEG: Cannot open file %1").arg(path));
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw EJpegError(QStringLiteral("JPEG: Cannot read file %1").arg(path));
+    return DecodeJpeg(bytes);
+}
+
+QByteArray EncodeJpeg(const QImage& picture, int quality)
+{
+    if (picture.isNull() || picture.width() > kMaxJpegSide || picture.height() > kMaxJpegSide)
+        throw EInvalidGraphic("JPEG: Invalid picture for encoding");
+    const QImage source =
+        picture.format() == QImage::Format_BGR888 ? picture : picture.convertToFormat(QImage::Format_BGR888);
+    quality = std::clamp(quality, 1, 100);
+    Encoder e;
+    InitErrors(e.err);
+    EncoderGuard guard{e};
+    if (!Compress(e, source.constBits(), source.bytesPerLine(), source.width(), source.height(), quality))
+        throw EJpegError(QStringLiteral("JPEG: %1").arg(QString::fromLatin1(e.err.message)));
+    const std::size_t used = e.dest.capacity - e.dest.pub.free_in_buffer;
+    return QByteArray(reinterpret_cast<const char*>(e.dest.buffer), qsizetype(used));
+}
+
+bool LooksLikeTiff(const QByteArray& bytes)
+{
+    return bytes.size() >= 2 && ((bytes[0] == 'I' && bytes[1] == 'I') || (bytes[0] == 'M' && bytes[1] == 'M'));
+}
+
+} // namespace lumivo::formats

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "platform/core/Error.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace lumivo::formats {
+
+// A JPEG that cannot be decoded (not a JPEG, corrupt, truncated, too large) or a picture the
+// encoder refuses. The text names the cause; no picture is produced.
+class EJpegError : public lumivo::Error {
+public:
+    using lumivo::Error::Error;
+};
+
+// The encoder refuses the picture itself (empty, or larger than a JPEG can hold). The quality dialog
+// then falls back to the file writer, which gives the same answer with its own error text.
+class EInvalidGraphic : public EJpegError {
+public:
+    using EJpegError::EJpegError;
+};
+
+// Decodes a whole JPEG into a picture in QImage::Format_BGR888 (rows padded to 4 bytes).
+// Grey pictures come out grey in all three channels; CMYK pictures are converted to RGB.
+// A corrupt or truncated JPEG raises EJpegError; libjpeg never prints to stderr.
+QImage DecodeJpeg(const std::uint8_t* data, std::size_t size);
+QImage DecodeJpeg(const QByteArray& bytes);
+// Reads the file whole, then decodes it; a file that cannot be read raises EJpegError.
+QImage DecodeJpegFile(const QString& path);
+
+// Encodes a picture as a baseline JPEG: libjpeg's default parameters, the given quality (clamped
+// to 1..100), colour (YCbCr 4:2:0) from the 24-bit rows. Any other format than Format_BGR888 is
+// converted to it first. Raises EInvalidGraphic for an empty picture or one wider or taller than
+// 65500 pixels.
+QByteArray EncodeJpeg(const QImage& picture, int quality);
+
+// True when the bytes start like a TIFF file ("II" or "MM"); the camera download uses this to pick
+// the decoder.
+bool LooksLikeTiff(const QByteArray& bytes);
+
+} // namespace lumivo::formats
