@@ -1,0 +1,646 @@
+#include "config/core/uXMLConfig.h"
+
+#include "platform/core/Error.h"
+#include "platform/core/ProgramMessage.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <cstring>
+#include <exception>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace lumivo::config {
+
+struct TXMLAttribute {
+    QByteArray Name;
+    QByteArray Value;
+};
+
+struct TXMLElement {
+    QByteArray Name;
+    QByteArray Text;
+    std::vector<TXMLAttribute> Attributes;
+    std::vector<std::unique_ptr<TXMLElement>> Children;
+    TXMLElement* Parent = nullptr;
+};
+
+namespace {
+
+const QByteArray kDefaultVersion = "1.0";
+const QByteArray kDefaultEncoding = "ISO-8859-1";
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+
+bool SameAsciiCaseless(const QByteArray& a, const QByteArray& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (AsciiLower(a[i]) != AsciiLower(b[i]))
+            return false;
+    return true;
+}
+
+const TXMLAttribute* FindAttribute(const TXMLElement& e, const QByteArray& name)
+{
+    for (const TXMLAttribute& a : e.Attributes)
+        if (SameAsciiCaseless(a.Name, name))
+            return &a;
+    return nullptr;
+}
+
+// The five entities the loader decodes in attribute values.
+struct TEntity {
+    const char* Text;
+    char Char;
+};
+constexpr TEntity kEntities[] = {{"&amp;", '&'}, {"&apos;", '\''}, {"&quot;", '"'}, {"&lt;", '<'}, {"&gt;", '>'}};
+
+// Length of the entity starting at pos, 0 when none does.
+qsizetype EntityAt(const QByteArray& s, qsizetype pos, char* decoded)
+{
+    for (const TEntity& e : kEntities) {
+        const qsizetype n = qsizetype(std::strlen(e.Text));
+        if (pos + n <= s.size() && std::memcmp(s.constData() + pos, e.Text, size_t(n)) == 0) {
+            if (decoded)
+                *decoded = e.Char;
+            return n;
+        }
+    }
+    return 0;
+}
+
+QByteArray DecodeEntities(const QByteArray& s)
+{
+    if (!s.contains('&'))
+        return s;
+    QByteArray out;
+    out.reserve(s.size());
+    for (qsizetype i = 0; i < s.size();) {
+        char c = 0;
+        const qsizetype n = s[i] == '&' ? EntityAt(s, i, &c) : 0;
+        if (n > 0) {
+            out += c;
+            i += n;
+        } else {
+            out += s[i];
+            ++i;
+        }
+    }
+    return out;
+}
+
+bool HoldsEntity(const QByteArray& s)
+{
+    for (qsizetype i = s.indexOf('&'); i >= 0; i = s.indexOf('&', i + 1))
+        if (EntityAt(s, i, nullptr) > 0)
+            return true;
+    return false;
+}
+
+void AppendAttributeValue(QByteArray& out, const QByteArray& value)
+{
+    const bool hasSingle = value.contains('\'');
+    const bool hasDouble = value.contains('"');
+    if ((hasSingle && hasDouble) || HoldsEntity(value)) {
+        out += '\'';
+        for (char c : value) {
+            if (c == '&')
+                out += "&amp;";
+            else if (c == '\'')
+                out += "&apos;";
+            else
+                out += c;
+        }
+        out += '\'';
+    } else if (hasSingle) {
+        out += '"';
+        out += value;
+        out += '"';
+    } else {
+        out += '\'';
+        out += value;
+        out += '\'';
+    }
+}
+
+void AppendText(QByteArray& out, const QByteArray& text)
+{
+    if (!text.contains('<') && !text.contains('>')) {
+        out += text;
+        return;
+    }
+    // A "]]>" inside the text is split over two sections so the first does not end early.
+    QByteArray body = text;
+    body.replace("]]>", "]]]]><![CDATA[>");
+    out += "<![CDATA[";
+    out += body;
+    out += "]]>";
+}
+
+// Iterative so that a deeply nested document cannot exhaust the stack.
+void SerializeTree(QByteArray& out, const TXMLElement& root)
+{
+    struct TFrame {
+        const TXMLElement* Element;
+        size_t NextChild;
+        int Level;
+    };
+    auto startTag = [&out](const TXMLElement& e, int level) {
+        out += "\r\n";
+        out += QByteArray(level * 2, ' ');
+        out += '<';
+        out += e.Name;
+        for (const TXMLAttribute& a : e.Attributes) {
+            out += ' ';
+            out += a.Name;
+            out += '=';
+            AppendAttributeValue(out, a.Value);
+        }
+        if (e.Children.empty() && e.Text.isEmpty()) {
+            out += "/>";
+            return false;
+        }
+        out += '>';
+        AppendText(out, e.Text);
+        if (e.Children.empty()) {
+            out += "</";
+            out += e.Name;
+            out += '>';
+            return false;
+        }
+        return true;
+    };
+    std::vector<TFrame> stack;
+    if (startTag(root, 0))
+        stack.push_back({&root, 0, 0});
+    while (!stack.empty()) {
+        TFrame& top = stack.back();
+        if (top.NextChild < top.Element->Children.size()) {
+            const TXMLElement& child = *top.Element->Children[top.NextChild++];
+            const int level = top.Level + 1;
+            if (startTag(child, level))
+                stack.push_back({&child, 0, level});
+            continue;
+        }
+        out += "\r\n";
+        out += QByteArray(top.Level * 2, ' ');
+        out += "</";
+        out += top.Element->Name;
+        out += '>';
+        stack.pop_back();
+    }
+}
+
+// Reads the form the store writes, and what other writers of the file produce: a declaration, comments,
+// processing instructions, either quote character, CDATA sections. Stops quietly at the first fault, keeping
+// everything read before it.
+class TLoader {
+public:
+    TLoader(const QByteArray& data, TXMLElement& root, QByteArray& version, QByteArray& encoding)
+        : m_data(data), m_root(root), m_version(version), m_encoding(encoding)
+    {
+    }
+
+    void Run()
+    {
+        if (m_data.startsWith("\xEF\xBB\xBF"))
+            m_pos = 3;
+        TXMLElement* current = nullptr;
+        bool rootDone = false;
+        while (!rootDone && m_pos < m_data.size()) {
+            const qsizetype lt = m_data.indexOf('<', m_pos);
+            if (lt < 0) {
+                if (current)
+                    AddText(current, m_data.mid(m_pos));
+                return;
+            }
+            if (current && lt > m_pos)
+                AddText(current, m_data.mid(m_pos, lt - m_pos));
+            m_pos = lt;
+            if (StartsHere("<?")) {
+                const qsizetype end = m_data.indexOf("?>", m_pos);
+                if (end < 0)
+                    return;
+                if (StartsHere("<?xml") && !current && !m_rootSeen)
+                    ReadDeclaration(m_data.mid(m_pos + 5, end - m_pos - 5));
+                m_pos = end + 2;
+            } else if (StartsHere("<!--")) {
+                const qsizetype end = m_data.indexOf("-->", m_pos + 4);
+                if (end < 0)
+                    return;
+                m_pos = end + 3;
+            } else if (StartsHere("<![CDATA[")) {
+                const qsizetype end = m_data.indexOf("]]>", m_pos + 9);
+                if (end < 0)
+                    return;
+                if (current)
+                    current->Text += m_data.mid(m_pos + 9, end - m_pos - 9);
+                m_pos = end + 3;
+            } else if (StartsHere("<!")) {
+                const qsizetype end = m_data.indexOf('>', m_pos);
+                if (end < 0)
+                    return;
+                m_pos = end + 1;
+            } else if (StartsHere("</")) {
+                const qsizetype end = m_data.indexOf('>', m_pos);
+                if (end < 0 || !current)
+                    return;
+                const QByteArray name = m_data.mid(m_pos + 2, end - m_pos - 2).trimmed();
+                if (name != current->Name)
+                    return;
+                m_pos = end + 1;
+                if (current == &m_root)
+                    rootDone = true;
+                current = current->Parent;
+            } else {
+                if (m_rootSeen && !current)
+                    return; // a second top-level element: the document ends with the first
+                TXMLElement* element = nullptr;
+                if (!m_rootSeen) {
+                    element = &m_root;
+                    m_rootSeen = true;
+                } else {
+                    auto child = std::make_unique<TXMLElement>();
+                    child->Parent = current;
+                    element = child.get();
+                    current->Children.push_back(std::move(child));
+                }
+                bool selfClosed = false;
+                if (!ReadStartTag(*element, selfClosed))
+                    return;
+                if (selfClosed) {
+                    if (element == &m_root)
+                        rootDone = true;
+                } else {
+                    current = element;
+                }
+            }
+        }
+    }
+
+private:
+    bool StartsHere(const char* s) const
+    {
+        const qsizetype n = qsizetype(std::strlen(s));
+        return m_pos + n <= m_data.size() && std::memcmp(m_data.constData() + m_pos, s, size_t(n)) == 0;
+    }
+
+    static void AddText(TXMLElement* e, const QByteArray& text)
+    {
+        const QByteArray t = text.trimmed();
+        if (!t.isEmpty())
+            e->Text += t;
+    }
+
+    void ReadDeclaration(const QByteArray& body)
+    {
+        TXMLElement scratch;
+        qsizetype pos = 0;
+        ReadAttributes(body, pos, scratch);
+        // Only values the declaration line can carry back are kept.
+        auto writable = [](const QByteArray& v) {
+            return !v.contains('\'') && !v.contains('"') && !v.contains('<') && !v.contains('>');
+        };
+        for (const TXMLAttribute& a : scratch.Attributes) {
+            if (a.Name == "version" && writable(a.Value))
+                m_version = a.Value;
+            else if (a.Name == "encoding" && writable(a.Value))
+                m_encoding = a.Value;
+        }
+    }
+
+    // Reads name="value" pairs from s starting at pos until "/>", ">" or the end; returns false at a fault.
+    // pos is left on the character that ended the list.
+    static bool ReadAttributes(const QByteArray& s, qsizetype& pos, TXMLElement& e)
+    {
+        const qsizetype n = s.size();
+        for (;;) {
+            while (pos < n && IsSpace(s[pos]))
+                ++pos;
+            if (pos >= n || s[pos] == '>' || s[pos] == '/' || s[pos] == '?')
+                return true;
+            const qsizetype eq = s.indexOf('=', pos);
+            if (eq < 0)
+                return false;
+            const QByteArray name = s.mid(pos, eq - pos).trimmed();
+            if (name.isEmpty() || name.contains('>') || name.contains('<'))
+                return false;
+            pos = eq + 1;
+            while (pos < n && IsSpace(s[pos]))
+                ++pos;
+            if (pos >= n || (s[pos] != '\'' && s[pos] != '"'))
+                return false;
+            const char quote = s[pos];
+            const qsizetype close = s.indexOf(quote, pos + 1);
+            if (close < 0)
+                return false;
+            e.Attributes.push_back({name, DecodeEntities(s.mid(pos + 1, close - pos - 1))});
+            pos = close + 1;
+        }
+    }
+
+    bool ReadStartTag(TXMLElement& e, bool& selfClosed)
+    {
+        const qsizetype n = m_data.size();
+        qsizetype pos = m_pos + 1;
+        const qsizetype nameStart = pos;
+        while (pos < n && !IsSpace(m_data[pos]) && m_data[pos] != '>' && m_data[pos] != '/')
+            ++pos;
+        const QByteArray name = m_data.mid(nameStart, pos - nameStart);
+        if (name.isEmpty() || name.contains('<'))
+            return false;
+        e.Name = name;
+        if (!ReadAttributes(m_data, pos, e) || pos >= n)
+            return false;
+        if (m_data[pos] == '/') {
+            if (pos + 1 >= n || m_data[pos + 1] != '>')
+                return false;
+            selfClosed = true;
+            m_pos = pos + 2;
+            return true;
+        }
+        if (m_data[pos] != '>')
+            return false;
+        selfClosed = false;
+        m_pos = pos + 1;
+        return true;
+    }
+
+    const QByteArray& m_data;
+    TXMLElement& m_root;
+    QByteArray& m_version;
+    QByteArray& m_encoding;
+    qsizetype m_pos = 0;
+    bool m_rootSeen = false;
+};
+
+QString SystemErrorText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+[[noreturn]] void RaiseWriteError(const QString& fileName, const QString& reason)
+{
+    throw Error(QStringLiteral("Konfigurační soubor \"%1\" nelze uložit: %2").arg(fileName, reason));
+}
+
+} // namespace
+
+void WriteFileAtomically(const QString& fileName, const QByteArray& bytes)
+{
+    const QByteArray target = QFile::encodeName(fileName);
+    struct stat old {};
+    const bool exists = ::stat(target.constData(), &old) == 0;
+    if (exists) {
+        if (!S_ISREG(old.st_mode))
+            RaiseWriteError(fileName, QStringLiteral("není to soubor."));
+        // The owner's write bit stands for the read-only attribute; root would otherwise write past it.
+        if (!(old.st_mode & S_IWUSR) || ::access(target.constData(), W_OK) != 0)
+            RaiseWriteError(fileName, QStringLiteral("soubor je jen pro čtení."));
+    }
+
+    QByteArray tmpl = target + ".XXXXXX";
+    const int fd = ::mkstemp(tmpl.data());
+    if (fd < 0)
+        RaiseWriteError(fileName, SystemErrorText(errno));
+    auto fail = [&](int error) {
+        ::close(fd);
+        ::unlink(tmpl.constData());
+        RaiseWriteError(fileName, SystemErrorText(error));
+    };
+
+    mode_t mode = 0;
+    if (exists) {
+        mode = old.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    if (::fchmod(fd, mode) != 0)
+        fail(errno);
+
+    const char* p = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, size_t(left));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            fail(errno);
+        }
+        p += n;
+        left -= n;
+    }
+    if (::fsync(fd) != 0)
+        fail(errno);
+    if (::close(fd) != 0) {
+        const int error = errno;
+        ::unlink(tmpl.constData());
+        RaiseWriteError(fileName, SystemErrorText(error));
+    }
+    if (::rename(tmpl.constData(), target.constData()) != 0) {
+        const int error = errno;
+        ::unlink(tmpl.constData());
+        RaiseWriteError(fileName, SystemErrorText(error));
+    }
+}
+
+TXMLConfigFile::TXMLConfigFile(const QString& fileName, const QString& rootName)
+    : m_fileName(fileName),
+      m_root(std::make_unique<TXMLElement>()),
+      m_version(kDefaultVersion),
+      m_encoding(kDefaultEncoding),
+      m_uncaught(std::uncaught_exceptions())
+{
+    m_root->Name = rootName.toUtf8();
+    m_current = m_root.get();
+
+    QFile file(fileName);
+    if (!file.exists())
+        return;
+    if (!file.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("Konfigurační soubor \"%1\" nelze přečíst: %2").arg(fileName, file.errorString()));
+    const QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw Error(QStringLiteral("Konfigurační soubor \"%1\" nelze přečíst: %2").arg(fileName, file.errorString()));
+
+    TXMLElement loaded;
+    QByteArray version = kDefaultVersion;
+    QByteArray encoding = kDefaultEncoding;
+    TLoader(data, loaded, version, encoding).Run();
+    m_version = version;
+    m_encoding = encoding;
+    if (!loaded.Name.isEmpty()) {
+        m_root->Name = loaded.Name;
+        m_root->Text = loaded.Text;
+        m_root->Attributes = std::move(loaded.Attributes);
+        m_root->Children = std::move(loaded.Children);
+        for (auto& child : m_root->Children)
+            child->Parent = m_root.get();
+    }
+}
+
+TXMLConfigFile::~TXMLConfigFile()
+{
+    // While an earlier failure unwinds the caller, a second attempt would only fail again.
+    if (!AutoSave || m_closed || std::uncaught_exceptions() > m_uncaught)
+        return;
+    try {
+        Save();
+    } catch (const Error& e) {
+        ShowProgramMessage(e.text(), mkError);
+    } catch (const std::exception& e) {
+        ShowProgramMessage(QString::fromUtf8(e.what()), mkError);
+    }
+}
+
+bool TXMLConfigFile::OpenKey(const QString& name, bool canCreate)
+{
+    if (name.isEmpty()) {
+        CloseKey();
+        m_current = m_root.get();
+        return true;
+    }
+    const QByteArray key = name.toUtf8();
+    for (const auto& child : m_current->Children) {
+        if (child->Name == key) {
+            m_current = child.get();
+            return true;
+        }
+    }
+    if (!canCreate)
+        return false;
+    auto child = std::make_unique<TXMLElement>();
+    child->Name = key;
+    child->Parent = m_current;
+    m_current = child.get();
+    m_current->Parent->Children.push_back(std::move(child));
+    return true;
+}
+
+void TXMLConfigFile::CloseKey()
+{
+    if (AutoSave)
+        Save();
+    if (m_current->Parent)
+        m_current = m_current->Parent;
+}
+
+void TXMLConfigFile::Save() { WriteFileAtomically(m_fileName, Serialize()); }
+
+void TXMLConfigFile::Close()
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    if (AutoSave)
+        Save();
+}
+
+QByteArray TXMLConfigFile::ReadBytes(const QString& name, const QByteArray& defaultValue) const
+{
+    const TXMLAttribute* a = FindAttribute(*m_current, name.toUtf8());
+    return a ? a->Value : defaultValue;
+}
+
+QString TXMLConfigFile::ReadString(const QString& name, const QString& defaultValue) const
+{
+    const TXMLAttribute* a = FindAttribute(*m_current, name.toUtf8());
+    return a ? QString::fromUtf8(a->Value) : defaultValue;
+}
+
+int TXMLConfigFile::ReadInteger(const QString& name, int defaultValue) const
+{
+    const QByteArray text = ReadBytes(name, QByteArray());
+    if (text.isEmpty())
+        return defaultValue;
+    qsizetype i = 0;
+    bool negative = false;
+    if (text[0] == '+' || text[0] == '-') {
+        negative = text[0] == '-';
+        i = 1;
+    }
+    if (i >= text.size())
+        return defaultValue;
+    long long value = 0;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c < '0' || c > '9')
+            return defaultValue;
+        value = value * 10 + (c - '0');
+        if (value > 2147483648LL)
+            return defaultValue;
+    }
+    if (negative)
+        value = -value;
+    if (value > 2147483647LL || value < -2147483648LL)
+        return defaultValue;
+    return int(value);
+}
+
+bool TXMLConfigFile::ReadBool(const QString& name, bool defaultValue) const
+{
+    const int number = ReadInteger(name, 10);
+    if (number != 10)
+        return number == -1;
+    return ReadString(name, defaultValue ? QStringLiteral("True") : QStringLiteral("False")) == QLatin1String("True");
+}
+
+void TXMLConfigFile::WriteBytes(const QString& name, const QByteArray& value)
+{
+    const QByteArray key = name.toUtf8();
+    bool found = false;
+    for (TXMLAttribute& a : m_current->Attributes) {
+        if (SameAsciiCaseless(a.Name, key)) {
+            a.Value = value;
+            found = true;
+            break;
+        }
+    }
+    if (!found)
+        m_current->Attributes.push_back({key, value});
+    Save();
+}
+
+void TXMLConfigFile::WriteString(const QString& name, const QString& value) { WriteBytes(name, value.toUtf8()); }
+
+void TXMLConfigFile::WriteValue(const QString& name, int value) { WriteBytes(name, QByteArray::number(value)); }
+
+void TXMLConfigFile::WriteValue(const QString& name, bool value)
+{
+    WriteBytes(name, value ? QByteArrayLiteral("True") : QByteArrayLiteral("False"));
+}
+
+void TXMLConfigFile::WriteValue(const QString& name, const QString& value) { WriteString(name, value); }
+
+int TXMLConfigFile::ValueCount() const { return int(m_current->Attributes.size()); }
+
+QString TXMLConfigFile::ReadNameAt(int index, const QString& defaultValue) const
+{
+    if (index < 0 || index >= ValueCount())
+        return defaultValue;
+    return QString::fromUtf8(m_current->Attributes[size_t(index)].Name);
+}
+
+QString TXMLConfigFile::ReadValueAt(int index, const QString& defaultValue) const
+{
+    if (index < 0 || index >= ValueCount())
+        return defaultValue;
+    return QString::fromUtf8(m_current->Attributes[size_t(index)].Value);
+}
+
+QByteArray TXMLConfigFile::Serialize() const
+{
+    QByteArray out = "<?xml version='" + m_version + "' encoding='" + m_encoding + "' ?>";
+    SerializeTree(out, *m_root);
+    return out;
+}
+
+QString TXMLConfigFile::CurrentName() const { return QString::fromUtf8(m_current->Name); }
+
+} // namespace lumivo::config

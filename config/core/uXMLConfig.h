@@ -1,0 +1,98 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <memory>
+
+namespace lumivo::config {
+
+struct TXMLElement;
+
+// The key-value store over config.xml: elements are keys, their attributes are the values.
+// It holds one document in memory with a cursor (the current element), and is opened, used for a few reads
+// or writes and destroyed within one operation. Values are kept as the bytes the program holds: QString
+// values go in and out as UTF-8 and nothing is converted to the encoding the declaration names.
+//
+// Saving writes the whole document to a temporary file in the same folder and renames it over the old file,
+// so a crash or a full disk mid-save leaves the previous file whole; the old file's permissions are kept.
+// A save that fails raises lumivo::Error and leaves the old file as it was. A file without the owner's
+// write permission counts as read-only and is not replaced.
+//
+// The form written is fixed (single quotes, CRLF, two-space indent, no escaping) because other programs share
+// the file. Two kinds of value cannot be carried by that form and are written escaped instead: a value holding
+// both quote characters, and a value holding something that reads as an entity ("&amp;", "&apos;", "&quot;",
+// "&lt;", "&gt;"). Those are written in single quotes with "&" as "&amp;" and "'" as "&apos;"; the loader
+// decodes these five entities in attribute values. The loader reads quoted values up to their closing quote,
+// so a ">" inside a value needs no escaping. Every other value is written exactly as it is.
+class TXMLConfigFile {
+public:
+    // Loads the file if it exists (the root keeps the name found there), else starts an empty document whose
+    // root bears rootName. A file that exists but cannot be read raises lumivo::Error; a damaged file is read
+    // as far as it parses.
+    TXMLConfigFile(const QString& fileName, const QString& rootName);
+    // Saves when AutoSave is on and Close() has not run; a failure then is shown through ShowProgramMessage
+    // because a destructor cannot raise it. Callers that must see the failure call Close() first.
+    ~TXMLConfigFile();
+    TXMLConfigFile(const TXMLConfigFile&) = delete;
+    TXMLConfigFile& operator=(const TXMLConfigFile&) = delete;
+
+    // When true, CloseKey and destruction (or Close) write the file. Starts true.
+    bool AutoSave = true;
+
+    const QString& FileName() const { return m_fileName; }
+
+    // Makes a child of the current element current (first child of that exact name, case-sensitive).
+    // An empty name does CloseKey and goes back to the root. A missing child is appended when canCreate,
+    // without writing; otherwise returns false and the current element stays.
+    bool OpenKey(const QString& name, bool canCreate);
+    // Saves when AutoSave, then climbs one level (stays on the root at the root).
+    void CloseKey();
+    // Writes the whole document to FileName(); raises lumivo::Error on failure.
+    void Save();
+    // What destruction does, with a failure raised to the caller: saves when AutoSave. Afterwards destruction
+    // writes nothing more.
+    void Close();
+
+    // Attribute reads on the current element: names compare ignoring ASCII letter case, first match wins.
+    QString ReadString(const QString& name, const QString& defaultValue) const;
+    // Optionally signed decimal 32-bit integer; anything else gives the default.
+    int ReadInteger(const QString& name, int defaultValue) const;
+    // -1 is true, other numbers false; a non-number reads true only as the exact text "True"; missing: default.
+    bool ReadBool(const QString& name, bool defaultValue) const;
+    // The value's bytes exactly as stored.
+    QByteArray ReadBytes(const QString& name, const QByteArray& defaultValue) const;
+
+    // Sets the attribute (in place, keeping its first spelling) or appends it, then saves whatever AutoSave says.
+    void WriteString(const QString& name, const QString& value);
+    void WriteBytes(const QString& name, const QByteArray& value);
+    void WriteValue(const QString& name, int value);   // decimal, leading minus when negative
+    void WriteValue(const QString& name, bool value);  // "True" or "False"
+    void WriteValue(const QString& name, const QString& value);
+    void WriteValue(const QString& name, const char* value) { WriteValue(name, QString::fromUtf8(value)); }
+
+    // The attributes of the current element by position, 0 to ValueCount() - 1; other indexes give the default.
+    int ValueCount() const;
+    QString ReadNameAt(int index, const QString& defaultValue) const;
+    QString ReadValueAt(int index, const QString& defaultValue) const;
+
+    // The text a save writes, exactly.
+    QByteArray Serialize() const;
+    // Name of the current element (the root's name at the root).
+    QString CurrentName() const;
+
+private:
+    QString m_fileName;
+    std::unique_ptr<TXMLElement> m_root;
+    TXMLElement* m_current = nullptr;
+    QByteArray m_version;
+    QByteArray m_encoding;
+    bool m_closed = false;
+    int m_uncaught = 0;
+};
+
+// Writes bytes to a file whole or not at all: a temporary file in the same folder, flushed to disk, then
+// renamed over the target, keeping the target's permissions. Raises lumivo::Error (Czech text naming the file)
+// and leaves the target untouched on any failure, including a target without the owner's write permission.
+void WriteFileAtomically(const QString& fileName, const QByteArray& bytes);
+
+} // namespace lumivo::config
