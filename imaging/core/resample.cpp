@@ -1,0 +1,544 @@
+#include "imaging/core/resample.h"
+
+#include "imaging/core/PixelBuffer.h"
+#include "platform/core/Error.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <immintrin.h>
+#include <memory>
+
+namespace lumivo::imaging {
+
+// Every weight and every sum here is a 32-bit float, each operation rounded on its own (the build forbids
+// contracting a multiply and an add into one step), so that results are the same bit for bit on every path.
+
+float BoxFilter(float x) { return (x > -0.5f && x <= 0.5f) ? 1.0f : 0.0f; }
+
+float TriangleFilter(float x)
+{
+    float a = std::fabs(x);
+    return a < 1.0f ? 1.0f - a : 0.0f;
+}
+
+float HermiteFilter(float x)
+{
+    float a = std::fabs(x);
+    if (a < 1.0f)
+        return (2.0f * a - 3.0f) * (a * a) + 1.0f;
+    return 0.0f;
+}
+
+float BellFilter(float x)
+{
+    float a = std::fabs(x);
+    if (a < 0.5f)
+        return 0.75f - a * a;
+    if (a < 1.5f) {
+        float t = a - 1.5f;
+        return 0.5f * (t * t);
+    }
+    return 0.0f;
+}
+
+float SplineFilter(float x)
+{
+    float a = std::fabs(x);
+    if (a < 1.0f) {
+        float a2 = a * a;
+        return 0.5f * (a2 * a) - a2 + 2.0f / 3.0f;
+    }
+    if (a < 2.0f) {
+        float t = 2.0f - a;
+        return (t * t * t) / 6.0f;
+    }
+    return 0.0f;
+}
+
+namespace {
+
+// sin(u) / u with u = pi * t rounded to a float; the quotient is taken in double and rounded once.
+float Sinc(float t)
+{
+    if (t == 0.0f)
+        return 1.0f;
+    float u = static_cast<float>(M_PI * static_cast<double>(t));
+    return static_cast<float>(std::sin(static_cast<double>(u)) / static_cast<double>(u));
+}
+
+} // namespace
+
+float Lanczos3Filter(float x)
+{
+    float a = std::fabs(x);
+    if (a < 3.0f)
+        return Sinc(a) * Sinc(a / 3.0f);
+    return 0.0f;
+}
+
+float MitchellFilter(float x)
+{
+    float a = std::fabs(x);
+    float a2 = a * a;
+    float a3 = a2 * a;
+    if (a < 1.0f)
+        return (7.0f * a3 - 12.0f * a2 + 16.0f / 3.0f) / 6.0f;
+    if (a < 2.0f)
+        return (-(7.0f / 3.0f) * a3 + 12.0f * a2 - 20.0f * a + 32.0f / 3.0f) / 6.0f;
+    return 0.0f;
+}
+
+const std::array<TResampleFilter, 7>& ResampleFilters()
+{
+    static const std::array<TResampleFilter, 7> filters = {{
+        {"Box", BoxFilter, 0.5f},
+        {"Triangle", TriangleFilter, 1.0f},
+        {"Hermite", HermiteFilter, 1.0f},
+        {"Bell", BellFilter, 1.5f},
+        {"B-Spline", SplineFilter, 2.0f},
+        {"Lanczos3", Lanczos3Filter, 3.0f},
+        {"Mitchell", MitchellFilter, 2.0f},
+    }};
+    return filters;
+}
+
+const TResampleFilter* FindResampleFilter(std::string_view name)
+{
+    for (const auto& filter : ResampleFilters())
+        if (name == filter.Name)
+            return &filter;
+    return nullptr;
+}
+
+const TResampleFilter& DefaultResampleFilter() { return ResampleFilters()[5]; }
+
+float ResampleScale(int targetLength, int sourceLength)
+{
+    if (sourceLength == 1)
+        return static_cast<float>(targetLength) / static_cast<float>(sourceLength);
+    return static_cast<float>(targetLength - 1) / static_cast<float>(sourceLength - 1);
+}
+
+namespace {
+
+// A source position brought inside 0..n-1: mirrored about the first pixel on the left, about the outer border
+// of the last pixel on the right; whatever still falls outside (kernels wider than the source) is clamped.
+std::int32_t SourceIndex(long long j, int n)
+{
+    long long k = j;
+    if (j < 0)
+        k = -j;
+    else if (j >= n)
+        k = 2LL * n - 1 - j;
+    k = std::clamp<long long>(k, 0, n - 1);
+    return static_cast<std::int32_t>(k);
+}
+
+ContributorList BuildList(float center, float scale, TFilterFunction filter, float radius, int n)
+{
+    ContributorList list;
+    auto add = [&](long long j, float weight) {
+        if (weight != 0.0f)
+            list.p.push_back({SourceIndex(j, n), weight});
+    };
+    if (scale < 1.0f) {
+        float width = radius / scale;
+        float fscale = 1.0f / scale;
+        long long lo = static_cast<long long>(std::floor(static_cast<double>(center) - static_cast<double>(width)));
+        long long hi = static_cast<long long>(std::ceil(static_cast<double>(center) + static_cast<double>(width)));
+        for (long long j = lo; j <= hi; ++j) {
+            float distance = center - static_cast<float>(j);
+            add(j, filter(distance / fscale) / fscale);
+        }
+    } else {
+        long long lo = static_cast<long long>(std::floor(static_cast<double>(center) - static_cast<double>(radius)));
+        long long hi = static_cast<long long>(std::ceil(static_cast<double>(center) + static_cast<double>(radius)));
+        for (long long j = lo; j <= hi; ++j)
+            add(j, filter(center - static_cast<float>(j)));
+    }
+    list.n = static_cast<std::int32_t>(list.p.size());
+    return list;
+}
+
+} // namespace
+
+std::vector<ContributorList> BuildContributors(int targetLength, int sourceLength, TFilterFunction filter,
+                                               float radius, const std::function<void()>& step)
+{
+    std::vector<ContributorList> lists;
+    lists.reserve(static_cast<std::size_t>(targetLength));
+    float scale = ResampleScale(targetLength, sourceLength);
+    // One target pixel from a longer source gives a scale of 0, which the shrinking formulas cannot take.
+    // That pixel is then filtered as a one-pixel reduction of the whole source (scale 1 / length), centred
+    // on the middle of the source so that it stands for the picture as a whole.
+    bool single = targetLength == 1 && sourceLength > 1;
+    if (single)
+        scale = 1.0f / static_cast<float>(sourceLength);
+    for (int i = 0; i < targetLength; ++i) {
+        if (step)
+            step();
+        float center = single ? static_cast<float>(sourceLength - 1) / 2.0f : static_cast<float>(i) / scale;
+        lists.push_back(BuildList(center, scale, filter, radius, sourceLength));
+    }
+    return lists;
+}
+
+namespace {
+
+bool g_forcePortable = false;
+
+bool UseAvx2()
+{
+    static const bool hasAvx2 = __builtin_cpu_supports("avx2");
+    return hasAvx2 && !g_forcePortable;
+}
+
+// Sum to byte: above 255 is 255, below 0 is 0, otherwise the nearest integer with halves to even.
+inline std::uint8_t SumToByte(float sum)
+{
+    if (sum > 255.0f)
+        return 255;
+    if (sum < 0.0f)
+        return 0;
+    float lower = std::floor(sum);
+    float diff = sum - lower;
+    int result = static_cast<int>(lower);
+    if (diff > 0.5f || (diff == 0.5f && (result & 1)))
+        ++result;
+    return static_cast<std::uint8_t>(result);
+}
+
+// Contributor lists laid out flat for the passes: list i runs from start[i] to start[i + 1].
+struct TFlatLists {
+    std::vector<std::int32_t> start;
+    std::vector<std::ptrdiff_t> offset; // source index already multiplied by its stride
+    std::vector<float> weight;
+};
+
+TFlatLists Flatten(const std::vector<ContributorList>& lists, std::ptrdiff_t stride)
+{
+    TFlatLists flat;
+    flat.start.reserve(lists.size() + 1);
+    flat.start.push_back(0);
+    for (const auto& list : lists) {
+        for (const auto& c : list.p) {
+            flat.offset.push_back(static_cast<std::ptrdiff_t>(c.index) * stride);
+            flat.weight.push_back(c.weight);
+        }
+        flat.start.push_back(static_cast<std::int32_t>(flat.weight.size()));
+    }
+    return flat;
+}
+
+struct TPixelsDeleter {
+    void operator()(void* p) const { FreePixels(p); }
+};
+template <typename T>
+using TPixels = std::unique_ptr<T[], TPixelsDeleter>;
+
+template <typename T>
+TPixels<T> NewPixels(std::size_t count)
+{
+    auto* p = static_cast<T*>(AllocatePixels(count * sizeof(T)));
+    if (!p)
+        throw Error("Not enough memory to resample the bitmap");
+    return TPixels<T>(p);
+}
+
+// Sends the steps of one resampling: c counts up to T = DW + SH + DH + DW.
+class TStepCounter {
+public:
+    TStepCounter(const ProgressSink& sink, long long total) : m_sink(sink), m_total(total) {}
+    void Step()
+    {
+        ++m_count;
+        if (m_sink)
+            m_sink(kProgressStep, static_cast<int>(m_count * 100 / m_total));
+    }
+    void StepsUpTo(long long count)
+    {
+        while (m_count < count)
+            Step();
+    }
+    long long Count() const { return m_count; }
+    void Finished() const
+    {
+        if (m_sink)
+            m_sink(kProgressFinished, 0);
+    }
+
+private:
+    const ProgressSink& m_sink;
+    long long m_total;
+    long long m_count = 0;
+};
+
+// ---- plain C++ passes ----
+
+void HorizontalRowPortable(const std::uint8_t* src, std::uint8_t* dst, int targetWidth, const TFlatLists& lists)
+{
+    for (int i = 0; i < targetWidth; ++i) {
+        float b = 0.0f, g = 0.0f, r = 0.0f;
+        for (std::int32_t t = lists.start[i]; t < lists.start[i + 1]; ++t) {
+            const std::uint8_t* p = src + lists.offset[t];
+            float w = lists.weight[t];
+            b = b + static_cast<float>(p[0]) * w;
+            g = g + static_cast<float>(p[1]) * w;
+            r = r + static_cast<float>(p[2]) * w;
+        }
+        dst[3 * i + 0] = SumToByte(b);
+        dst[3 * i + 1] = SumToByte(g);
+        dst[3 * i + 2] = SumToByte(r);
+    }
+}
+
+void VerticalRowPortable(const std::uint8_t* inter, std::uint8_t* dst, int from, int bytes, const TFlatLists& lists,
+                         int row)
+{
+    for (int x = from; x < bytes; ++x) {
+        float sum = 0.0f;
+        for (std::int32_t t = lists.start[row]; t < lists.start[row + 1]; ++t)
+            sum = sum + static_cast<float>(inter[lists.offset[t] + x]) * lists.weight[t];
+        dst[x] = SumToByte(sum);
+    }
+}
+
+// ---- AVX2 passes: eight pixels side by side, contributors always added one after another ----
+
+#define LUMIVO_AVX2 __attribute__((target("avx2")))
+
+LUMIVO_AVX2 inline void Transpose8(__m256 r[8])
+{
+    __m256 t0 = _mm256_unpacklo_ps(r[0], r[1]);
+    __m256 t1 = _mm256_unpackhi_ps(r[0], r[1]);
+    __m256 t2 = _mm256_unpacklo_ps(r[2], r[3]);
+    __m256 t3 = _mm256_unpackhi_ps(r[2], r[3]);
+    __m256 t4 = _mm256_unpacklo_ps(r[4], r[5]);
+    __m256 t5 = _mm256_unpackhi_ps(r[4], r[5]);
+    __m256 t6 = _mm256_unpacklo_ps(r[6], r[7]);
+    __m256 t7 = _mm256_unpackhi_ps(r[6], r[7]);
+    __m256 s0 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0));
+    __m256 s1 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));
+    __m256 s2 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0));
+    __m256 s3 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));
+    __m256 s4 = _mm256_shuffle_ps(t4, t6, _MM_SHUFFLE(1, 0, 1, 0));
+    __m256 s5 = _mm256_shuffle_ps(t4, t6, _MM_SHUFFLE(3, 2, 3, 2));
+    __m256 s6 = _mm256_shuffle_ps(t5, t7, _MM_SHUFFLE(1, 0, 1, 0));
+    __m256 s7 = _mm256_shuffle_ps(t5, t7, _MM_SHUFFLE(3, 2, 3, 2));
+    r[0] = _mm256_permute2f128_ps(s0, s4, 0x20);
+    r[1] = _mm256_permute2f128_ps(s1, s5, 0x20);
+    r[2] = _mm256_permute2f128_ps(s2, s6, 0x20);
+    r[3] = _mm256_permute2f128_ps(s3, s7, 0x20);
+    r[4] = _mm256_permute2f128_ps(s0, s4, 0x31);
+    r[5] = _mm256_permute2f128_ps(s1, s5, 0x31);
+    r[6] = _mm256_permute2f128_ps(s2, s6, 0x31);
+    r[7] = _mm256_permute2f128_ps(s3, s7, 0x31);
+}
+
+LUMIVO_AVX2 inline __m256 LoadBytes8(const std::uint8_t* p)
+{
+    return _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
+}
+
+// Clamps to 0..255 and rounds to the nearest integer, halves to even (same as SumToByte).
+LUMIVO_AVX2 inline __m256i SumsToInts(__m256 sums)
+{
+    __m256 clamped = _mm256_min_ps(_mm256_max_ps(sums, _mm256_setzero_ps()), _mm256_set1_ps(255.0f));
+    return _mm256_cvttps_epi32(_mm256_round_ps(clamped, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC));
+}
+
+LUMIVO_AVX2 inline void StoreInts8(__m256i v, std::uint8_t* dst)
+{
+    __m128i words = _mm_packus_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), _mm_packus_epi16(words, words));
+}
+
+// Eight source rows at a time: the rows are turned into columns of floats (byte x of row r at
+// columns[x * 8 + r]), so one vector holds the same sample of eight rows and every contributor is one load.
+LUMIVO_AVX2 void HorizontalBlockAvx2(const std::uint8_t* const rows[8], std::uint8_t* const outRows[8], int rowCount,
+                                     int sourceBytes, int targetWidth, const TFlatLists& lists, float* columns,
+                                     float* sums)
+{
+    int x = 0;
+    for (; x + 8 <= sourceBytes; x += 8) {
+        __m256 v[8];
+        for (int r = 0; r < 8; ++r)
+            v[r] = LoadBytes8(rows[r] + x);
+        Transpose8(v);
+        for (int k = 0; k < 8; ++k)
+            _mm256_store_ps(columns + static_cast<std::ptrdiff_t>(x + k) * 8, v[k]);
+    }
+    for (; x < sourceBytes; ++x)
+        for (int r = 0; r < 8; ++r)
+            columns[static_cast<std::ptrdiff_t>(x) * 8 + r] = static_cast<float>(rows[r][x]);
+
+    const std::int32_t* start = lists.start.data();
+    const std::ptrdiff_t* offset = lists.offset.data();
+    const float* weight = lists.weight.data();
+    for (int i = 0; i < targetWidth; ++i) {
+        __m256 b = _mm256_setzero_ps(), g = _mm256_setzero_ps(), r = _mm256_setzero_ps();
+        for (std::int32_t t = start[i]; t < start[i + 1]; ++t) {
+            const float* p = columns + offset[t];
+            __m256 w = _mm256_set1_ps(weight[t]);
+            b = _mm256_add_ps(b, _mm256_mul_ps(_mm256_load_ps(p), w));
+            g = _mm256_add_ps(g, _mm256_mul_ps(_mm256_load_ps(p + 8), w));
+            r = _mm256_add_ps(r, _mm256_mul_ps(_mm256_load_ps(p + 16), w));
+        }
+        float* out = sums + static_cast<std::ptrdiff_t>(i) * 24;
+        _mm256_store_ps(out, _mm256_castsi256_ps(SumsToInts(b)));
+        _mm256_store_ps(out + 8, _mm256_castsi256_ps(SumsToInts(g)));
+        _mm256_store_ps(out + 16, _mm256_castsi256_ps(SumsToInts(r)));
+    }
+
+    int targetBytes = targetWidth * 3;
+    x = 0;
+    for (; x + 8 <= targetBytes; x += 8) {
+        __m256 v[8];
+        for (int k = 0; k < 8; ++k)
+            v[k] = _mm256_load_ps(sums + static_cast<std::ptrdiff_t>(x + k) * 8);
+        Transpose8(v);
+        for (int row = 0; row < rowCount; ++row)
+            StoreInts8(_mm256_castps_si256(v[row]), outRows[row] + x);
+    }
+    for (; x < targetBytes; ++x) {
+        const auto* ints = reinterpret_cast<const std::int32_t*>(sums + static_cast<std::ptrdiff_t>(x) * 8);
+        for (int row = 0; row < rowCount; ++row)
+            outRows[row][x] = static_cast<std::uint8_t>(ints[row]);
+    }
+}
+
+LUMIVO_AVX2 void VerticalRowAvx2(const std::uint8_t* inter, std::uint8_t* dst, int bytes, const TFlatLists& lists,
+                                 int row)
+{
+    const std::int32_t first = lists.start[row];
+    const std::int32_t last = lists.start[row + 1];
+    const std::ptrdiff_t* offset = lists.offset.data();
+    const float* weight = lists.weight.data();
+    int x = 0;
+    for (; x + 32 <= bytes; x += 32) {
+        __m256 a0 = _mm256_setzero_ps(), a1 = _mm256_setzero_ps(), a2 = _mm256_setzero_ps(),
+               a3 = _mm256_setzero_ps();
+        for (std::int32_t t = first; t < last; ++t) {
+            const std::uint8_t* p = inter + offset[t] + x;
+            __m256 w = _mm256_set1_ps(weight[t]);
+            a0 = _mm256_add_ps(a0, _mm256_mul_ps(LoadBytes8(p), w));
+            a1 = _mm256_add_ps(a1, _mm256_mul_ps(LoadBytes8(p + 8), w));
+            a2 = _mm256_add_ps(a2, _mm256_mul_ps(LoadBytes8(p + 16), w));
+            a3 = _mm256_add_ps(a3, _mm256_mul_ps(LoadBytes8(p + 24), w));
+        }
+        StoreInts8(SumsToInts(a0), dst + x);
+        StoreInts8(SumsToInts(a1), dst + x + 8);
+        StoreInts8(SumsToInts(a2), dst + x + 16);
+        StoreInts8(SumsToInts(a3), dst + x + 24);
+    }
+    for (; x + 8 <= bytes; x += 8) {
+        __m256 a = _mm256_setzero_ps();
+        for (std::int32_t t = first; t < last; ++t)
+            a = _mm256_add_ps(a, _mm256_mul_ps(LoadBytes8(inter + offset[t] + x), _mm256_set1_ps(weight[t])));
+        StoreInts8(SumsToInts(a), dst + x);
+    }
+    VerticalRowPortable(inter, dst, x, bytes, lists, row);
+}
+
+void Passes(const TConstPixelView& source, const TPixelView& target, TFilterFunction filter, float radius,
+            TStepCounter& steps, std::uint8_t* inter, std::ptrdiff_t interPitch)
+{
+    const int sw = source.Width, sh = source.Height, dw = target.Width, dh = target.Height;
+    const bool avx2 = UseAvx2();
+
+    TFlatLists horizontal = Flatten(BuildContributors(dw, sw, filter, radius, [&] { steps.Step(); }),
+                                    avx2 ? 24 : 3);
+    if (avx2) {
+        auto columns = NewPixels<float>(static_cast<std::size_t>(sw) * 24);
+        auto sums = NewPixels<float>(static_cast<std::size_t>(dw) * 24);
+        for (int k = 0; k < sh; k += 8) {
+            int count = std::min(8, sh - k);
+            const std::uint8_t* rows[8];
+            std::uint8_t* outRows[8];
+            for (int r = 0; r < 8; ++r) {
+                int y = k + std::min(r, count - 1);
+                rows[r] = source.Row(y);
+                outRows[r] = inter + static_cast<std::ptrdiff_t>(y) * interPitch;
+            }
+            for (int r = 0; r < count; ++r)
+                steps.Step();
+            HorizontalBlockAvx2(rows, outRows, count, sw * 3, dw, horizontal, columns.get(), sums.get());
+        }
+    } else {
+        for (int k = 0; k < sh; ++k) {
+            steps.Step();
+            HorizontalRowPortable(source.Row(k), inter + static_cast<std::ptrdiff_t>(k) * interPitch, dw, horizontal);
+        }
+    }
+    horizontal = {};
+
+    TFlatLists vertical = Flatten(BuildContributors(dh, sh, filter, radius, [&] { steps.Step(); }), interPitch);
+    // The vertical pass counts one step per target column; it runs row by row here (each row a run of vectors),
+    // so the column steps are sent in proportion as the rows are done. The messages are the same ones.
+    const long long base = steps.Count();
+    for (int i = 0; i < dh; ++i) {
+        steps.StepsUpTo(base + ((static_cast<long long>(i) + 1) * dw + dh - 1) / dh);
+        if (avx2)
+            VerticalRowAvx2(inter, target.Row(i), dw * 3, vertical, i);
+        else
+            VerticalRowPortable(inter, target.Row(i), 0, dw * 3, vertical, i);
+    }
+    steps.StepsUpTo(base + dw);
+}
+
+} // namespace
+
+namespace detail {
+void ForcePortableResample(bool portable) { g_forcePortable = portable; }
+} // namespace detail
+
+void ResampleBitmap(const TConstPixelView& source, const TPixelView& target, TFilterFunction filter, float radius,
+                    const ProgressSink& progress)
+{
+    if (source.Width < 1 || source.Height < 1 || !source.Bits)
+        throw Error("Source bitmap too small");
+    if (target.Width < 1 || target.Height < 1 || !target.Bits)
+        throw Error("Target bitmap too small");
+
+    const long long total = 2LL * target.Width + source.Height + target.Height;
+    TStepCounter steps(progress, total);
+
+    const std::ptrdiff_t interPitch = (static_cast<std::ptrdiff_t>(target.Width) * 3 + 63) & ~std::ptrdiff_t(63);
+    auto inter = NewPixels<std::uint8_t>(static_cast<std::size_t>(interPitch) * source.Height);
+    try {
+        Passes(source, target, filter, radius, steps, inter.get(), interPitch);
+    } catch (...) {
+        inter.reset();
+        try {
+            steps.Finished();
+        } catch (...) {
+            // the first failure is the one the caller hears about
+        }
+        throw;
+    }
+    inter.reset();
+    steps.Finished();
+}
+
+void ResampleBitmap(QImage& source, QImage& target, TFilterFunction filter, float radius, const ProgressSink& progress)
+{
+    if (source.isNull() || source.width() < 1 || source.height() < 1)
+        throw Error("Source bitmap too small");
+    MakeBgr888(source);
+    if (source.isNull())
+        throw Error("Not enough memory to resample the bitmap");
+    if (target.isNull() || target.width() < 1 || target.height() < 1)
+        throw Error("Target bitmap too small");
+    if (target.format() != QImage::Format_BGR888) {
+        target = NewBgr888Image(target.width(), target.height());
+        if (target.isNull())
+            throw Error("Not enough memory to resample the bitmap");
+    }
+    TPixelView out = PixelView(target);
+    if (!out.Bits)
+        throw Error("Not enough memory to resample the bitmap");
+    ResampleBitmap(ConstPixelView(source), out, filter, radius, progress);
+}
+
+} // namespace lumivo::imaging

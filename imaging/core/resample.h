@@ -1,0 +1,77 @@
+#pragma once
+
+#include "imaging/core/PixelView.h"
+#include "platform/core/Messages.h"
+
+#include <QImage>
+#include <array>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace lumivo::imaging {
+
+// One source sample contributing to one target pixel.
+struct Contributor {
+    std::int32_t index; // source column or row, already brought inside the source
+    float weight;       // never exactly 0
+};
+
+// The contributors of one target column (or row), in the order the source positions were visited.
+struct ContributorList {
+    std::int32_t n = 0;
+    std::vector<Contributor> p;
+};
+
+// A resampling kernel: a 32-bit float distance to a 32-bit float weight, zero beyond its radius.
+using TFilterFunction = float (*)(float);
+
+struct TResampleFilter {
+    const char* Name;
+    TFilterFunction Filter;
+    float Radius;
+};
+
+float BoxFilter(float x);
+float TriangleFilter(float x);
+float HermiteFilter(float x);
+float BellFilter(float x);
+float SplineFilter(float x);
+float Lanczos3Filter(float x);
+float MitchellFilter(float x);
+
+// The catalogue: "Box", "Triangle", "Hermite", "Bell", "B-Spline", "Lanczos3", "Mitchell".
+const std::array<TResampleFilter, 7>& ResampleFilters();
+// The catalogue entry of that name (exact, case-sensitive), or nullptr.
+const TResampleFilter* FindResampleFilter(std::string_view name);
+// The kernel the program resizes with: "Lanczos3", radius 3.
+const TResampleFilter& DefaultResampleFilter();
+
+// The scale of one axis as a 32-bit float: target / source for a one-pixel source, else
+// (target - 1) / (source - 1), so the first and last source pixels land on the first and last target pixels.
+float ResampleScale(int targetLength, int sourceLength);
+
+// The contributor lists of every target index of one axis (sourceLength and targetLength at least 1).
+// step, when given, is called once before each list is built.
+std::vector<ContributorList> BuildContributors(int targetLength, int sourceLength, TFilterFunction filter,
+                                               float radius, const std::function<void()>& step = {});
+
+// Resamples source into target (each at least 1 x 1, 24-bit): rows first into an intermediate picture of
+// target width and source height, then columns, with 32-bit float weights and sums. Sends
+// (kProgressStep, percent) once per step of the four passes and (kProgressFinished, 0) at the end, also when
+// a step fails after the intermediate picture exists. Raises lumivo::Error on a source or target under 1 x 1
+// ("Source bitmap too small", "Target bitmap too small") before any progress, and when memory runs out.
+void ResampleBitmap(const TConstPixelView& source, const TPixelView& target, TFilterFunction filter, float radius,
+                    const ProgressSink& progress = {});
+
+// The picture form: source is made 24-bit in place; target keeps the size the caller gave it and is made
+// 24-bit, then receives the result.
+void ResampleBitmap(QImage& source, QImage& target, TFilterFunction filter, float radius,
+                    const ProgressSink& progress = {});
+
+namespace detail {
+// Routes the passes through the plain C++ code even where the CPU offers wider vectors (for tests).
+void ForcePortableResample(bool portable);
+}
+
+} // namespace lumivo::imaging
