@@ -1,0 +1,107 @@
+#include "imaging/core/imageProcess.h"
+
+#include <QtGlobal>
+#include <algorithm>
+
+namespace lumivo::imaging {
+
+namespace {
+
+std::uint8_t ClampByte(int v) { return static_cast<std::uint8_t>(std::clamp(v, 0, 255)); }
+
+TByteTable OffsetTable(int offset)
+{
+    TByteTable table;
+    for (int i = 0; i < 256; ++i)
+        table[i] = ClampByte(i + offset);
+    return table;
+}
+
+TByteTable Compose(const TByteTable& first, const TByteTable& second)
+{
+    TByteTable table;
+    for (int i = 0; i < 256; ++i)
+        table[i] = second[first[i]];
+    return table;
+}
+
+// Every pass here is one byte table per channel; rows are walked by pitch, three bytes a pixel.
+void MapChannels(const TPixelView& target, const TConstPixelView& source, const TByteTable& blue,
+                 const TByteTable& green, const TByteTable& red)
+{
+    const std::uint8_t* b = blue.data();
+    const std::uint8_t* g = green.data();
+    const std::uint8_t* r = red.data();
+    for (int y = 0; y < source.Height; ++y) {
+        const std::uint8_t* s = source.Row(y);
+        std::uint8_t* d = target.Row(y);
+        for (int x = 0; x < source.Width; ++x) {
+            std::uint8_t sb = s[0], sg = s[1], sr = s[2];
+            d[0] = b[sb];
+            d[1] = g[sg];
+            d[2] = r[sr];
+            s += 3;
+            d += 3;
+        }
+    }
+}
+
+} // namespace
+
+TByteTable ContrastTable(int amount)
+{
+    TByteTable table;
+    for (int i = 0; i < 256; ++i) {
+        int d = std::abs(128 - i);
+        int t = d * amount / 256; // C++ division truncates toward zero
+        table[i] = ClampByte(i <= 126 ? i - t : i + t);
+    }
+    return table;
+}
+
+void ShiftChannels(const TPixelView& target, const TConstPixelView& source, int blue, int green, int red,
+                   int common)
+{
+    MapChannels(target, source, OffsetTable(blue + common), OffsetTable(green + common), OffsetTable(red + common));
+}
+
+void ShiftChannels(QImage& target, const QImage& source, int blue, int green, int red, int common)
+{
+    Q_ASSERT(source.format() == QImage::Format_BGR888);
+    Q_ASSERT(target.format() == QImage::Format_BGR888);
+    Q_ASSERT(target.width() >= source.width() && target.height() >= source.height());
+    ShiftChannels(PixelView(target), ConstPixelView(source), blue, green, red, common);
+}
+
+void ApplyContrast(const TPixelView& target, const TConstPixelView& source, int amount, bool doRed, bool doGreen,
+                   bool doBlue)
+{
+    TByteTable contrast = ContrastTable(amount);
+    TByteTable identity = OffsetTable(0);
+    // Each row is read whole before its bytes are written, so in-place work is safe.
+    MapChannels(target, source, doBlue ? contrast : identity, doGreen ? contrast : identity,
+                doRed ? contrast : identity);
+}
+
+void ApplyContrast(QImage& target, QImage& source, int amount, bool doRed, bool doGreen, bool doBlue)
+{
+    MakeBgr888(source);
+    if (&target != &source) {
+        MakeBgr888(target);
+        if (target.size() != source.size() || target.format() != QImage::Format_BGR888)
+            target = QImage(source.size(), QImage::Format_BGR888);
+    }
+    TConstPixelView in = ConstPixelView(source);
+    ApplyContrast(PixelView(target), &target == &source ? TConstPixelView(PixelView(target)) : in, amount, doRed,
+                  doGreen, doBlue);
+}
+
+void ShiftAndContrast(const TPixelView& target, const TConstPixelView& source, int blue, int green, int red,
+                      int brightness, int contrast)
+{
+    TByteTable table = ContrastTable(contrast);
+    MapChannels(target, source, Compose(OffsetTable(blue + brightness), table),
+                Compose(OffsetTable(green + brightness), table), Compose(OffsetTable(red + brightness), table));
+}
+
+} // namespace lumivo::imaging
