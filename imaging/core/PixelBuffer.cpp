@@ -27,18 +27,4 @@ void* AllocatePixels(std::size_t bytes)
 
 void FreePixels(void* pixels) { std::free(pixels); }
 
-QImage NewBgr888Image(int width, int height)
-{
-    if (width < 1 || height < 1)
-        return {};
-    std::ptrdiff_t rowBytes = Bgr888RowBytes(width);
-    if (rowBytes > PTRDIFF_MAX / height)
-        return {};
-    auto* pixels = static_cast<uchar*>(AllocatePixels(static_cast<std::size_t>(rowBytes) * height));
-    if (!pixels)
-        return {};
-    return QImage(pixels, width, height, static_cast<qsizetype>(rowBytes), QImage::Format_BGR888,
-                  [](void* p) { FreePixels(p); }, pixels);
-}
-
 } // namespace lumivo::imaging

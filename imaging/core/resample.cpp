@@ -531,7 +531,7 @@ void ResampleBitmap(QImage& source, QImage& target, TFilterFunction filter, floa
     if (target.isNull() || target.width() < 1 || target.height() < 1)
         throw Error("Target bitmap too small");
     if (target.format() != QImage::Format_BGR888) {
-        target = NewBgr888Image(target.width(), target.height());
+        target = QImage(target.size(), QImage::Format_BGR888);
         if (target.isNull())
             throw Error("Not enough memory to resample the bitmap");
     }
