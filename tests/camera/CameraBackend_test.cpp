@@ -1,0 +1,62 @@
+#include "camera/core/CameraBackend.h"
+#include "camera/core/VirtualCamera.h"
+
+#include <gtest/gtest.h>
+
+namespace lumivo::camera {
+namespace {
+
+TEST(CameraBackend, OwnOptionsAreTakenOutAndTheRestKeepsItsOrder)
+{
+    struct Case {
+        QStringList args;
+        QStringList rest;
+        QString camera;
+        bool hasMessage;
+        int message;
+    };
+    const Case cases[] = {
+        {{"lumivo", "--camera", "virtual"}, {"lumivo"}, "virtual", false, 0},
+        {{"lumivo", "DEBUG", "--camera", "virtual", "pic.jpg"}, {"lumivo", "DEBUG", "pic.jpg"}, "virtual", false, 0},
+        {{"lumivo", "--post-message", "40002"}, {"lumivo"}, "", true, 40002},
+        {{"lumivo", "--camera=virtual", "--post-message=40002", "-NOCAMERA"}, {"lumivo", "-NOCAMERA"}, "virtual", true, 40002},
+        {{"lumivo", "pic.jpg"}, {"lumivo", "pic.jpg"}, "", false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        QStringList args = c.args;
+        const TOwnOptions own = TakeOwnOptions(args);
+        EXPECT_EQ(args, c.rest);
+        EXPECT_EQ(own.Camera, c.camera);
+        EXPECT_EQ(own.HasPostMessage, c.hasMessage);
+        EXPECT_EQ(own.PostMessage, c.message);
+    }
+    EXPECT_EQ(DefaultCameraName(), "virtual");
+}
+
+TEST(CameraBackend, MalformedOwnOptionsAreRefusedWithoutTouchingTheList)
+{
+    for (const QStringList& bad : {QStringList{"lumivo", "--camera"}, QStringList{"lumivo", "--post-message", "x"}}) {
+        QStringList args = bad;
+        EXPECT_THROW(TakeOwnOptions(args), lumivo::Error);
+        EXPECT_EQ(args, bad);
+    }
+}
+
+TEST(CameraBackend, VirtualIsTheOnlyBackendSoFar)
+{
+    qputenv("LUMIVO_VIRTUAL_CAMERA", "cameras=3");
+    auto library = CreateCameraLibrary("Virtual", [] { return 7; });
+    qunsetenv("LUMIVO_VIRTUAL_CAMERA");
+    ASSERT_NE(dynamic_cast<VirtualCamera*>(library.get()), nullptr);
+    library->InitControl();
+    EXPECT_EQ(library->GetPropCameraCount(), 3);
+    library->Connect(0);
+    EXPECT_EQ(library->GetPropOpticalZoom(0), 71);
+    library->SetPropOpticalZoom(0, 400);
+    EXPECT_EQ(library->GetPropOpticalZoom(0), 356) << "the K-210W's zoom range";
+    EXPECT_THROW(CreateCameraLibrary("gphoto"), EZephError);
+}
+
+} // namespace
+} // namespace lumivo::camera
