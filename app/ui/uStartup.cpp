@@ -1,0 +1,126 @@
+#include "app/ui/uStartup.h"
+
+#include "app/ui/uAbout.h"
+#include "camera/core/CameraBackend.h"
+#include "config/core/uOptions.h"
+#include "platform/core/AppFolder.h"
+#include "platform/core/Error.h"
+#include "platform/core/InstanceGuard.h"
+#include "platform/core/Messages.h"
+#include "platform/core/ProgramMessage.h"
+#include "platform/core/Registry.h"
+#include "platform/core/WindowSocket.h"
+#include "platform/ui/uAuxUtils.h"
+#include "workspace/ui/AppWindows.h"
+#include "workspace/ui/uMain.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QTextStream>
+#include <QTimer>
+#include <memory>
+
+namespace lumivo::app {
+namespace {
+
+void Report(TStartOutcome* outcome, TStartOutcome value)
+{
+    if (outcome)
+        *outcome = value;
+}
+
+} // namespace
+
+int LumivoMain(QStringList arguments, const TStartupHooks& hooks, TStartOutcome* outcome)
+{
+    // Our own options leave the list before the windows read the command line.
+    camera::TOwnOptions own;
+    try {
+        own = camera::TakeOwnOptions(arguments);
+    } catch (const Error& e) {
+        QTextStream(stderr) << e.text() << '\n';
+        Report(outcome, TStartOutcome::BadArguments);
+        return 2;
+    }
+    if (own.HasPostMessage) {
+        // "lumivo --post-message 40002": tell the running copy, as the set-up program does.
+        Report(outcome, TStartOutcome::Ran);
+        return platform::PostWindowMessage(QStringLiteral("TfrmTwain"), own.PostMessage) ? 0 : 1;
+    }
+
+    // Module initialisation: the instance lock first, then the options (not when another copy runs).
+    platform::TInstanceMutex mutex;
+    const bool anotherInstanceRunning = mutex.AnotherInstanceRunning();
+    if (!RunGuarded([&] { config::CreateOptions(anotherInstanceRunning); }) && !config::Options)
+        return 1;
+
+    if (platform::FindOtherInstance() || platform::FindOtherEdition() || anotherInstanceRunning) {
+        ShowProgramMessage(QStringLiteral("Program Lumivo je již spuštěn"), mkInformation);
+        config::FreeOptions();
+        Report(outcome, TStartOutcome::Refused);
+        return 0;
+    }
+
+    platform::RegisterSupportedCameras();
+
+    if (!QFileInfo::exists(platform::AppFile(QStringLiteral("config.xml"))) &&
+        !QFileInfo::exists(platform::AppFile(QStringLiteral("config.ini")))) {
+        config::Options->NoSave = true;
+        platform::StartSetupWizard({});
+        RunGuarded([] { config::FreeOptions(); });
+        Report(outcome, TStartOutcome::HandedToWizard);
+        return 0;
+    }
+    config::Options->NoSave = false;
+    QCoreApplication::setApplicationName(QStringLiteral("Lumivo"));
+
+    // Every window once, for the whole run, in this order; the main window first, the camera panel last.
+    workspace::TAppWindows& windows = workspace::AppWindows();
+    std::vector<std::unique_ptr<QWidget>> owned;
+    auto* frmTwain = new workspace::TfrmTwain(arguments);
+    windows.frmTwain = frmTwain;
+    owned.emplace_back(frmTwain);
+    auto* frmAbout = new TfrmAbout();
+    windows.frmAbout = frmAbout;
+    owned.emplace_back(frmAbout);
+
+    // Other copies and the set-up program find the main window by its class and title, and post to it.
+    auto server = std::make_unique<platform::TWindowClassServer>(
+        QStringLiteral("TfrmTwain"), [frmTwain] { return frmTwain->windowTitle(); },
+        [frmTwain](int message, qint64 wParam, qint64 lParam) {
+            // Only the configuration message is taken from outside the program.
+            if (message != WM_CONFIG_CHANGED)
+                return;
+            TWindowMessageEvent event(message, wParam, lParam);
+            QCoreApplication::sendEvent(frmTwain, &event);
+        });
+    server->Listen();
+
+    QApplication::setQuitOnLastWindowClosed(false);
+    frmTwain->show();
+    frmTwain->activateWindow();
+    // Without a window manager no activation ever arrives; the first activation's work must still run.
+    QTimer::singleShot(0, frmTwain, [frmTwain] {
+        if (frmTwain->FirstActivation)
+            frmTwain->Run([frmTwain] { frmTwain->FormActivate(); });
+    });
+    if (hooks.OnRunning)
+        hooks.OnRunning(*frmTwain);
+    if (hooks.RunMessageLoop) {
+        // The run ends when the main window has agreed to close.
+        frmTwain->OnClosed = [] { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); };
+        QApplication::exec();
+        frmTwain->OnClosed = nullptr;
+    }
+
+    // Shutdown: the windows (the camera panel still reads the options), then the help, then the options.
+    server.reset();
+    while (!owned.empty())
+        owned.pop_back();
+    platform::CloseAllHelpWindows();
+    RunGuarded([] { config::FreeOptions(); });
+    Report(outcome, TStartOutcome::Ran);
+    return 0;
+}
+
+} // namespace lumivo::app

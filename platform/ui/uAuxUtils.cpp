@@ -1,0 +1,125 @@
+#include "platform/ui/uAuxUtils.h"
+
+#include "platform/core/ProgramMessage.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLibraryInfo>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTextBrowser>
+#include <QTranslator>
+#include <QVBoxLayout>
+
+// The pages live in a static library: registering them by hand keeps the linker from dropping them.
+static void InitHelpResources() { Q_INIT_RESOURCE(help); }
+
+namespace lumivo::platform {
+namespace {
+
+QPointer<QDialog> g_help;
+QPointer<QTextBrowser> g_browser;
+
+class TMessageBoxPresenter : public IMessagePresenter {
+public:
+    void ShowMessage(const QString& text, TMessageKind kind) override
+    {
+        QMessageBox::Icon icon = kind == mkError     ? QMessageBox::Critical
+                                 : kind == mkWarning ? QMessageBox::Warning
+                                                     : QMessageBox::Information;
+        QMessageBox box(icon, QStringLiteral("Lumivo"), text, QMessageBox::Ok);
+        box.exec();
+    }
+
+    TAnswer Ask(const TQuestion& question) override
+    {
+        QMessageBox::Icon icon = question.Icon == qiWarning       ? QMessageBox::Warning
+                                 : question.Icon == qiInformation ? QMessageBox::Information
+                                 : question.Icon == qiError       ? QMessageBox::Critical
+                                                                  : QMessageBox::Question;
+        QMessageBox::StandardButtons buttons = question.Buttons == qbYesNo         ? QMessageBox::Yes | QMessageBox::No
+                                               : question.Buttons == qbYesNoCancel ? QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel
+                                                                                   : QMessageBox::Ok | QMessageBox::Cancel;
+        QMessageBox box(icon, question.Caption, question.Text, buttons, QApplication::activeWindow());
+        box.setDefaultButton(ToButton(question.DefaultButton));
+        switch (box.exec()) {
+        case QMessageBox::Yes: return anYes;
+        case QMessageBox::No: return anNo;
+        case QMessageBox::Ok: return anOk;
+        default: return anCancel;
+        }
+    }
+
+private:
+    static QMessageBox::StandardButton ToButton(TAnswer answer)
+    {
+        switch (answer) {
+        case anYes: return QMessageBox::Yes;
+        case anNo: return QMessageBox::No;
+        case anOk: return QMessageBox::Ok;
+        default: return QMessageBox::Cancel;
+        }
+    }
+};
+
+TMessageBoxPresenter g_boxPresenter;
+
+} // namespace
+
+QString HelpContentsUrl() { return QStringLiteral("qrc:/help/index.html"); }
+
+void ShowHelpContents()
+{
+    InitHelpResources();
+    if (!g_help) {
+        g_help = new QDialog(nullptr, Qt::Window);
+        g_help->setAttribute(Qt::WA_DeleteOnClose, false);
+        g_help->setObjectName(QStringLiteral("frmHelp"));
+        g_help->setWindowTitle(QStringLiteral("Lumivo - Nápověda"));
+        g_help->resize(760, 560);
+        auto* layout = new QVBoxLayout(g_help);
+        layout->setContentsMargins(0, 0, 0, 0);
+        g_browser = new QTextBrowser(g_help);
+        g_browser->setObjectName(QStringLiteral("browser"));
+        g_browser->setOpenExternalLinks(false);
+        layout->addWidget(g_browser);
+    }
+    g_browser->setSource(QUrl(HelpContentsUrl()));
+    g_help->show();
+    g_help->raise();
+    g_help->activateWindow();
+}
+
+QWidget* HelpWindow() { return g_help; }
+
+void CloseAllHelpWindows()
+{
+    if (g_help) {
+        g_help->close();
+        delete g_help;
+    }
+}
+
+void InstallHelpKey(QWidget* window)
+{
+    auto* shortcut = new QShortcut(QKeySequence(Qt::Key_F1), window);
+    shortcut->setContext(Qt::WindowShortcut);
+    QObject::connect(shortcut, &QShortcut::activated, window, [] { ShowHelpContents(); });
+}
+
+void InstallCzechTranslation()
+{
+    auto* translator = new QTranslator(qApp);
+    if (translator->load(QLocale(QLocale::Czech), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(translator);
+    else
+        delete translator;
+    QLocale::setDefault(QLocale(QLocale::Czech, QLocale::CzechRepublic));
+}
+
+void InstallMessageBoxPresenter() { SetMessagePresenter(&g_boxPresenter); }
+
+} // namespace lumivo::platform

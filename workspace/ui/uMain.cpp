@@ -1,0 +1,870 @@
+#include "workspace/ui/uMain.h"
+
+#include "platform/core/Messages.h"
+#include "platform/core/ProgramMessage.h"
+#include "platform/core/Rounding.h"
+#include "platform/ui/uAuxUtils.h"
+#include "workspace/ui/AppWindows.h"
+
+#include <QApplication>
+#include <QBitmap>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QFileDialog>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPainter>
+#include <QProgressBar>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QStyle>
+#include <QToolBar>
+#include <QVBoxLayout>
+#include <QWindow>
+
+namespace lumivo::workspace {
+
+bool ViewUpdating = false;
+
+TAppWindows& AppWindows()
+{
+    static TAppWindows windows;
+    return windows;
+}
+
+namespace {
+
+const char* const kTitle = "Lumivo - Úprava a ukládání obrázku";
+
+// Tool bar pictures: simple glyphs drawn at run time, crisp at any scale.
+QIcon GlyphIcon(const QString& glyph, QColor color = QColor(40, 60, 90))
+{
+    QPixmap pixmap(24, 24);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(glyph.size() > 1 ? 11 : 18);
+    font.setBold(glyph.size() > 1);
+    painter.setFont(font);
+    painter.setPen(color);
+    painter.drawText(pixmap.rect(), Qt::AlignCenter, glyph);
+    return QIcon(pixmap);
+}
+
+// Pictures with no fitting glyph in the usual fonts, drawn from lines and boxes.
+enum class TDrawn { Print, Copy, Paste, Camera, ZoomAll, Preview };
+
+QIcon DrawnIcon(TDrawn kind)
+{
+    QPixmap pixmap(24, 24);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor ink(40, 60, 90);
+    p.setPen(QPen(ink, 1.6));
+    p.setBrush(Qt::NoBrush);
+    switch (kind) {
+    case TDrawn::Print:
+        p.drawRect(QRectF(7, 3, 10, 6));
+        p.setBrush(QColor(210, 218, 230));
+        p.drawRoundedRect(QRectF(3, 9, 18, 8), 2, 2);
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(7, 14, 10, 7));
+        break;
+    case TDrawn::Copy:
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(4, 3, 11, 13));
+        p.drawRect(QRectF(9, 8, 11, 13));
+        break;
+    case TDrawn::Paste:
+        p.setBrush(QColor(222, 200, 160));
+        p.drawRoundedRect(QRectF(4, 4, 16, 18), 2, 2);
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(8, 2, 8, 4));
+        p.drawRect(QRectF(7, 9, 10, 10));
+        break;
+    case TDrawn::Camera:
+        p.setBrush(QColor(210, 218, 230));
+        p.drawRoundedRect(QRectF(2, 7, 20, 13), 2, 2);
+        p.drawRect(QRectF(8, 4, 7, 3));
+        p.setBrush(Qt::white);
+        p.drawEllipse(QPointF(12, 13.5), 4.5, 4.5);
+        break;
+    case TDrawn::ZoomAll:
+        for (QPointF c : {QPointF(3, 3), QPointF(21, 3), QPointF(3, 21), QPointF(21, 21)}) {
+            const qreal dx = c.x() < 12 ? 5 : -5;
+            const qreal dy = c.y() < 12 ? 5 : -5;
+            p.drawLine(c, QPointF(c.x() + dx, c.y()));
+            p.drawLine(c, QPointF(c.x(), c.y() + dy));
+        }
+        p.setBrush(QColor(210, 218, 230));
+        p.drawRect(QRectF(7, 8, 10, 8));
+        break;
+    case TDrawn::Preview:
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(3, 4, 18, 16));
+        p.setBrush(QColor(210, 218, 230));
+        p.drawRect(QRectF(3, 4, 6, 16));
+        break;
+    }
+    return QIcon(pixmap);
+}
+
+// A small cross with its hot spot at (5,5) and a dashed rectangle below and right of it.
+QCursor SelectAreaCursor()
+{
+    QBitmap bits(32, 32);
+    bits.fill(Qt::color0);
+    QBitmap mask(32, 32);
+    mask.fill(Qt::color0);
+    for (QBitmap* target : {&bits, &mask}) {
+        QPainter p(target);
+        p.setPen(QPen(Qt::color1, target == &mask ? 3 : 1));
+        p.drawLine(5, 0, 5, 10);
+        p.drawLine(0, 5, 10, 5);
+        QPen dashed(Qt::color1, target == &mask ? 3 : 1, target == &mask ? Qt::SolidLine : Qt::DashLine);
+        p.setPen(dashed);
+        p.drawRect(10, 10, 18, 14);
+    }
+    return QCursor(bits, mask, 5, 5);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------------------
+// View controls
+
+void TImageControl::paintEvent(QPaintEvent*)
+{
+    if (!Picture || Picture->isNull())
+        return;
+    QPainter painter(this);
+    if (size() == Picture->size()) {
+        painter.drawImage(0, 0, *Picture);
+        return;
+    }
+    // Scaling a large picture on every repaint is slow: keep the last scaled copy while size and picture hold.
+    if (m_cache.size() != size() || m_cacheKey != Picture->cacheKey()) {
+        const Qt::TransformationMode mode =
+            width() < Picture->width() ? Qt::SmoothTransformation : Qt::FastTransformation;
+        m_cache = QPixmap::fromImage(Picture->scaled(size(), Qt::IgnoreAspectRatio, mode));
+        m_cacheKey = Picture->cacheKey();
+    }
+    painter.drawPixmap(0, 0, m_cache);
+}
+
+TPaintBox::TPaintBox(QWidget* parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_NoSystemBackground);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setMouseTracking(false);
+}
+
+void TPaintBox::paintEvent(QPaintEvent*)
+{
+    if (!OnPaint)
+        return;
+    QPainter painter(this);
+    OnPaint(painter);
+}
+
+void TPaintBox::mousePressEvent(QMouseEvent* e)
+{
+    if (OnMouseDown)
+        OnMouseDown(e->button(), e->buttons(), e->modifiers(), e->position().toPoint());
+}
+
+void TPaintBox::mouseMoveEvent(QMouseEvent* e)
+{
+    if (OnMouseMove)
+        OnMouseMove(e->buttons(), e->modifiers(), e->position().toPoint());
+}
+
+void TPaintBox::mouseReleaseEvent(QMouseEvent* e)
+{
+    if (OnMouseUp)
+        OnMouseUp(e->button(), e->buttons(), e->modifiers(), e->position().toPoint());
+}
+
+void TPaintBox::mouseDoubleClickEvent(QMouseEvent*)
+{
+    if (OnDblClick)
+        OnDblClick();
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Creation
+
+TfrmTwain::TfrmTwain(const QStringList& arguments, QWidget* parent) : QMainWindow(parent), CommandLine(arguments)
+{
+    setObjectName(QStringLiteral("frmTwain"));
+    setWindowTitle(QStringLiteral("Lumivo - Úprava a ukládání obrázku"));
+    resize(754, 486);
+    setAcceptDrops(true);
+
+    CreateControls();
+    CreateActions();
+    CreateMenusAndToolBar();
+
+    FirstActivation = true;
+    PaintBox1->setCursor(Qt::ArrowCursor);
+    PictureOptions = std::make_unique<imaging::TPictureOptions>();
+    PictureOptions->OnFileNameChange = [this](const QString& name) { ShowFileName(name); };
+    SetSelection(TRectI{});
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &TfrmTwain::ClipboardChanged);
+    UndoBitmap = QImage();
+    EnablePictureActions(false);
+    acEditUndo->setEnabled(false);
+    LastEdit = ekNone;
+    FitToWindow = true;
+    SetZoom(1.0);
+    acShowPreview->trigger(); // checked at design: the window starts with the preview hidden
+
+    platform::InstallHelpKey(this);
+    qApp->installEventFilter(this);
+}
+
+TfrmTwain::~TfrmTwain()
+{
+    qApp->removeEventFilter(this);
+    disconnect(QGuiApplication::clipboard(), nullptr, this, nullptr);
+}
+
+void TfrmTwain::CreateControls()
+{
+    auto* central = new QWidget(this);
+    auto* layout = new QHBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    pnlPreview = new QWidget(central);
+    pnlPreview->setObjectName(QStringLiteral("pnlPreview"));
+    pnlPreview->setFixedWidth(105);
+    Label8 = new QLabel(QStringLiteral("Náhled"), pnlPreview);
+    Label8->move(8, 8);
+    auto* panel2 = new QFrame(pnlPreview);
+    panel2->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    panel2->setGeometry(7, 24, 90, 120);
+    imgPreview = new QLabel(panel2);
+    imgPreview->setObjectName(QStringLiteral("imgPreview"));
+    imgPreview->setGeometry(1, 1, 88, 118);
+    imgPreview->setAlignment(Qt::AlignCenter);
+    Label1 = new QLabel(QStringLiteral("Šířka:"), pnlPreview);
+    Label1->move(9, 160);
+    lblSizeX = new QLabel(pnlPreview);
+    lblSizeX->setGeometry(18, 176, 86, 16);
+    Label2 = new QLabel(QStringLiteral("Výška:"), pnlPreview);
+    Label2->move(9, 192);
+    lblSizeY = new QLabel(pnlPreview);
+    lblSizeY->setGeometry(18, 208, 86, 16);
+    Label3 = new QLabel(QStringLiteral("Zvětšení"), pnlPreview);
+    Label3->move(8, 224);
+    lblZoom = new QLabel(QStringLiteral("100%"), pnlPreview);
+    lblZoom->setGeometry(16, 240, 86, 16);
+    layout->addWidget(pnlPreview);
+
+    ScrollBox1 = new QScrollArea(central);
+    ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
+    ScrollBox1->setFrameShape(QFrame::NoFrame);
+    ScrollBox1->setWidgetResizable(false);
+    ScrollBox1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    QPalette black = ScrollBox1->palette();
+    black.setColor(QPalette::Window, Qt::black);
+    ScrollBox1->setPalette(black);
+    ScrollBox1->setBackgroundRole(QPalette::Window);
+    ScrollBox1->setAutoFillBackground(true);
+    ScrollContent = new QWidget;
+    ScrollContent->setPalette(black);
+    ScrollContent->setAutoFillBackground(true);
+    MainImage = new TImageControl(ScrollContent);
+    MainImage->setObjectName(QStringLiteral("MainImage"));
+    MainImage->Picture = &Picture;
+    PaintBox1 = new TPaintBox(ScrollContent);
+    PaintBox1->setObjectName(QStringLiteral("PaintBox1"));
+    PaintBox1->OnPaint = [this](QPainter& painter) {
+        if (!SelectionRect.IsEmpty())
+            DrawSelectionFrame(painter, NormalizeRect(SelectionRect));
+    };
+    PaintBox1->OnMouseDown = [this](Qt::MouseButton b, Qt::MouseButtons bs, Qt::KeyboardModifiers m, QPoint p) {
+        Run([&] { PaintBox1MouseDown(b, bs, m, p); });
+    };
+    PaintBox1->OnMouseMove = [this](Qt::MouseButtons bs, Qt::KeyboardModifiers m, QPoint p) {
+        Run([&] { PaintBox1MouseMove(bs, m, p); });
+    };
+    PaintBox1->OnMouseUp = [this](Qt::MouseButton b, Qt::MouseButtons bs, Qt::KeyboardModifiers m, QPoint p) {
+        Run([&] { PaintBox1MouseUp(b, bs, m, p); });
+    };
+    PaintBox1->OnDblClick = [this] { Run([&] { PaintBox1DblClick(); }); };
+    ScrollBox1->setWidget(ScrollContent);
+    ScrollBox1->installEventFilter(this); // its resize lays the view out again
+    layout->addWidget(ScrollBox1, 1);
+    setCentralWidget(central);
+
+    sbStatus = statusBar();
+    sbStatus->setObjectName(QStringLiteral("sbStatus"));
+    const int widths[4] = {200, 100, 100, 50};
+    for (int i = 0; i < 4; ++i) {
+        sbPanels[i] = new QLabel(sbStatus);
+        sbPanels[i]->setMinimumWidth(widths[i]);
+        sbStatus->addWidget(sbPanels[i], i == 3 ? 1 : 0);
+    }
+    pbAction = new QProgressBar(sbStatus);
+    pbAction->setObjectName(QStringLiteral("pbAction"));
+    pbAction->setRange(0, 100);
+    pbAction->setTextVisible(false);
+    pbAction->hide();
+    sbStatus->addPermanentWidget(pbAction, 1);
+
+    OpenDialog = new QFileDialog(this, QStringLiteral("Otevřít obrázek"));
+    OpenDialog->setObjectName(QStringLiteral("OpenDialog"));
+    OpenDialog->setOption(QFileDialog::DontUseNativeDialog);
+    dlgSave = new QFileDialog(this, QStringLiteral("Uložit obrázek"));
+    dlgSave->setObjectName(QStringLiteral("dlgSave"));
+    dlgSave->setOption(QFileDialog::DontUseNativeDialog);
+    dlgSave->setAcceptMode(QFileDialog::AcceptSave);
+}
+
+QAction* TfrmTwain::MakeAction(const QString& name, int tag, const QString& caption, const QString& hint,
+                               const QKeySequence& shortcut, const QIcon& icon, void (TfrmTwain::*handler)())
+{
+    auto* action = new QAction(caption, this);
+    action->setObjectName(name);
+    action->setProperty("Tag", tag);
+    action->setToolTip(hint);
+    action->setStatusTip(hint);
+    if (!shortcut.isEmpty()) {
+        action->setShortcut(shortcut);
+        action->setShortcutContext(Qt::WindowShortcut);
+    }
+    if (!icon.isNull())
+        action->setIcon(icon);
+    connect(action, &QAction::triggered, this, [this, handler] { Run([this, handler] { (this->*handler)(); }); });
+    addAction(action);
+    ActionList.append(action);
+    return action;
+}
+
+int TfrmTwain::Tag(const QAction* action) { return action->property("Tag").toInt(); }
+
+void TfrmTwain::CreateActions()
+{
+    using K = QKeySequence;
+    acFileOpen = MakeAction("acFileOpen", 0, "&Otevřít", "Otevřít obrázek", K(Qt::CTRL | Qt::Key_O), QIcon(), &TfrmTwain::btnOpenClick);
+    acFileOpen->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
+    acFileSave = MakeAction("acFileSave", 1, "&Uložit", "Uložit obrázek", K(Qt::CTRL | Qt::Key_S), style()->standardIcon(QStyle::SP_DialogSaveButton), &TfrmTwain::btnSaveClick);
+    acFilePrint = MakeAction("acFilePrint", 1, "&Tisk...", "Tisk", K(Qt::CTRL | Qt::Key_P), DrawnIcon(TDrawn::Print), &TfrmTwain::btnPrintClick);
+    acFilePrintSetup = MakeAction("acFilePrintSetup", 1, "Nastavení tisku...", "Nastavení tisku", K(), QIcon(), &TfrmTwain::acFilePrintSetupExecute);
+    acFileInfo = MakeAction("acFileInfo", 1, "Informace", "Zobrazit informace o obrázku", K(Qt::CTRL | Qt::Key_I), GlyphIcon("ℹ"), &TfrmTwain::acFileInfoExecute);
+    acFileExit = MakeAction("acFileExit", 0, "Konec", "Konec", K(Qt::ALT | Qt::Key_X), QIcon(), &TfrmTwain::acFileExitExecute);
+    acEditUndo = MakeAction("acEditUndo", 2, "&Zpět", "Vrátit zpět poslední operaci", K(Qt::CTRL | Qt::Key_Z), GlyphIcon("↶"), &TfrmTwain::acEditUndoExecute);
+    acEditCopy = MakeAction("acEditCopy", 0, "&Kopírovat", "Zkopírovat výběr do schránky", K(Qt::CTRL | Qt::Key_C), DrawnIcon(TDrawn::Copy), &TfrmTwain::acEditCopyExecute);
+    acEditPaste = MakeAction("acEditPaste", 0, "&Vložit", "Vložit obrázek ze schránky", K(Qt::CTRL | Qt::Key_V), DrawnIcon(TDrawn::Paste), &TfrmTwain::acEditPasteExecute);
+    acEditSelect = MakeAction("acEditSelect", 1, "Vybrat", "Vybrat oblast v obrázku", K(), GlyphIcon("⬚"), &TfrmTwain::acEditSelectExecute);
+    acEditSelect->setCheckable(true);
+    // The handler toggles the checked state itself, as the command does everywhere it is run from.
+    disconnect(acEditSelect, &QAction::triggered, this, nullptr);
+    connect(acEditSelect, &QAction::triggered, this, [this] {
+        acEditSelect->setChecked(!acEditSelect->isChecked());
+        Run([this] { acEditSelectExecute(); });
+    });
+    acEditSelectAll = MakeAction("acEditSelectAll", 1, "Vybrat vše", "Vybrat vše", K(Qt::CTRL | Qt::Key_A), QIcon(), &TfrmTwain::acEditSelectAllExecute);
+    acEditFlip = MakeAction("acEditFlip", 1, "&Vertikálně překlopit", "Vertikálně překlopit", K(), GlyphIcon("⇅"), &TfrmTwain::btnFlipClick);
+    acEditMirror = MakeAction("acEditMirror", 1, "&Horizontálně překlopit", "Horizontálně překlopit", K(), GlyphIcon("⇆"), &TfrmTwain::btnMirrorClick);
+    acEditRotate90 = MakeAction("acEditRotate90", 1, "Otočit doleva", "Otočit doleva o 90°", K(), GlyphIcon("⟲"), &TfrmTwain::btnRotateClick);
+    acEditRotate270 = MakeAction("acEditRotate270", 1, "Otočit doprava", "Otočit doprava o 90°", K(), GlyphIcon("⟳"), &TfrmTwain::btnRotateClkClick);
+    acEditCrop = MakeAction("acEditCrop", 0, "&Oříznout", "Oříznout", K(), GlyphIcon("✂"), &TfrmTwain::btnCropClick);
+    acEditResize = MakeAction("acEditResize", 1, "&Velikost...", "Změnit velikost obrázku", K(), GlyphIcon("⤢"), &TfrmTwain::btnResizeClick);
+    acEditColorBlance = MakeAction("acEditColorBlance", 1, "Upravit barvy", "Upravit barvy", K(), GlyphIcon("RGB", QColor(160, 40, 40)), &TfrmTwain::btnAdjustRGBClick);
+    acEditContrast = MakeAction("acEditContrast", 1, "Upravit jas/kontrast", "Upravit jas/kontrast", K(), GlyphIcon("◐"), &TfrmTwain::btnAdjustBCClick);
+    acCapture = MakeAction("acCapture", 0, "Nasnímat", "Otevřít ovládací panel", K(Qt::CTRL | Qt::Key_F), DrawnIcon(TDrawn::Camera), &TfrmTwain::acCaptureExecute);
+    acShowPreview = MakeAction("acShowPreview", 0, "&Náhled", "Zobrazit/skrýt náhled", K(), DrawnIcon(TDrawn::Preview), &TfrmTwain::btnPreviewClick);
+    acShowZoomAll = MakeAction("acShowZoomAll", 1, "Celý obrázek", "Zobrazit celý obrázek", K(), DrawnIcon(TDrawn::ZoomAll), &TfrmTwain::btnZoomAllClick);
+    acShowZoom = MakeAction("acShowZoom", 1, "Skutečná velikost", "Skutečná velikost", K(), GlyphIcon("1:1"), &TfrmTwain::acShowZoomExecute);
+    acShowZoomPlus = MakeAction("acShowZoomPlus", 1, "Zvětšit", "Zvětšit", K(), GlyphIcon("+"), &TfrmTwain::acShowZoomPlusExecute);
+    acShowZoomMinus = MakeAction("acShowZoomMinus", 1, "Zmenšit", "Zmenšit", K(), GlyphIcon("−"), &TfrmTwain::acShowZoomMinusExecute);
+
+    // Toggling commands keep their checked state themselves: Qt must not flip it before the handler runs.
+    for (QAction* toggled : {acShowPreview, acShowZoomAll}) {
+        toggled->setCheckable(true);
+        toggled->setChecked(true);
+    }
+    for (QAction* toggled : {acShowPreview, acShowZoomAll}) {
+        disconnect(toggled, &QAction::triggered, this, nullptr);
+        void (TfrmTwain::*handler)() = toggled == acShowPreview ? &TfrmTwain::btnPreviewClick : &TfrmTwain::btnZoomAllClick;
+        connect(toggled, &QAction::triggered, this, [this, toggled, handler] {
+            toggled->setChecked(!toggled->isChecked()); // undo Qt's own toggle
+            Run([this, handler] { (this->*handler)(); });
+        });
+    }
+
+    Npovda2 = new QAction(QStringLiteral("Nápověda"), this);
+    Npovda2->setObjectName(QStringLiteral("Npovda2"));
+    connect(Npovda2, &QAction::triggered, this, [this] { Npovda2Click(); });
+    Oproduktu1 = new QAction(QStringLiteral("O programu..."), this);
+    Oproduktu1->setObjectName(QStringLiteral("Oproduktu1"));
+    connect(Oproduktu1, &QAction::triggered, this, [this] { Oproduktu1Click(); });
+}
+
+void TfrmTwain::CreateMenusAndToolBar()
+{
+    mnuFile = menuBar()->addMenu(QStringLiteral("&Soubor"));
+    mnuFile->addActions({acFileOpen, acFileSave});
+    mnuFile->addSeparator();
+    mnuFile->addAction(acCapture);
+    mnuFile->addSeparator();
+    mnuFile->addActions({acFilePrintSetup, acFilePrint});
+    mnuFile->addSeparator();
+    mnuFile->addAction(acFileExit);
+
+    mnuEdit = menuBar()->addMenu(QStringLiteral("&Upravit"));
+    mnuEdit->addActions({acEditUndo, acEditPaste, acEditSelectAll, acEditSelect});
+    mnuEdit->addSeparator();
+    mnuEdit->addActions({acEditFlip, acEditMirror, acEditRotate90, acEditRotate270, acEditCrop, acEditResize});
+    mnuEdit->addSeparator();
+    mnuEdit->addActions({acEditColorBlance, acEditContrast});
+
+    mnuView = menuBar()->addMenu(QStringLiteral("&Zobrazit"));
+    mnuView->addActions({acFileInfo, acShowPreview});
+    mnuView->addSeparator();
+    mnuView->addActions({acShowZoomMinus, acShowZoomAll, acShowZoom, acShowZoomPlus});
+
+    mnuHelp = menuBar()->addMenu(QStringLiteral("&Nápověda"));
+    mnuHelp->addActions({Npovda2, Oproduktu1});
+
+    ToolBar3 = addToolBar(QStringLiteral("ToolBar3"));
+    ToolBar3->setObjectName(QStringLiteral("ToolBar3"));
+    ToolBar3->setMovable(false);
+    ToolBar3->setFloatable(false);
+    ToolBar3->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    ToolBar3->addActions({acFileOpen, acFileSave, acFilePrint, acFileInfo});
+    ToolBar3->addSeparator();
+    ToolBar3->addActions({acEditUndo, acEditCopy, acEditPaste});
+    ToolBar3->addSeparator();
+    ToolBar3->addAction(acCapture);
+    ToolBar3->addSeparator();
+    ToolBar3->addActions({acEditSelect, acEditFlip, acEditMirror, acEditRotate90, acEditRotate270, acEditCrop, acEditResize});
+    ToolBar3->addSeparator();
+    ToolBar3->addActions({acEditColorBlance, acEditContrast});
+    ToolBar3->addSeparator();
+    ToolBar3->addActions({acShowZoomMinus, acShowZoomAll, acShowZoom, acShowZoomPlus});
+    ToolBar3->addSeparator();
+    ToolBar3->addAction(acShowPreview);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// View
+
+void TfrmTwain::UpdateView()
+{
+    if (ViewUpdating)
+        return;
+    ViewUpdating = true;
+
+    const int boxW = ScrollBox1->width();
+    const int boxH = ScrollBox1->height();
+    const int picW = IsPictureEmpty() ? 0 : Picture.width();
+    const int picH = IsPictureEmpty() ? 0 : Picture.height();
+    int imgW = MainImage->width();
+    int imgH = MainImage->height();
+    int imgLeft = MainImage->x();
+    int imgTop = MainImage->y();
+
+    if (FitToWindow) {
+        ScrollBox1->verticalScrollBar()->setValue(0);
+        ScrollBox1->horizontalScrollBar()->setValue(0);
+        if (picH < boxH && picW < boxW) {
+            imgW = picW;
+            imgH = picH;
+            ZoomFactor = 1.0;
+        } else {
+            const double boxAspect = boxH > 0 ? double(boxW) / double(boxH) : 0.0;
+            if (picH != 0) {
+                const double picAspect = double(picW) / double(picH);
+                if (boxAspect >= picAspect) {
+                    imgH = boxH;
+                    imgW = RoundInt(boxH * picAspect);
+                    imgTop = 0;
+                    imgLeft = (boxW - imgW) / 2;
+                } else {
+                    imgW = boxW;
+                    imgH = RoundInt(1.0 / picAspect * boxW);
+                    imgLeft = 0;
+                    imgTop = (boxH - imgH) / 2;
+                }
+                ZoomFactor = double(imgW) / double(picW);
+            }
+        }
+    } else {
+        imgW = RoundInt(picW * ZoomFactor);
+        imgH = RoundInt(picH * ZoomFactor);
+    }
+
+    ScrollBox1->verticalScrollBar()->setValue(0);
+    ScrollBox1->horizontalScrollBar()->setValue(0);
+    imgTop = imgH < boxH ? (boxH - imgH) / 2 : 0;
+    imgLeft = imgW < boxW ? (boxW - imgW) / 2 : 0;
+
+    MainImage->setGeometry(imgLeft, imgTop, imgW, imgH);
+    PaintBox1->setGeometry(imgLeft, imgTop, imgW, imgH);
+    ScrollContent->resize(std::max(imgLeft + imgW, ScrollBox1->viewport()->width()),
+                          std::max(imgTop + imgH, ScrollBox1->viewport()->height()));
+    ApplyCursorRule();
+
+    if (!IsPictureEmpty()) {
+        const int percent = RoundInt(double(imgW) / double(picW) * 100.0);
+        lblZoom->setText(QString::asprintf("%d%%", percent));
+        sbPanels[3]->setText(QStringLiteral("Zvětšení: %1%").arg(percent));
+    }
+    MainImage->update();
+    ViewUpdating = false;
+}
+
+void TfrmTwain::ApplyCursorRule()
+{
+    if (acEditSelect && acEditSelect->isChecked()) {
+        PaintBox1->setCursor(SelectAreaCursor());
+        return;
+    }
+    const bool larger = MainImage->width() > ScrollBox1->width() || MainImage->height() > ScrollBox1->height();
+    if (larger) {
+        QCursor hand(Qt::OpenHandCursor);
+        PaintBox1->setCursor(hand);
+    } else {
+        PaintBox1->setCursor(Qt::ArrowCursor);
+    }
+}
+
+void TfrmTwain::SetZoom(double factor)
+{
+    ZoomFactor = factor;
+    FitToWindow = false;
+    acShowZoomAll->setChecked(false);
+    UpdateView();
+}
+
+QSize TfrmTwain::ThumbnailSize(int width, int height)
+{
+    if (double(height) / double(width) <= 4.0 / 3.0)
+        return QSize(90, RoundInt(double(height) * 90.0 / double(width)));
+    return QSize(RoundInt(double(width) * 120.0 / double(height)), 120);
+}
+
+void TfrmTwain::UpdatePictureInfo()
+{
+    if (IsPictureEmpty())
+        imgPreview->setPixmap(QPixmap());
+    sbPanels[2]->setText(QStringLiteral("%1 x %2").arg(Picture.width()).arg(Picture.height()));
+    sbPanels[1]->setText(PictureOptions->SizeText());
+    if (Picture.width() != 0 && acShowPreview->isChecked()) {
+        const QSize thumb = ThumbnailSize(Picture.width(), Picture.height());
+        QImage preview(thumb, QImage::Format_RGB32);
+        preview.fill(Qt::black);
+        {
+            QPainter painter(&preview);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.drawImage(QRect(QPoint(0, 0), thumb), Picture);
+        }
+        imgPreview->setPixmap(QPixmap::fromImage(preview));
+        lblSizeX->setText(QStringLiteral("%1 obr. bodů").arg(Picture.width()));
+        lblSizeY->setText(QStringLiteral("%1 obr. bodů").arg(Picture.height()));
+        PaintBox1DblClick();
+        ScrollBox1->update();
+    }
+}
+
+void TfrmTwain::ShowFileName(const QString& name)
+{
+    sbPanels[0]->setText(name);
+    setWindowTitle(name.isEmpty() ? QString::fromUtf8(kTitle) : QString::fromUtf8(kTitle) + QStringLiteral(" - ") + name);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Life cycle
+
+void TfrmTwain::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (!m_shownOnce) {
+        m_shownOnce = true;
+        Run([this] { FormShow(); });
+    }
+}
+
+void TfrmTwain::FormShow()
+{
+    RegisterFrontWindows();
+    ConnectDialogCallbacks(); // the panel's stream, the dialogs' callbacks, the panel's icon, the save folder
+    UpdateView();
+    PictureOptions->SetFileName(QString());
+    if (const QMimeData* data = QGuiApplication::clipboard()->mimeData(); data && data->hasImage())
+        acEditPaste->setEnabled(true);
+    EnablePictureActions(!IsPictureEmpty());
+}
+
+void TfrmTwain::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange) {
+        if (isActiveWindow())
+            Run([this] { FormActivate(); });
+        else
+            Run([this] { FormDeactivate(); });
+    } else if (event->type() == QEvent::WindowStateChange && isMinimized()) {
+        // Minimising the main window minimises the whole program, the camera panel with it.
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w != this && w->isVisible() && w->isWindow() && !w->isMinimized())
+                w->showMinimized();
+        }
+    }
+}
+
+void TfrmTwain::FormDeactivate() { RaiseFrontWindows(); }
+
+void TfrmTwain::closeEvent(QCloseEvent* event)
+{
+    bool allow = false;
+    Run([&] { allow = FormCloseQuery(); });
+    if (allow) {
+        event->accept();
+        if (OnClosed)
+            OnClosed();
+    } else
+        event->ignore();
+}
+
+bool TfrmTwain::FormCloseQuery()
+{
+    if (CloseAfterSave)
+        return true;
+    if (IsPictureEmpty() || PictureSaved)
+        return true;
+    TQuestion question;
+    question.Caption = QString::fromUtf8(kTitle);
+    question.Text = QStringLiteral("Uložit obrázek před ukončením?");
+    question.Buttons = qbYesNoCancel;
+    question.DefaultButton = anYes;
+    question.Icon = qiQuestion;
+    switch (AskQuestion(question)) {
+    case anYes:
+        CloseAfterSave = true;
+        acFileSave->trigger();
+        return false;
+    case anNo:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Actions and messages
+
+void TfrmTwain::Run(const std::function<void()>& handler) { RunGuarded(handler); }
+
+void TfrmTwain::EnablePictureActions(bool enabled)
+{
+    for (QAction* action : ActionList) {
+        if (Tag(action) == 1)
+            action->setEnabled(enabled);
+    }
+}
+
+void TfrmTwain::RegisterFrontWindows()
+{
+    const TAppWindows& w = AppWindows();
+    FrontWindows.clear();
+    for (const QPointer<QWidget>& dialog : {w.frmInfo, w.frmCompress, w.frmAbout, w.frmResize, w.frmAdjust,
+                                            w.frmPrintSetup, w.frmSetup, w.frmGraphConfig, w.frmProgress}) {
+        if (dialog)
+            FrontWindows.append(dialog);
+    }
+    FrontWindows.append(OpenDialog);
+    FrontWindows.append(dlgSave);
+    if (PrintDialog)
+        FrontWindows.append(PrintDialog);
+}
+
+void TfrmTwain::RaiseFrontWindows()
+{
+    for (const QPointer<QWidget>& window : FrontWindows) {
+        if (window && window->isVisible())
+            window->raise();
+    }
+}
+
+void TfrmTwain::btnZoomAllClick()
+{
+    acShowZoomAll->setChecked(!acShowZoomAll->isChecked());
+    FitToWindow = acShowZoomAll->isChecked();
+    UpdateView();
+}
+
+void TfrmTwain::acShowZoomExecute() { SetZoom(1.0); }
+
+void TfrmTwain::acShowZoomPlusExecute()
+{
+    if (ZoomFactor < 1000)
+        SetZoom(ZoomFactor * 1.2);
+}
+
+void TfrmTwain::acShowZoomMinusExecute()
+{
+    if (ZoomFactor > 0.1)
+        SetZoom(ZoomFactor / 1.2);
+}
+
+void TfrmTwain::btnPreviewClick()
+{
+    acShowPreview->setChecked(!acShowPreview->isChecked());
+    pnlPreview->setVisible(acShowPreview->isChecked());
+    if (acShowPreview->isChecked())
+        UpdatePictureInfo();
+}
+
+void TfrmTwain::acFileExitExecute() { close(); }
+
+void TfrmTwain::Npovda2Click() { platform::ShowHelpContents(); }
+
+void TfrmTwain::Oproduktu1Click()
+{
+    if (QWidget* about = AppWindows().frmAbout) {
+        about->show();
+        about->raise();
+        about->activateWindow();
+    }
+}
+
+void TfrmTwain::ClipboardChanged()
+{
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    acEditPaste->setEnabled(data && data->hasImage());
+}
+
+void TfrmTwain::HandleActionProgress(long long wParam, long long lParam)
+{
+    if (wParam == kProgressStep) {
+        // The bar repaints at once, but only when the figure moves: a repaint per row would cost more than the work.
+        const int percent = int(std::clamp<long long>(lParam, 0, 100));
+        if (percent != m_lastProgress) {
+            m_lastProgress = percent;
+            pbAction->setValue(percent);
+            pbAction->repaint();
+        }
+    } else if (wParam == kProgressFinished) {
+        m_lastProgress = -1;
+        pbAction->setValue(0);
+    }
+}
+
+std::function<void(int, int)> TfrmTwain::ProgressSink()
+{
+    return [this](int wParam, int lParam) {
+        TWindowMessageEvent message(WM_ACTION_PROGRESS, wParam, lParam);
+        QCoreApplication::sendEvent(this, &message);
+    };
+}
+
+bool TfrmTwain::event(QEvent* e)
+{
+    if (int(e->type()) == WM_ACTION_PROGRESS) {
+        auto* message = static_cast<TWindowMessageEvent*>(e);
+        HandleActionProgress(message->WParam, message->LParam);
+        return true;
+    }
+    if (int(e->type()) == WM_CONFIG_CHANGED) {
+        Run([this] { HandleConfigChanged(); });
+        return true;
+    }
+    return QMainWindow::event(e);
+}
+
+bool TfrmTwain::FormKeyDown(int key, Qt::KeyboardModifiers modifiers)
+{
+    bool used = false;
+    if (key == Qt::Key_Escape) {
+        SelectionEscape();
+        used = true;
+    }
+    if (key == Qt::Key_Down) {
+        ScrollBox1->verticalScrollBar()->setValue(ScrollBox1->verticalScrollBar()->value() + 20);
+        used = true;
+    }
+    if (key == Qt::Key_Up) {
+        ScrollBox1->verticalScrollBar()->setValue(ScrollBox1->verticalScrollBar()->value() - 20);
+        used = true;
+    }
+    if (key == Qt::Key_Right) {
+        ScrollBox1->horizontalScrollBar()->setValue(ScrollBox1->horizontalScrollBar()->value() + 20);
+        used = true;
+    }
+    if (key == Qt::Key_Left) {
+        ScrollBox1->horizontalScrollBar()->setValue(ScrollBox1->horizontalScrollBar()->value() - 20);
+        used = true;
+    }
+    const bool keypad = modifiers.testFlag(Qt::KeypadModifier);
+    if (key == Qt::Key_Plus && keypad) {
+        SetZoom(ZoomFactor * 1.2);
+        used = true;
+    }
+    if (key == Qt::Key_Minus && keypad) {
+        SetZoom(ZoomFactor / 1.2);
+        used = true;
+    }
+    if (key == Qt::Key_F1) {
+        platform::ShowHelpContents();
+        used = true;
+    }
+    return used;
+}
+
+void TfrmTwain::keyPressEvent(QKeyEvent* event)
+{
+    bool used = false;
+    Run([&] { used = FormKeyDown(event->key(), event->modifiers()); });
+    if (!used)
+        QMainWindow::keyPressEvent(event);
+}
+
+bool TfrmTwain::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ScrollBox1 && event->type() == QEvent::Resize) {
+        Run([this] { UpdateView(); });
+        return false;
+    }
+    // Key preview: the window sees its keys before the focused control (the scroll box would eat the arrows).
+    if (event->type() == QEvent::KeyPress) {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget && widget != this && widget->window() == this) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            bool used = false;
+            Run([&] { used = FormKeyDown(key->key(), key->modifiers()); });
+            return used;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TfrmTwain::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void TfrmTwain::dropEvent(QDropEvent* event)
+{
+    QStringList files;
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (url.isLocalFile())
+            files << url.toLocalFile();
+    }
+    event->acceptProposedAction();
+    Run([&] { FileDropDrop(files); });
+}
+
+void TfrmTwain::btnPrintClick() {}
+
+} // namespace lumivo::workspace

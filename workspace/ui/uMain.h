@@ -1,0 +1,270 @@
+#pragma once
+
+#include "imaging/core/uOptionsObject.h"
+
+#include <QAction>
+#include <QImage>
+#include <QLabel>
+#include <QMainWindow>
+#include <QPointer>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class QBuffer;
+class QFileDialog;
+class QMenu;
+class QProgressBar;
+class QScrollArea;
+class QStatusBar;
+class QToolBar;
+
+namespace lumivo::workspace {
+
+// What the next undo reverses.
+enum TEditKind { ekMirror = 0, ekFlip = 1, ekRotateLeft = 2, ekRotateRight = 3, ekSnapshot = 4, ekNone = 5 };
+
+// A rectangle as the view keeps it: (Left, Top) where a drag started, (Right, Bottom) where it is now; the corners
+// are not ordered. Left == Right or Top == Bottom is empty.
+struct TRectI {
+    int Left = 0;
+    int Top = 0;
+    int Right = 0;
+    int Bottom = 0;
+    bool IsEmpty() const { return Left == Right || Top == Bottom; }
+    bool operator==(const TRectI&) const = default;
+};
+
+// Custom cursor numbers of the view.
+constexpr int crSelectArea = 100;
+constexpr int crPanHand = 101;
+
+// The stretched picture of the view.
+class TImageControl : public QWidget {
+public:
+    explicit TImageControl(QWidget* parent) : QWidget(parent) {}
+    const QImage* Picture = nullptr;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QPixmap m_cache;
+    qint64 m_cacheKey = 0;
+};
+
+// The transparent box over the picture: draws the selection frame and takes the mouse.
+class TPaintBox : public QWidget {
+public:
+    explicit TPaintBox(QWidget* parent);
+    std::function<void(QPainter&)> OnPaint;
+    std::function<void(Qt::MouseButton, Qt::MouseButtons, Qt::KeyboardModifiers, QPoint)> OnMouseDown;
+    std::function<void(Qt::MouseButtons, Qt::KeyboardModifiers, QPoint)> OnMouseMove;
+    std::function<void(Qt::MouseButton, Qt::MouseButtons, Qt::KeyboardModifiers, QPoint)> OnMouseUp;
+    std::function<void()> OnDblClick;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+};
+
+// The program's main window: an editor for one picture at a time, with a scrolling, zooming view, a preview
+// panel and a status bar. Its window class for other copies of the program is "TfrmTwain".
+class TfrmTwain : public QMainWindow {
+    Q_OBJECT
+public:
+    // arguments: the command line without the program name and without our own options.
+    explicit TfrmTwain(const QStringList& arguments = {}, QWidget* parent = nullptr);
+    ~TfrmTwain() override;
+
+    // --- document and view (fields named as the window keeps them) ---
+    QImage Picture; // Format_BGR888; null before the first picture
+    std::unique_ptr<imaging::TPictureOptions> PictureOptions;
+    QImage UndoBitmap;
+    TEditKind LastEdit = ekNone;
+    int EditCount = 0;
+    bool PictureSaved = false;
+    bool CloseAfterSave = false;
+    bool FitToWindow = true;
+    double ZoomFactor = 1.0;
+    bool FirstActivation = true;
+    QBuffer* DownloadedBytes = nullptr; // the camera panel's stream; not owned
+    TRectI SelectionRect;
+    QPoint PanOrigin;
+    QList<QPointer<QWidget>> FrontWindows;
+    QStringList CommandLine;
+    // Called when the window has agreed to close (the run ends then).
+    std::function<void()> OnClosed;
+
+    // --- controls ---
+    QToolBar* ToolBar3 = nullptr;
+    QWidget* pnlPreview = nullptr;
+    QLabel* Label8 = nullptr;
+    QLabel* imgPreview = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* lblSizeX = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* lblSizeY = nullptr;
+    QLabel* Label3 = nullptr;
+    QLabel* lblZoom = nullptr;
+    QScrollArea* ScrollBox1 = nullptr;
+    QWidget* ScrollContent = nullptr;
+    TImageControl* MainImage = nullptr;
+    TPaintBox* PaintBox1 = nullptr;
+    QStatusBar* sbStatus = nullptr;
+    QLabel* sbPanels[4] = {nullptr, nullptr, nullptr, nullptr};
+    QProgressBar* pbAction = nullptr;
+    QFileDialog* OpenDialog = nullptr;
+    QFileDialog* dlgSave = nullptr;
+    QWidget* PrintDialog = nullptr;
+
+    // --- actions (Tag 1: needs a picture) ---
+    QList<QAction*> ActionList;
+    QAction* acFileOpen = nullptr;
+    QAction* acFileSave = nullptr;
+    QAction* acFilePrint = nullptr;
+    QAction* acFilePrintSetup = nullptr;
+    QAction* acFileInfo = nullptr;
+    QAction* acFileExit = nullptr;
+    QAction* acEditUndo = nullptr;
+    QAction* acEditCopy = nullptr;
+    QAction* acEditPaste = nullptr;
+    QAction* acEditSelect = nullptr;
+    QAction* acEditSelectAll = nullptr;
+    QAction* acEditFlip = nullptr;
+    QAction* acEditMirror = nullptr;
+    QAction* acEditRotate90 = nullptr;
+    QAction* acEditRotate270 = nullptr;
+    QAction* acEditCrop = nullptr;
+    QAction* acEditResize = nullptr;
+    QAction* acEditColorBlance = nullptr;
+    QAction* acEditContrast = nullptr;
+    QAction* acCapture = nullptr;
+    QAction* acShowPreview = nullptr;
+    QAction* acShowZoomAll = nullptr;
+    QAction* acShowZoom = nullptr;
+    QAction* acShowZoomPlus = nullptr;
+    QAction* acShowZoomMinus = nullptr;
+    QAction* Npovda2 = nullptr;
+    QAction* Oproduktu1 = nullptr;
+    QMenu* mnuFile = nullptr;
+    QMenu* mnuEdit = nullptr;
+    QMenu* mnuView = nullptr;
+    QMenu* mnuHelp = nullptr;
+
+    static int Tag(const QAction* action);
+
+    // --- view (uMain.cpp) ---
+    void UpdateView();
+    void SetZoom(double factor);
+    void UpdatePictureInfo();
+    void ShowFileName(const QString& name);
+    void ApplyCursorRule();
+    bool IsPictureEmpty() const { return Picture.isNull() || Picture.width() == 0 || Picture.height() == 0; }
+    // Thumbnail size of the preview for a picture size.
+    static QSize ThumbnailSize(int width, int height);
+
+    // --- life cycle ---
+    void FormShow();
+    void FormActivate();
+    void FormDeactivate();
+    bool FormCloseQuery();
+
+    // --- actions and messages (uMain.cpp) ---
+    void EnablePictureActions(bool enabled);
+    void RegisterFrontWindows();
+    void RaiseFrontWindows();
+    void btnZoomAllClick();
+    void acShowZoomExecute();
+    void acShowZoomPlusExecute();
+    void acShowZoomMinusExecute();
+    void btnPreviewClick();
+    void acFileExitExecute();
+    void acFilePrintSetupExecute();
+    void acCaptureExecute();
+    void Npovda2Click();
+    void Oproduktu1Click();
+    void btnPrintClick();
+    void ClipboardChanged();
+    void HandleConfigChanged();
+    void HandleActionProgress(long long wParam, long long lParam);
+    // Key handler of the window (sees keys before the focused control). True when the key was used.
+    bool FormKeyDown(int key, Qt::KeyboardModifiers modifiers);
+    // Runs a command handler; its error is shown as the standard error box.
+    void Run(const std::function<void()>& handler);
+    // Sends the long operations' progress to this window as WM_ACTION_PROGRESS, synchronously.
+    std::function<void(int, int)> ProgressSink();
+
+    // --- selection and mouse tools (uMainSelection.cpp) ---
+    void SetSelection(const TRectI& rect);
+    static TRectI NormalizeRect(const TRectI& rect);
+    void DrawSelectionFrame(QPainter& painter, const TRectI& rect);
+    TRectI SelectionInPicture() const;
+    void PaintBox1Paint();
+    void PaintBox1MouseDown(Qt::MouseButton button, Qt::MouseButtons buttons, Qt::KeyboardModifiers shift, QPoint pos);
+    void PaintBox1MouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers shift, QPoint pos);
+    void PaintBox1MouseUp(Qt::MouseButton button, Qt::MouseButtons buttons, Qt::KeyboardModifiers shift, QPoint pos);
+    void PaintBox1DblClick();
+    void acEditSelectExecute();
+    void acEditSelectAllExecute();
+    void SelectionEscape();
+
+    // --- edit commands and undo (uMainEdit.cpp) ---
+    void BeginEdit(TEditKind kind);
+    void acEditUndoExecute();
+    void UndoLastEdit();
+    void btnFlipClick();
+    void btnMirrorClick();
+    void btnRotateClick();
+    void btnRotateClkClick();
+    void btnCropClick();
+    void acEditCopyExecute();
+    void acEditPasteExecute();
+    void btnResizeClick();
+    void ApplyResize();
+    void btnAdjustRGBClick();
+    void btnAdjustBCClick();
+    void ApplyAdjustment();
+
+    // --- opening, dropping, downloading, saving, information (uMainFile.cpp) ---
+    void btnOpenClick();
+    void OpenPicture(const QString& fileName);
+    void FileDropDrop(const QStringList& files);
+    void TakeDownloadedPicture(QObject* sender);
+    void btnSaveClick();
+    void dlgSaveTypeChange();
+    void SaveUnchanged(const QString& fileName);
+    void SaveEncoded(const QString& fileName);
+    void StartJpegSave(const QString& fileName);
+    void FinishJpegSave(QObject* sender);
+    void acFileInfoExecute();
+
+protected:
+    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void CreateActions();
+    void CreateMenusAndToolBar();
+    void CreateControls();
+    QAction* MakeAction(const QString& name, int tag, const QString& caption, const QString& hint,
+                        const QKeySequence& shortcut, const QIcon& icon, void (TfrmTwain::*handler)());
+    void ConnectDialogCallbacks();
+
+    bool m_shownOnce = false;
+    int m_lastProgress = -1;
+};
+
+// Guards UpdateView against re-entry from layout changes.
+extern bool ViewUpdating;
+
+} // namespace lumivo::workspace
