@@ -2,6 +2,7 @@
 
 #include <QtGlobal>
 #include <algorithm>
+#include <cstring>
 
 namespace lumivo::imaging {
 
@@ -102,6 +103,21 @@ void ShiftAndContrast(const TPixelView& target, const TConstPixelView& source, i
     TByteTable table = ContrastTable(contrast);
     MapChannels(target, source, Compose(OffsetTable(blue + brightness), table),
                 Compose(OffsetTable(green + brightness), table), Compose(OffsetTable(red + brightness), table));
+}
+
+QImage CenterCutOut(const QImage& picture)
+{
+    Q_ASSERT(picture.isNull() || picture.format() == QImage::Format_BGR888);
+    QImage sample(kSampleWidth, kSampleHeight, QImage::Format_BGR888);
+    sample.fill(Qt::black);
+    const int left = picture.width() / 2 - kSampleWidth / 2;
+    const int top = picture.height() / 2 - kSampleHeight / 2;
+    const int x0 = std::max(0, -left), x1 = std::min(kSampleWidth, picture.width() - left);
+    const int y0 = std::max(0, -top), y1 = std::min(kSampleHeight, picture.height() - top);
+    for (int y = y0; y < y1; ++y)
+        std::memcpy(sample.scanLine(y) + x0 * 3, picture.constScanLine(top + y) + (left + x0) * 3,
+                    static_cast<std::size_t>(x1 - x0) * 3);
+    return sample;
 }
 
 } // namespace lumivo::imaging

@@ -35,4 +35,11 @@ void ApplyContrast(QImage& target, QImage& source, int amount, bool doRed, bool 
 void ShiftAndContrast(const TPixelView& target, const TConstPixelView& source, int blue, int green, int red,
                       int brightness, int contrast);
 
+// The adjustment dialog's sample: a plain copy of the 180 x 140 rectangle whose top-left corner is at
+// (width div 2 - 90, height div 2 - 70). Where the rectangle reaches outside a smaller picture the sample is
+// black. picture must be 24-bit.
+constexpr int kSampleWidth = 180;
+constexpr int kSampleHeight = 140;
+QImage CenterCutOut(const QImage& picture);
+
 } // namespace lumivo::imaging

@@ -124,3 +124,32 @@ TEST(ShiftAndContrast, EqualsOffsetsThenContrast)
         EXPECT_EQ(onePass, twoPasses);
     }
 }
+
+TEST(CenterCutOut, CopiesTheMiddleAndLeavesWhatLiesOutsideBlack)
+{
+    QImage big(400, 300, QImage::Format_BGR888);
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 400; ++x) {
+            uchar* p = big.scanLine(y) + x * 3;
+            p[0] = static_cast<uchar>(x);
+            p[1] = static_cast<uchar>(y);
+            p[2] = 7;
+        }
+    QImage sample = CenterCutOut(big);
+    ASSERT_EQ(sample.size(), QSize(180, 140));
+    EXPECT_EQ(Pixel(sample, 0, 0)[0], 110); // 400 div 2 - 90
+    EXPECT_EQ(Pixel(sample, 0, 0)[1], 80);  // 300 div 2 - 70
+    EXPECT_EQ(Pixel(sample, 179, 139)[0], (110 + 179) & 255);
+    EXPECT_EQ(Pixel(sample, 179, 139)[1], 80 + 139);
+
+    // 51 x 31: the cut-out starts at (-65, -55), so the picture sits at (65, 55) on black
+    QImage small(51, 31, QImage::Format_BGR888);
+    small.fill(QColor(9, 8, 7));
+    sample = CenterCutOut(small);
+    ASSERT_EQ(sample.size(), QSize(180, 140));
+    EXPECT_EQ(Pixel(sample, 64, 55)[2], 0);
+    EXPECT_EQ(Pixel(sample, 65, 55)[2], 9);
+    EXPECT_EQ(Pixel(sample, 115, 85)[2], 9);
+    EXPECT_EQ(Pixel(sample, 116, 85)[2], 0);
+    EXPECT_EQ(Pixel(sample, 115, 86)[2], 0);
+}
