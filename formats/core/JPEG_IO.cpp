@@ -55,4 +55,12 @@ void CompressThroughTempFile(QByteArray& stream, const QImage& picture, int qual
     stream.append(bytes);
 }
 
+QString CompressedSizeText(qint64 bytes, QChar decimalPoint)
+{
+    const double kb = double(bytes) / 1024.0;
+    QString text = kb / 1024.0 > 1.0 ? QString::asprintf("%.2f MB", kb / 1024.0) : QString::asprintf("%.2f kB", kb);
+    text.replace(QLatin1Char('.'), decimalPoint);
+    return text;
+}
+
 } // namespace lumivo::formats
