@@ -56,7 +56,7 @@ TEST(Rotate90, EveryPixelLandsWhereTheTurnPutsIt)
     };
     // sizes cross the tile edges of the fast copy
     const Case cases[] = {{0, 37, 23}, {90, 37, 23}, {180, 37, 23}, {270, 37, 23}, {450, 70, 65},
-                          {-90, 70, 65}, {360, 5, 1}, {90, 1, 5}, {270, 100, 33}};
+                          {-90, 70, 65}, {360, 5, 1}, {90, 1, 5}, {270, 100, 33}, {90, 33, 64}, {270, 64, 33}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.angle << " on " << c.w << "x" << c.h);
         QImage source = Numbered(c.w, c.h);
@@ -81,6 +81,16 @@ TEST(Rotate90, EveryPixelLandsWhereTheTurnPutsIt)
 
 TEST(FlipReverse, FlipMirrorAndBothPlacePixels)
 {
+    // widths around the five-pixel blocks of the fast mirror
+    for (int width : {1, 2, 6, 7, 11, 12, 13, 16, 17})
+        for (int height : {1, 7}) {
+            SCOPED_TRACE(testing::Message() << width << "x" << height);
+            QImage source = Numbered(width, height);
+            QImage mirrored = FlipReverse(false, true, source);
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x)
+                    ASSERT_EQ(At(mirrored, width - 1 - x, y), At(source, x, y));
+        }
     QImage source = Numbered(13, 7);
     for (bool flip : {false, true})
         for (bool reverse : {false, true}) {

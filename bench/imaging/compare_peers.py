@@ -1,0 +1,140 @@
+#!/usr/bin/python3
+"""Runs the imaging benchmarks next to Pillow, libvips and ImageMagick on the same 6000 x 4000 picture,
+interleaved round by round so that all of them see the same machine load, and prints medians and ratios.
+
+Ours and Pillow are timed in-process around the operation (result buffer included). libvips and ImageMagick
+are command-line programs: their time is the command's wall time less that of the same command copying the
+picture without the operation (load and save), measured in the same round.
+
+usage: compare_peers.py BENCH_BINARY [--rounds N]
+"""
+import argparse
+import json
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+from PIL import Image
+
+CONVERT = "/usr/bin/convert-im6.q16"
+VIPS = "/usr/bin/vips"
+
+# operation: (our benchmark, Pillow call, vips arguments, ImageMagick arguments, source picture)
+OPERATIONS = {
+    "lanczos3 6000x4000->3000x2000": (
+        "BM_Lanczos3Halve/progress:1/real_time",
+        lambda im: im.resize((3000, 2000), Image.LANCZOS),
+        ["reduce", "{in}", "{out}", "2", "2", "--kernel", "lanczos3"],
+        ["-filter", "Lanczos", "-resize", "3000x2000!"],
+        "big"),
+    "lanczos3 3000x2000->6000x4000": (
+        "BM_Lanczos3Double/progress:1/real_time",
+        lambda im: im.resize((6000, 4000), Image.LANCZOS),
+        None, None, "small"),
+    "rotate 90": (
+        "BM_Rotate90/real_time",
+        lambda im: im.transpose(Image.ROTATE_90),
+        ["rot", "{in}", "{out}", "d90"], ["-rotate", "90"], "big"),
+    "flip": (
+        "BM_FlipReverse/flip:1/mirror:0/real_time",
+        lambda im: im.transpose(Image.FLIP_TOP_BOTTOM),
+        ["flip", "{in}", "{out}", "vertical"], ["-flip"], "big"),
+    "mirror": (
+        "BM_FlipReverse/flip:0/mirror:1/real_time",
+        lambda im: im.transpose(Image.FLIP_LEFT_RIGHT),
+        ["flip", "{in}", "{out}", "horizontal"], ["-flop"], "big"),
+    "adjustment": (
+        "BM_Adjust/real_time",
+        lambda im: im.point(list(range(256)) * 3),
+        None, None, "big"),
+}
+REFERENCES = {"memcpy into fresh buffer": "BM_MemcpyFresh/real_time",
+              "plain one-pass table loop": "BM_PlainTableLoop/real_time"}
+
+
+def make_pictures(folder):
+    paths = {}
+    for name, (w, h) in {"big": (6000, 4000), "small": (3000, 2000)}.items():
+        gradient = Image.linear_gradient("L").resize((w, h))
+        noise = Image.effect_noise((w, h), 40)
+        im = Image.merge("RGB", (gradient, noise, gradient.transpose(Image.ROTATE_180)))
+        ppm = os.path.join(folder, name + ".ppm")
+        im.save(ppm)
+        vfile = os.path.join(folder, name + ".v")
+        subprocess.run([VIPS, "copy", ppm, vfile], check=True)
+        paths[name] = (im, ppm, vfile)
+    return paths
+
+
+def wall(command):
+    start = time.perf_counter()
+    subprocess.run(command, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return (time.perf_counter() - start) * 1000.0
+
+
+def ours(binary, name):
+    out = subprocess.run([binary, "--benchmark_filter=^" + name.split("/real_time")[0].replace("/", "/") + "/real_time$",
+                          "--benchmark_repetitions=1", "--benchmark_min_time=0.2", "--benchmark_format=json"],
+                         check=True, capture_output=True, text=True).stdout
+    for b in json.loads(out)["benchmarks"]:
+        if b["name"] == name:
+            return b["real_time"] if b["time_unit"] == "ms" else b["real_time"] / 1e6
+    raise SystemExit("benchmark not found: " + name)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("binary")
+    parser.add_argument("--rounds", type=int, default=5)
+    args = parser.parse_args()
+    folder = tempfile.mkdtemp(dir="/dev/shm" if os.path.isdir("/dev/shm") else None)
+    try:
+        pictures = make_pictures(folder)
+        out_v = os.path.join(folder, "out.v")
+        out_ppm = os.path.join(folder, "out.ppm")
+        times = {}
+
+        def record(key, value):
+            times.setdefault(key, []).append(value)
+
+        for _ in range(args.rounds):
+            for ref, bench in REFERENCES.items():
+                record(("ours", ref), ours(args.binary, bench))
+            for op, (bench, pil, vips, magick, source) in OPERATIONS.items():
+                im, ppm, vfile = pictures[source]
+                record(("ours", op), ours(args.binary, bench))
+                start = time.perf_counter()
+                pil(im).load()
+                record(("Pillow", op), (time.perf_counter() - start) * 1000.0)
+                if vips:
+                    base = wall([VIPS, "copy", vfile, out_v])
+                    run = wall([VIPS] + [a.format(**{"in": vfile, "out": out_v}) for a in vips])
+                    record(("libvips", op), run - base)
+                if magick:
+                    base = wall([CONVERT, ppm, out_ppm])
+                    run = wall([CONVERT, ppm] + magick + [out_ppm])
+                    record(("ImageMagick", op), run - base)
+
+        med = {k: statistics.median(v) for k, v in times.items()}
+        print(f"medians of {args.rounds} interleaved rounds, milliseconds (peers: all cores)")
+        for op in list(OPERATIONS) + list(REFERENCES):
+            line = f"{op:32s} ours {med[('ours', op)]:8.1f}"
+            for peer in ("libvips", "Pillow", "ImageMagick"):
+                if (peer, op) in med:
+                    m = med[(peer, op)]
+                    line += f" | {peer} {m:8.1f} (x{m / med[('ours', op)]:.2f})"
+            print(line)
+        ratio = lambda a, b: med[("ours", a)] / med[("ours", b)]
+        for op in ("rotate 90", "flip", "mirror"):
+            print(f"{op} / memcpy into fresh buffer: {ratio(op, 'memcpy into fresh buffer'):.2f}")
+        print(f"adjustment / plain one-pass table loop: {ratio('adjustment', 'plain one-pass table loop'):.2f}")
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
