@@ -1,0 +1,1005 @@
+#include "camera/ui/uVeluraControl.h"
+
+#include "camera/core/CameraBackend.h"
+#include "config/core/uOptions.h"
+#include "config/core/uXMLConfig.h"
+#include "platform/core/AppFolder.h"
+#include "platform/core/Error.h"
+#include "platform/core/ProgramMessage.h"
+#include "platform/core/Rounding.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScreen>
+#include <QSlider>
+#include <QTabWidget>
+#include <QTime>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace lumivo::camera {
+
+namespace {
+
+const char* const kTag = "Tag";
+const char* const kCategory = "Category";
+const char* const kActionProfile = "ActionProfile";
+
+QString NotFoundMessage()
+{
+    return QStringLiteral("Kamera nebyla nalezena.\n\r1. Ujistěte se, že je kamera zapnuta, propojena kabelem s "
+                          "počítačem a přepnuta do režimu pro ovlávání z PC.\n\r2. Pokračujte tlačítkem Připojit.");
+}
+
+} // namespace
+
+int TfrmVeluraControl::TagOf(const QObject* object)
+{
+    const QVariant tag = object ? object->property(kTag) : QVariant();
+    return tag.isValid() ? tag.toInt() : 0;
+}
+
+config::TOptions& TfrmVeluraControl::Opt() const
+{
+    if (!config::Options)
+        throw lumivo::Error("Options not created");
+    return *config::Options;
+}
+
+template <typename T> T* TfrmVeluraControl::Control(T* control, int tag)
+{
+    if (tag != 0)
+        control->setProperty(kTag, tag);
+    m_controls.push_back(control);
+    return control;
+}
+
+QAction* TfrmVeluraControl::MakeAction(const QString& caption, const QString& hint, int tag)
+{
+    auto* action = new QAction(caption, this);
+    if (!hint.isEmpty())
+        action->setToolTip(hint);
+    if (tag != 0)
+        action->setProperty(kTag, tag);
+    addAction(action);
+    return action;
+}
+
+// Executing an action runs its handler only while the action is enabled.
+void TfrmVeluraControl::ExecuteAction(QAction* action)
+{
+    if (action->isEnabled())
+        action->trigger();
+}
+
+TfrmVeluraControl::TfrmVeluraControl(const QStringList& args, TLibraryFactory factory, QWidget* parent)
+    : QWidget(parent, Qt::Window), m_factory(std::move(factory))
+{
+    // Creation, in the order of the form's own start-up.
+    Opt();
+    BuildControls();
+    acFullscreen->setVisible(false); // full screen is reached by double-clicking the picture
+
+    const int dpi = logicalDpiY() > 0 ? logicalDpiY() : 96;
+    pcControl->setFixedHeight(RoundInt(dpi * 123.0 / 96.0));
+    setMinimumHeight(683);
+    resize(dpi * 610 / 96, 652);
+
+    PictureStream = new QBuffer(this);
+    PictureStream->open(QIODevice::ReadWrite);
+
+    DebugMode = args.size() >= 2 && args[0].toUpper() == QLatin1String("DEBUG");
+
+    NoCameraLibrary = false;
+    try {
+        TLibraryFactory make = m_factory ? m_factory : TLibraryFactory([] {
+            return CreateCameraLibrary(DefaultCameraName(), [] { return config::Options ? config::Options->CameraType : 0; });
+        });
+        CameraLib = std::make_unique<TZephDLL>(make());
+        CameraLib->InitControl();
+        Log(QStringLiteral("Init"));
+    } catch (const std::exception&) {
+        CameraLib.reset();
+        ShowProgramMessage(QStringLiteral("Není zaregistrována komponenta pro snímání z fotoaparátu"), mkError);
+        EnableControls(10, false);
+        NoCameraLibrary = true;
+    }
+
+    for (int slot = 0; slot < config::kProfileCount; ++slot)
+        Profiles[static_cast<size_t>(slot)] = std::make_unique<config::TProfile>(config::kSlotKinds[static_cast<size_t>(slot)]);
+
+    // The far end of the focus scale; the form's Symbol-font character stands for the infinity sign.
+    lblFocusMax->setText(QStringLiteral("\u221E"));
+
+    WBListKind = 2;
+    const int type = Opt().CameraType;
+    LoadWhiteBalanceList(type == 5 || type == 6 ? 1 : 0);
+
+    WireHandlers();
+    qApp->installEventFilter(this);
+
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        move(area.center() - rect().center());
+    }
+}
+
+TfrmVeluraControl::~TfrmVeluraControl()
+{
+    qApp->removeEventFilter(this);
+    Timer1->stop();
+    if (CameraCount > 0 && Connected) {
+        DisconnectCamera();
+        try {
+            SaveLiveImageSettings(platform::AppFile(QStringLiteral("config.xml")));
+        } catch (const std::exception&) {
+        }
+    }
+    // Freeing the profiles writes them to config.xml.
+    for (auto& profile : Profiles)
+        profile.reset();
+    try {
+        SaveLiveImageSettings(platform::AppFile(QStringLiteral("config.xml")));
+    } catch (const std::exception&) {
+    }
+    CameraLib.reset();
+    Log(QStringLiteral("Free"));
+}
+
+void TfrmVeluraControl::BuildControls()
+{
+    setWindowTitle(tr("Ovládací panel digitálního fotoaparátu"));
+    setMinimumWidth(610);
+
+    // Actions.
+    acConnect = MakeAction(tr("Připojit"), tr("Připojit kameru"));
+    acLCD = MakeAction(tr("Živý obraz"), QString(), 10);
+    acLCD->setCheckable(true);
+    acRefreshLCD = MakeAction(tr("Obnovit"), tr("Obnovit živý obraz"), 10);
+    acRefreshLCD->setEnabled(false);
+    acDeleteCard = MakeAction(tr("Smazat"), tr("Smazat paměťovou kartu"), 10);
+    acSetup = MakeAction(tr("Nastavení"), QString());
+    acStandard = MakeAction(tr("Standard"), tr("Vybrat profil Standard"), 0);
+    acMicroscope = MakeAction(tr("Mikroskop"), tr("Vybrat profil Mikroskop"), 1);
+    acMakro = MakeAction(tr("Makro"), tr("Vybrat profil Makro"), 2);
+    acUser = MakeAction(tr("Vlastní"), tr("Vybrat profil Vlastní"), 3);
+    for (QAction* a : {acStandard, acMicroscope, acMakro, acUser}) {
+        a->setCheckable(true);
+        a->setProperty(kCategory, QString::fromLatin1(kActionProfile));
+    }
+    acStandard->setChecked(true);
+    acCapture = MakeAction(tr("     Nasnímat     "), tr("Nasnímat obrázek"));
+    acCapture2 = MakeAction(tr("Nasnímat"), tr("Nasnímat obrázek"));
+    acCapture2->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
+    acFullscreen = MakeAction(tr("Celá obrazovka"), tr("Zvětšit obraz na celou obrazovku"));
+    acFullscreen->setCheckable(true);
+    ActionList = {acConnect, acLCD, acRefreshLCD, acDeleteCard, acSetup, acStandard, acMicroscope,
+                  acMakro,   acUser, acCapture2, acFullscreen};
+
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(2500);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    pnlMain = Control(new QWidget(this));
+    outer->addWidget(pnlMain);
+    auto* main = new QVBoxLayout(pnlMain);
+    main->setContentsMargins(0, 0, 0, 0);
+    main->setSpacing(0);
+
+    // Tool bars: connection and card on band 0, the profiles on band 1.
+    CoolBar2 = Control(new QFrame(pnlMain));
+    auto* bands = new QHBoxLayout(CoolBar2);
+    bands->setContentsMargins(2, 2, 2, 2);
+    ToolBar3 = Control(new QToolBar(CoolBar2));
+    ToolBar3->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    auto toolButton = [this](QToolBar* bar, QAction* action, int tag) {
+        auto* button = Control(new QToolButton(bar), tag);
+        button->setDefaultAction(action);
+        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        bar->addWidget(button);
+        return button;
+    };
+    btnConnect = toolButton(ToolBar3, acConnect, 0);
+    btnLCD = toolButton(ToolBar3, acLCD, 10);
+    ToolButton2 = toolButton(ToolBar3, acRefreshLCD, 10);
+    btnErase = toolButton(ToolBar3, acDeleteCard, 10);
+    btnSetup = toolButton(ToolBar3, acSetup, 0);
+    bands->addWidget(ToolBar3);
+    bands->addSpacing(12);
+    CoolBar2Band1 = new QLabel(CoolBar2);
+    bands->addWidget(CoolBar2Band1);
+    ToolBar1 = Control(new QToolBar(CoolBar2));
+    btnStandard = toolButton(ToolBar1, acStandard, 0);
+    btnMicroscope = toolButton(ToolBar1, acMicroscope, 0);
+    btnMakro = toolButton(ToolBar1, acMakro, 0);
+    btnUser = toolButton(ToolBar1, acUser, 0);
+    bands->addWidget(ToolBar1);
+    bands->addStretch();
+    main->addWidget(CoolBar2);
+
+    // The live picture area stays black until the live video fills it.
+    pnlVideo = Control(new QFrame(pnlMain));
+    pnlVideo->setAutoFillBackground(true);
+    QPalette black = pnlVideo->palette();
+    black.setColor(QPalette::Window, Qt::black);
+    pnlVideo->setPalette(black);
+    pnlVideo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    main->addWidget(pnlVideo, 1);
+
+    pcControl = Control(new QTabWidget(pnlMain));
+    pcControl->tabBar()->hide();
+    tbCamera = Control(new QWidget);
+    tsAdjustLiveImage = Control(new QWidget);
+    pcControl->addTab(tbCamera, tr("Snímek"));
+    pcControl->addTab(tsAdjustLiveImage, tr("Živý obraz"));
+    main->addWidget(pcControl);
+
+    auto* grid = new QGridLayout(tbCamera);
+    grid->setContentsMargins(4, 2, 4, 2);
+    grid->setHorizontalSpacing(6);
+    grid->setVerticalSpacing(1);
+    auto combo = [this](const QStringList& items) {
+        auto* box = Control(new QComboBox(tbCamera), 10);
+        box->addItems(items);
+        return box;
+    };
+    auto label = [this](const QString& text, int tag = 0) { return Control(new QLabel(text, tbCamera), tag); };
+
+    btnCapture = Control(new QPushButton(acCapture->text(), tbCamera));
+    btnCapture->setToolTip(acCapture->toolTip());
+    btnCapture->setMinimumHeight(48);
+    grid->addWidget(btnCapture, 0, 0, 4, 1);
+
+    Label5 = label(tr("Kvalita"));
+    cbResolution = combo({QStringLiteral("SHQ"), QStringLiteral("HQ"), QStringLiteral("SQ1"), QStringLiteral("SQ2"), QStringLiteral("TIFF")});
+    Label3 = label(tr("Citlivost"));
+    cbSensitivity = combo({tr("Auto"), QStringLiteral("100"), QStringLiteral("200"), QStringLiteral("400")});
+    Label7 = label(tr("Vyvážení bílé barvy"));
+    cbWB = combo({});
+    Label13 = label(tr("Režim blesku"));
+    cbFlash = combo({tr("Auto "), tr("Vynucený"), tr("Vypnutý"), tr("Redukce č. očí")});
+    Label2 = label(tr("Režim ostření"));
+    cbCameraMode = combo({tr("Makro"), tr("Auto"), tr("Manuální")});
+    Label4 = label(tr("Měření expozice"));
+    cbExposureMetering = combo({tr("Digitální ESP"), tr("Bodové")});
+    Label10 = label(tr("Korekce expozice"));
+    cbExposureAdjustment = combo({QStringLiteral("- 2"), QStringLiteral("- 1 2/3"), QStringLiteral("- 1 1/3"),
+                                  QStringLiteral("- 1"), QStringLiteral("- 2/3"), QStringLiteral("- 1/3"),
+                                  QStringLiteral("0"), QStringLiteral("+ 1/3"), QStringLiteral("+ 2/3"),
+                                  QStringLiteral("+ 1 "), QStringLiteral("+ 1 1/3"), QStringLiteral("+ 1 2/3"),
+                                  QStringLiteral("+ 2")});
+    cbExposureAdjustment->setCurrentIndex(6); // no correction
+    grid->addWidget(Label5, 0, 1);
+    grid->addWidget(cbResolution, 1, 1);
+    grid->addWidget(Label3, 0, 2);
+    grid->addWidget(cbSensitivity, 1, 2);
+    grid->addWidget(Label7, 0, 3);
+    grid->addWidget(cbWB, 1, 3);
+    grid->addWidget(Label13, 2, 1);
+    grid->addWidget(cbFlash, 3, 1);
+    grid->addWidget(Label2, 2, 2);
+    grid->addWidget(cbCameraMode, 3, 2);
+    grid->addWidget(Label4, 2, 3);
+    grid->addWidget(cbExposureMetering, 3, 3);
+    grid->addWidget(Label10, 4, 1);
+    grid->addWidget(cbExposureAdjustment, 4, 2);
+
+    // Zoom with its Min/Max labels; Shape1 is the K-200W's mark drawn over the slider.
+    auto* zoomBox = new QWidget(tbCamera);
+    auto* zoomLayout = new QGridLayout(zoomBox);
+    zoomLayout->setContentsMargins(0, 0, 0, 0);
+    Label6 = Control(new QLabel(tr("Zoom"), zoomBox));
+    Label8 = Control(new QLabel(tr("Min"), zoomBox));
+    Label12 = Control(new QLabel(tr("Max"), zoomBox));
+    tbZoom = Control(new QSlider(Qt::Horizontal, zoomBox), 10);
+    tbZoom->setRange(71, 213);
+    tbZoom->setValue(71);
+    tbZoom->setSingleStep(30);
+    tbZoom->setPageStep(30);
+    tbZoom->setTickInterval(30);
+    tbZoom->setTickPosition(QSlider::TicksBelow);
+    zoomLayout->addWidget(Label6, 0, 0, 1, 3, Qt::AlignHCenter);
+    zoomLayout->addWidget(Label8, 1, 0);
+    zoomLayout->addWidget(tbZoom, 1, 1);
+    zoomLayout->addWidget(Label12, 1, 2);
+    Shape1 = Control(new QFrame(tbZoom));
+    Shape1->setAutoFillBackground(true);
+    QPalette highlight = Shape1->palette();
+    highlight.setColor(QPalette::Window, palette().color(QPalette::Highlight));
+    Shape1->setPalette(highlight);
+    Shape1->resize(3, 33);
+    Shape1->hide();
+    grid->addWidget(zoomBox, 0, 4, 2, 1);
+
+    // Exposure time and aperture: shown, never enabled for the user.
+    pShutter = Control(new QFrame(tbCamera), 10);
+    auto* shutterLayout = new QGridLayout(pShutter);
+    shutterLayout->setContentsMargins(0, 0, 0, 0);
+    shutterLayout->setVerticalSpacing(0);
+    Label25 = Control(new QLabel(tr("Expoziční čas"), pShutter), 10);
+    tbShutter = Control(new QSlider(Qt::Horizontal, pShutter), 10);
+    tbShutter->setRange(0, 42);
+    tbShutter->setSingleStep(5);
+    tbShutter->setPageStep(5);
+    Label33 = Control(new QLabel(QString::fromLatin1(ShutterSpeeds[0].Text), pShutter), 10);
+    Label27 = Control(new QLabel(tr("Clona"), pShutter), 10);
+    cbAperture = Control(new QComboBox(pShutter), 10);
+    shutterLayout->addWidget(Label25, 0, 0);
+    shutterLayout->addWidget(Label33, 0, 1);
+    shutterLayout->addWidget(tbShutter, 1, 0, 1, 2);
+    shutterLayout->addWidget(Label27, 0, 2);
+    shutterLayout->addWidget(cbAperture, 1, 2);
+    grid->addWidget(pShutter, 2, 4, 3, 1);
+
+    // Manual focus: near end (0.2 m) at the top, infinity at the bottom.
+    lblFocus = label(tr("Zaostření"), 5);
+    lblFocusMin = label(QStringLiteral("0.2 m"), 5);
+    lblFocusMax = label(QString(), 5);
+    tbFocus = Control(new QSlider(Qt::Vertical, tbCamera), 5);
+    tbFocus->setInvertedAppearance(true);
+    tbFocus->setRange(1, 240);
+    tbFocus->setPageStep(20);
+    tbFocus->setTickInterval(10);
+    tbFocus->setTickPosition(QSlider::TicksRight);
+    tbFocus->setValue(121);
+    grid->addWidget(lblFocus, 0, 5);
+    grid->addWidget(lblFocusMin, 1, 5);
+    grid->addWidget(tbFocus, 0, 6, 5, 1);
+    grid->addWidget(lblFocusMax, 4, 5);
+
+    btnFullscreen = Control(new QPushButton(acFullscreen->text(), tbCamera));
+    btnFullscreen->setToolTip(acFullscreen->toolTip());
+    grid->addWidget(btnFullscreen, 4, 3);
+    grid->setColumnStretch(4, 1);
+}
+
+void TfrmVeluraControl::WireHandlers()
+{
+    connect(acConnect, &QAction::triggered, this, [this] { RunGuarded([this] { acConnectExecute(); }); });
+    connect(acSetup, &QAction::triggered, this, [this] { acSetupExecute(); });
+    // Qt has already flipped the check of a checkable action; the handler flips it itself.
+    connect(acLCD, &QAction::triggered, this, [this] {
+        acLCD->setChecked(!acLCD->isChecked());
+        acLCDExecute();
+    });
+    connect(acRefreshLCD, &QAction::triggered, this, [this] { acRefreshLCDExecute(); });
+    connect(btnCapture, &QPushButton::clicked, this, [this] { ExecuteAction(acCapture); });
+    connect(btnFullscreen, &QPushButton::clicked, this, [this] { ExecuteAction(acFullscreen); });
+    connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+
+    // Lists run their handlers when the user picks an entry; sliders whenever the position changes.
+    connect(cbResolution, &QComboBox::activated, this, [this] { cbResolutionChange(); });
+    connect(cbSensitivity, &QComboBox::activated, this, [this] { cbSensitivityChange(); });
+    connect(cbWB, &QComboBox::activated, this, [this] { cbWBChange(); });
+    connect(cbFlash, &QComboBox::activated, this, [this] { cbFlashChange(); });
+    connect(cbCameraMode, &QComboBox::activated, this, [this] { cbCameraModeChange(); });
+    connect(cbExposureAdjustment, &QComboBox::activated, this, [this] { cbExposureAdjustmentChange(); });
+    connect(cbExposureMetering, &QComboBox::activated, this, [this] { cbExposureMeteringChange(); });
+    connect(cbAperture, &QComboBox::activated, this, [this] { cbApertureChange(); });
+    connect(tbZoom, &QSlider::valueChanged, this, [this] { tbZoomChange(); });
+    connect(tbFocus, &QSlider::valueChanged, this, [this] { tbFocusChange(); });
+    connect(tbShutter, &QSlider::valueChanged, this, [this] { cbApertureChange(); });
+}
+
+void TfrmVeluraControl::ShowPanel()
+{
+    show();
+    raise();
+    activateWindow();
+}
+
+// --- Showing, closing, keys ---
+
+void TfrmVeluraControl::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TfrmVeluraControl::FormShow()
+{
+    if (!TogglingFullscreen) {
+        CoolBar2Band1->setText(tr("Profily"));
+        NoVideoDevice = true;
+        RunGuarded([this] { acConnectExecute(); });
+    }
+    pcControl->setCurrentIndex(0);
+    PlaceShape1();
+}
+
+void TfrmVeluraControl::closeEvent(QCloseEvent* event)
+{
+    FormClose();
+    event->accept();
+}
+
+void TfrmVeluraControl::FormClose()
+{
+    if (Connected)
+        DisconnectCamera();
+    RunGuarded([this] { SaveLiveImageSettings(platform::AppFile(QStringLiteral("config.xml"))); });
+}
+
+void TfrmVeluraControl::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    PlaceShape1();
+}
+
+// The mark stands at 73 % of the slider's length (x 495 of a slider spanning 424 to 521 on the form).
+void TfrmVeluraControl::PlaceShape1()
+{
+    Shape1->setGeometry(tbZoom->width() * 71 / 97, 0, 3, std::min(33, std::max(tbZoom->height(), 1)));
+}
+
+bool TfrmVeluraControl::eventFilter(QObject* watched, QEvent* event)
+{
+    // Key preview: the panel sees keys before its controls.
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (widget && widget->window() == this && !key->isAutoRepeat()) {
+            if (event->type() == QEvent::KeyPress)
+                FormKeyDown(key->key(), key->modifiers());
+            else
+                FormKeyUp(key->key(), key->modifiers());
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TfrmVeluraControl::FormKeyDown(int key, Qt::KeyboardModifiers modifiers)
+{
+    if (key == Qt::Key_F1) {
+        if (OnShowHelp)
+            OnShowHelp();
+        return;
+    }
+    const bool ctrlAlt = modifiers.testFlag(Qt::ControlModifier) && modifiers.testFlag(Qt::AltModifier);
+    if (key == Qt::Key_F2 && ctrlAlt && !LogView) {
+        pnlVideo->hide();
+        LogView = new QListWidget(pnlMain);
+        LogView->addItems(LogLines);
+        static_cast<QVBoxLayout*>(pnlMain->layout())->insertWidget(1, LogView, 1);
+        LogView->show();
+    }
+}
+
+void TfrmVeluraControl::FormKeyUp(int key, Qt::KeyboardModifiers modifiers)
+{
+    const bool ctrlAlt = modifiers.testFlag(Qt::ControlModifier) && modifiers.testFlag(Qt::AltModifier);
+    if (key != Qt::Key_F2 || !ctrlAlt)
+        return;
+    setFocus();
+    if (LogView) {
+        delete LogView;
+        LogView = nullptr;
+        WriteLogFile();
+    }
+    pnlVideo->show();
+}
+
+// --- Connection ---
+
+void TfrmVeluraControl::acConnectExecute()
+{
+    if (!Connected)
+        Connected = ConnectCamera();
+}
+
+void TfrmVeluraControl::acSetupExecute()
+{
+    if (OnShowSetup)
+        OnShowSetup();
+}
+
+bool TfrmVeluraControl::ConnectCamera()
+{
+    Log(QStringLiteral("Connect Camera"));
+    if (NoCameraLibrary) {
+        EnableControls(10, false);
+        acConnect->setEnabled(false);
+        return false;
+    }
+    // A camera that cannot even be counted is not there.
+    try {
+        CameraCount = CameraLib->GetCameraCount();
+    } catch (const std::exception&) {
+        CameraCount = 0;
+    }
+    LogValue(QStringLiteral("CameraCount"), CameraCount);
+    if (CameraCount <= 0) {
+        ShowProgramMessage(NotFoundMessage(), mkWarning);
+        EnableControls(10, false);
+        Connected = false;
+        return false;
+    }
+    OpenCamera();
+    if (!Connected) {
+        ShowProgramMessage(NotFoundMessage(), mkWarning);
+        EnableControls(10, false);
+        return false;
+    }
+    // A camera lost while reading the card stays disconnected with its controls disabled.
+    RefreshCardState();
+    if (!Connected)
+        return false;
+    EnableControls(10, true);
+    Timer1->start();
+    FillApertureList();
+    CheckProfileByTag(Opt().Profile);
+    acLCD->setChecked(false);
+    ExecuteAction(acLCD);
+    return Connected;
+}
+
+void TfrmVeluraControl::OpenCamera()
+{
+    if (CameraCount <= 0) {
+        Connected = false;
+        return;
+    }
+    try {
+        CameraLib->Connect();
+        Log(QStringLiteral("Connect"));
+        ApplyCameraType(-1);
+        InitialZoom = CameraLib->GetPropOpticalZoom();
+        LogValue(QStringLiteral("InitialZoom"), InitialZoom);
+        Connected = true;
+        try {
+            CameraLib->SetPropIsoSpeed(0);
+            LogValue(QStringLiteral("isospeed"), 0);
+        } catch (const std::exception&) {
+            Connected = false;
+            try {
+                CameraLib->SetPropOpticalZoom(InitialZoom);
+                CameraLib->DisConnect();
+            } catch (const std::exception&) {
+            }
+            EnableControls(10, false);
+            Timer1->stop();
+        }
+    } catch (const std::exception&) {
+        Connected = false;
+    }
+}
+
+void TfrmVeluraControl::RefreshCardState()
+{
+    if (!Connected || CameraCount <= 0)
+        return;
+    try {
+        RemainCount = CameraLib->GetRemainCount();
+        PicCount = CameraLib->GetPropPicCount();
+    } catch (const std::exception&) {
+        HandleCameraLost();
+    }
+}
+
+void TfrmVeluraControl::Timer1Timer()
+{
+    if (!Connected || ApplyingProfile || Busy)
+        return;
+    try {
+        RemainCount = CameraLib->GetRemainCount();
+    } catch (const std::exception&) {
+        Timer1->stop();
+        HandleCameraLost();
+    }
+}
+
+void TfrmVeluraControl::HandleCameraLost()
+{
+    if (Connected) {
+        Connected = false;
+        try {
+            CameraLib->SetPropOpticalZoom(InitialZoom);
+            CameraLib->DisConnect();
+        } catch (const std::exception&) {
+        }
+        ShowProgramMessage(QStringLiteral("Kamera byla odpojena."), mkError);
+    }
+    Connected = false;
+    EnableControls(-1, true);
+    EnableControls(10, false);
+    Timer1->stop();
+}
+
+void TfrmVeluraControl::DisconnectCamera()
+{
+    Timer1->stop();
+    try {
+        CameraLib->SetLcdMode(1);
+        LogValue(QStringLiteral("LCD"), 1);
+        CameraLib->SetPropOpticalZoom(InitialZoom);
+        LogValue(QStringLiteral("Zoom"), CameraLib->GetPropOpticalZoom());
+        CameraLib->DisConnect();
+        Log(QStringLiteral("Disconnect"));
+    } catch (const std::exception&) {
+    }
+    Connected = false;
+}
+
+void TfrmVeluraControl::EnableControls(int tag, bool enabled)
+{
+    for (QWidget* control : m_controls)
+        if (tag == -1 || TagOf(control) == tag)
+            control->setEnabled(enabled);
+    acSetup->setEnabled(true);
+    EnablePanelChildren(pShutter, false);
+    Label10->setEnabled(enabled);
+    cbExposureAdjustment->setEnabled(enabled);
+    if (Connected) {
+        const bool manual = enabled && cbCameraMode->currentIndex() == 2;
+        for (QWidget* control : m_controls)
+            if (TagOf(control) == 5)
+                control->setEnabled(manual);
+    } else {
+        for (QWidget* control : m_controls)
+            if (TagOf(control) == 5)
+                control->setEnabled(false);
+        CoolBar2->setEnabled(true);
+        ToolBar3->setEnabled(true);
+    }
+    acConnect->setEnabled(!Connected);
+    btnConnect->setEnabled(!Connected);
+    acCapture->setEnabled(Connected && enabled);
+    btnCapture->setEnabled(Connected && enabled);
+    acFullscreen->setEnabled(enabled && !NoVideoDevice);
+    btnFullscreen->setEnabled(enabled && !NoVideoDevice);
+}
+
+void TfrmVeluraControl::EnablePanelChildren(QWidget* panel, bool enabled)
+{
+    for (QWidget* child : panel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        child->setEnabled(enabled);
+}
+
+// --- Log ---
+
+void TfrmVeluraControl::Log(const QString& text)
+{
+    LogLines << QTime::currentTime().toString(QStringLiteral("HH:mm:ss")) + QStringLiteral(": ") + text;
+    if (DebugMode)
+        WriteLogFile();
+}
+
+void TfrmVeluraControl::LogValue(const QString& name, int number)
+{
+    Log(name + QStringLiteral(" = ") + QString::number(number));
+}
+
+// A log that cannot be written must not count as a camera failure: it is left as it was.
+void TfrmVeluraControl::WriteLogFile()
+{
+    try {
+        QByteArray bytes;
+        for (const QString& line : LogLines)
+            bytes += line.toUtf8() + '\n';
+        config::WriteFileAtomically(platform::AppFile(QStringLiteral("ZVTest.log")), bytes);
+    } catch (const std::exception&) {
+    }
+}
+
+// --- Model and lists ---
+
+config::TProfile& TfrmVeluraControl::CurrentProfile()
+{
+    const int slot = Opt().Profile;
+    return *Profiles[static_cast<size_t>(slot >= 0 && slot < config::kProfileCount ? slot : 0)];
+}
+
+void TfrmVeluraControl::ApplyCameraType(int type)
+{
+    if (type != -1)
+        Opt().CameraType = type;
+    const int cameraType = Opt().CameraType;
+    const ModelLayout& layout = CameraModelLayout(cameraType);
+    tbZoom->setRange(layout.ZoomMin, layout.ZoomMax);
+    Shape1->setVisible(layout.ShowShape1);
+    LoadWhiteBalanceList(layout.WhiteBalanceKind);
+    Apertures = *layout.Apertures;
+    tbShutter->setMaximum(layout.ShutterMax);
+    FillApertureList();
+    if (const auto codes = ResolutionCodesFor(cameraType))
+        ResolutionCodes = *codes;
+    setWindowTitle(tr("Ovládací panel digitálního fotoaparátu VELURA ") + Opt().CameraModelName());
+}
+
+void TfrmVeluraControl::LoadWhiteBalanceList(int kind)
+{
+    if (kind == WBListKind)
+        return;
+    cbWB->clear();
+    for (const WhiteBalanceEntry& entry : WhiteBalanceList(kind))
+        cbWB->addItem(QString::fromUtf8(entry.Text), entry.Code);
+    WBListKind = kind;
+    const int wb = Profiles[0] ? CurrentProfile().WB : 0;
+    cbWB->setCurrentIndex(wb >= 0 && wb < cbWB->count() ? wb : -1);
+}
+
+void TfrmVeluraControl::FillApertureList()
+{
+    cbAperture->clear();
+    for (const Aperture& a : UsableApertures(Apertures))
+        cbAperture->addItem(QString::fromLatin1(a.Text), a.Value);
+    cbAperture->setCurrentIndex(cbAperture->count() > 0 ? 0 : -1);
+}
+
+void TfrmVeluraControl::MarkProfileModified()
+{
+    ProfileModified = true;
+    for (QAction* action : ActionList)
+        if (action->property(kCategory).toString() == QLatin1String(kActionProfile))
+            action->setChecked(false);
+}
+
+void TfrmVeluraControl::CheckProfileAction(QAction* action)
+{
+    if (!action)
+        ProfileModified = true;
+    for (QAction* a : ActionList) {
+        if (a == action)
+            a->setChecked(true);
+        else if (a->property(kCategory).toString() == QLatin1String(kActionProfile))
+            a->setChecked(false);
+    }
+}
+
+void TfrmVeluraControl::CheckProfileByTag(int tag)
+{
+    for (QAction* a : ActionList)
+        if (a->property(kCategory).toString() == QLatin1String(kActionProfile))
+            a->setChecked(TagOf(a) == tag);
+}
+
+// --- Setting handlers ---
+
+// A setting handler works only while connected; any failure means the camera is lost.
+template <typename F> void TfrmVeluraControl::RunSetting(F&& work)
+{
+    if (!Connected)
+        return;
+    Busy = true;
+    try {
+        work();
+    } catch (const std::exception&) {
+        HandleCameraLost();
+    }
+    Busy = false;
+}
+
+// A list without a selection (a stored profile position beyond the list) sends nothing.
+
+void TfrmVeluraControl::cbResolutionChange()
+{
+    RunSetting([this] {
+        const int entry = cbResolution->currentIndex();
+        if (entry >= 0 && entry < static_cast<int>(ResolutionCodes.size())) {
+            const int code = ResolutionCodes[static_cast<size_t>(entry)];
+            CameraLib->SetPropResolution(code);
+            LogValue(QStringLiteral("Resolution"), code);
+        }
+        MarkProfileModified();
+    });
+}
+
+void TfrmVeluraControl::cbSensitivityChange()
+{
+    RunSetting([this] {
+        MarkProfileModified();
+        const int entry = cbSensitivity->currentIndex();
+        if (entry < 0)
+            return;
+        CameraLib->SetPropIsoSpeed(entry);
+        LogValue(QStringLiteral("IsoSpeed"), entry);
+        ExecuteAction(acRefreshLCD);
+    });
+}
+
+void TfrmVeluraControl::cbWBChange()
+{
+    RunSetting([this] {
+        MarkProfileModified();
+        if (cbWB->currentIndex() < 0)
+            return;
+        const int code = cbWB->currentData().toInt();
+        CameraLib->SetPropWhiteBalance(code);
+        LogValue(QStringLiteral("WB"), code);
+        ExecuteAction(acRefreshLCD);
+    });
+}
+
+void TfrmVeluraControl::cbFlashChange()
+{
+    RunSetting([this] {
+        MarkProfileModified();
+        const int entry = cbFlash->currentIndex();
+        if (entry < 0)
+            return;
+        CameraLib->SetPropFlash(entry);
+        LogValue(QStringLiteral("Flash"), CameraLib->GetPropFlash());
+    });
+}
+
+void TfrmVeluraControl::cbCameraModeChange()
+{
+    RunSetting([this] {
+        MarkProfileModified();
+        const int entry = cbCameraMode->currentIndex();
+        const bool manual = entry == 2;
+        for (QWidget* w : {static_cast<QWidget*>(tbFocus), static_cast<QWidget*>(lblFocus),
+                           static_cast<QWidget*>(lblFocusMax), static_cast<QWidget*>(lblFocusMin)})
+            w->setEnabled(manual);
+        if (entry < 0)
+            return;
+        // The camera leaves its automatic focus reliably only through the manual mode.
+        if (entry == 1)
+            CameraLib->SetPropFocusMode(3);
+        CameraLib->SetPropFocusMode(entry + 1);
+        LogValue(QStringLiteral("Focusmode"), entry + 1);
+    });
+}
+
+void TfrmVeluraControl::cbExposureAdjustmentChange()
+{
+    RunSetting([this] {
+        MarkProfileModified();
+        const int entry = cbExposureAdjustment->currentIndex();
+        if (entry < 0 || entry >= static_cast<int>(ExpoBiasValues.size()))
+            return;
+        const int value = ExpoBiasValues[static_cast<size_t>(entry)];
+        CameraLib->SetPropExpoBias(value);
+        LogValue(QStringLiteral("ExpoBias"), value);
+        ExecuteAction(acRefreshLCD);
+    });
+}
+
+void TfrmVeluraControl::tbZoomChange()
+{
+    RunSetting([this] {
+        MarkProfileModified();
+        const int position = tbZoom->value();
+        CameraLib->SetPropOpticalZoom(position);
+        LogValue(QStringLiteral("Zoom"), position);
+    });
+}
+
+void TfrmVeluraControl::tbFocusChange()
+{
+    RunSetting([this] {
+        const int position = tbFocus->value();
+        CameraLib->SetPropFocusPosition(position);
+        LogValue(QStringLiteral("Focus"), position);
+        tbFocus->setToolTip(QString::number(position));
+    });
+}
+
+void TfrmVeluraControl::cbExposureMeteringChange()
+{
+    RunSetting([this] {
+        MarkProfileModified();
+        const int entry = cbExposureMetering->currentIndex();
+        if (entry != 0 && entry != 1)
+            return;
+        EnablePanelChildren(pShutter, false);
+        if (!ApplyingProfile) {
+            Label10->setEnabled(true);
+            cbExposureAdjustment->setEnabled(true);
+        }
+        TExposureProp prop;
+        CameraLib->GetExposureProp(prop);
+        if (prop.Mode != 2) {
+            prop.Mode = 2;
+            CameraLib->SetExposureProp(prop);
+        }
+        CameraLib->SetPropMetering(entry == 0 ? 5 : 3);
+    });
+}
+
+void TfrmVeluraControl::cbApertureChange()
+{
+    const int position = tbShutter->value();
+    if (position >= 0 && position < static_cast<int>(ShutterSpeeds.size()))
+        Label33->setText(QString::fromLatin1(ShutterSpeeds[static_cast<size_t>(position)].Text));
+    RunSetting([this, position] {
+        if (cbAperture->currentIndex() < 0 || position < 0 || position >= static_cast<int>(ShutterSpeeds.size()))
+            return;
+        TExposureProp prop;
+        prop.Mode = 1;
+        prop.Aperture = cbAperture->currentData().toInt();
+        prop.ApertureScale = 10;
+        prop.ShutterTime = ShutterSpeeds[static_cast<size_t>(position)].Value;
+        prop.Extra = 0;
+        CameraLib->SetExposureProp(prop);
+    });
+}
+
+void TfrmVeluraControl::acLCDExecute()
+{
+    RunSetting([this] {
+        acLCD->setChecked(!acLCD->isChecked());
+        const bool on = acLCD->isChecked();
+        CameraLib->SetLcdMode(on ? 2 : 1);
+        Log(QStringLiteral("LCD"));
+        acRefreshLCD->setEnabled(on);
+    });
+}
+
+// The flag is cleared whatever happens: a refresh that met a lost camera must not keep the
+// watchdog silent after the next connection.
+void TfrmVeluraControl::acRefreshLCDExecute()
+{
+    if (!Connected || ApplyingProfile)
+        return;
+    RunSetting([this] { CameraLib->SetLcdMode(2); });
+}
+
+void TfrmVeluraControl::SendAllSettings()
+{
+    Busy = true;
+    const int resolution = cbResolution->currentIndex();
+    if (resolution >= 0 && resolution < static_cast<int>(ResolutionCodes.size()))
+        CameraLib->SetPropResolution(ResolutionCodes[static_cast<size_t>(resolution)]);
+    if (cbSensitivity->currentIndex() >= 0)
+        CameraLib->SetPropIsoSpeed(cbSensitivity->currentIndex());
+    if (cbWB->currentIndex() >= 0)
+        CameraLib->SetPropWhiteBalance(cbWB->currentData().toInt());
+    if (cbFlash->currentIndex() >= 0)
+        CameraLib->SetPropFlash(cbFlash->currentIndex());
+    const int mode = cbCameraMode->currentIndex();
+    if (mode >= 0) {
+        if (mode == 1)
+            CameraLib->SetPropFocusMode(3);
+        CameraLib->SetPropFocusMode(mode + 1);
+    }
+    const int correction = cbExposureAdjustment->currentIndex();
+    if (correction >= 0 && correction < static_cast<int>(ExpoBiasValues.size()))
+        CameraLib->SetPropExpoBias(ExpoBiasValues[static_cast<size_t>(correction)]);
+    const int metering = cbExposureMetering->currentIndex();
+    if (metering == 0 || metering == 1) {
+        TExposureProp prop;
+        CameraLib->GetExposureProp(prop);
+        prop.Mode = 2;
+        CameraLib->SetExposureProp(prop);
+        CameraLib->SetPropMetering(metering == 0 ? 5 : 3);
+    }
+    Busy = false;
+}
+
+void TfrmVeluraControl::SaveLiveImageSettings(const QString& fileName)
+{
+    if (NoVideoDevice)
+        return;
+    const config::TLiveImageProp& live = Opt().LiveImage;
+    config::TXMLConfigFile xml(fileName, QStringLiteral("XML"));
+    xml.AutoSave = false;
+    xml.OpenKey(QStringLiteral("CaptureDevice"), true);
+    xml.OpenKey(QStringLiteral("Config"), true);
+    xml.OpenKey(QStringLiteral("LiveImage"), true);
+    xml.WriteValue(QStringLiteral("Width"), live.Width);
+    xml.WriteValue(QStringLiteral("Height"), live.Height);
+    xml.WriteValue(QStringLiteral("TVFormat"), live.TVFormat);
+    xml.WriteValue(QStringLiteral("CompositeInput"), live.Input);
+    xml.WriteValue(QStringLiteral("Brightness"), live.Brightness);
+    xml.WriteValue(QStringLiteral("Contrast"), live.Contrast);
+    xml.WriteValue(QStringLiteral("Saturation"), live.Saturation);
+    xml.WriteValue(QStringLiteral("Hue"), live.Hue);
+    xml.WriteValue(QStringLiteral("BorderZoom"), live.BorderZoom);
+    xml.Save();
+}
+
+} // namespace lumivo::camera

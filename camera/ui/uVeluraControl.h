@@ -1,0 +1,227 @@
+#pragma once
+
+#include "camera/core/CameraSettings.h"
+#include "camera/core/ZephDLL.h"
+#include "config/core/uProfile.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QStringList>
+#include <QWidget>
+#include <array>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QComboBox;
+class QFrame;
+class QKeyEvent;
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QSlider;
+class QTabWidget;
+class QTimer;
+class QToolBar;
+class QToolButton;
+
+namespace lumivo::config {
+class TOptions;
+}
+
+namespace lumivo::camera {
+
+// The camera control panel: connects the camera, shows its capture settings and sends every change
+// at once, watches the connection, keeps a log of what it sent, and hands captured pictures to the
+// main window. Created once at start-up and kept for the whole run; closing it only hides it.
+class TfrmVeluraControl : public QWidget {
+    Q_OBJECT
+
+public:
+    using TLibraryFactory = std::function<std::unique_ptr<ZephLibrary>()>;
+
+    // args: the command line after the program's own options were taken out ("DEBUG" as the first of at
+    // least two arguments writes ZVTest.log). factory: the camera library; by default the backend
+    // chosen for the run. Reads and writes the global Options, which must exist.
+    explicit TfrmVeluraControl(const QStringList& args, TLibraryFactory factory = {}, QWidget* parent = nullptr);
+    ~TfrmVeluraControl() override;
+
+    // First showing by the main window: shows, raises and activates the panel (which connects).
+    void ShowPanel();
+
+    // --- What the main window uses ---
+    // Raised after a picture was downloaded; sender is the panel.
+    std::function<void(QObject* sender)> OnPictureCaptured;
+    // A fresh BGR888 picture per download; the receiver takes it.
+    std::unique_ptr<QImage> Picture;
+    // The camera's file name with ".jpg" or ".tif".
+    QString PictureFileName;
+    // The camera's exact file bytes of the last download; owned by the panel.
+    QBuffer* PictureStream = nullptr;
+    // Size in bytes of the picture being downloaded.
+    int PictureSize = 0;
+
+    // --- Links to other windows, set by their owner ---
+    std::function<void()> OnShowSetup;      // acSetup: show the settings dialog without waiting
+    std::function<void()> OnShowHelp;       // F1
+    std::function<void()> OnActivated;      // bring the settings and video device dialogs forward
+
+    // --- Controls, named as on the form ---
+    QWidget* pnlMain = nullptr;
+    QWidget* CoolBar2 = nullptr;
+    QToolBar* ToolBar3 = nullptr;
+    QLabel* CoolBar2Band1 = nullptr;        // the text of band 1 ("Profily" once shown)
+    QToolBar* ToolBar1 = nullptr;
+    QToolButton* btnConnect = nullptr;
+    QToolButton* btnLCD = nullptr;
+    QToolButton* ToolButton2 = nullptr;
+    QToolButton* btnErase = nullptr;
+    QToolButton* btnSetup = nullptr;
+    QToolButton* btnStandard = nullptr;
+    QToolButton* btnMicroscope = nullptr;
+    QToolButton* btnMakro = nullptr;
+    QToolButton* btnUser = nullptr;
+    QFrame* pnlVideo = nullptr;
+    QTabWidget* pcControl = nullptr;
+    QWidget* tbCamera = nullptr;
+    QWidget* tsAdjustLiveImage = nullptr;
+    QPushButton* btnCapture = nullptr;
+    QLabel* Label5 = nullptr;
+    QComboBox* cbResolution = nullptr;
+    QLabel* Label3 = nullptr;
+    QComboBox* cbSensitivity = nullptr;
+    QLabel* Label7 = nullptr;
+    QComboBox* cbWB = nullptr;
+    QLabel* Label6 = nullptr;
+    QLabel* Label8 = nullptr;
+    QLabel* Label12 = nullptr;
+    QSlider* tbZoom = nullptr;
+    QFrame* Shape1 = nullptr;
+    QLabel* lblFocus = nullptr;
+    QLabel* lblFocusMin = nullptr;
+    QLabel* lblFocusMax = nullptr;
+    QSlider* tbFocus = nullptr;
+    QLabel* Label13 = nullptr;
+    QComboBox* cbFlash = nullptr;
+    QLabel* Label2 = nullptr;
+    QComboBox* cbCameraMode = nullptr;
+    QLabel* Label4 = nullptr;
+    QComboBox* cbExposureMetering = nullptr;
+    QLabel* Label10 = nullptr;
+    QComboBox* cbExposureAdjustment = nullptr;
+    QFrame* pShutter = nullptr;
+    QLabel* Label25 = nullptr;
+    QSlider* tbShutter = nullptr;
+    QLabel* Label33 = nullptr;
+    QLabel* Label27 = nullptr;
+    QComboBox* cbAperture = nullptr;
+    QPushButton* btnFullscreen = nullptr;
+    QListWidget* LogView = nullptr;         // the log shown while Ctrl+Alt+F2 is held
+
+    // Actions. ActionList holds all but acCapture (which is alone in ActionList2).
+    QAction* acConnect = nullptr;
+    QAction* acLCD = nullptr;
+    QAction* acRefreshLCD = nullptr;
+    QAction* acDeleteCard = nullptr;
+    QAction* acSetup = nullptr;
+    QAction* acStandard = nullptr;
+    QAction* acMicroscope = nullptr;
+    QAction* acMakro = nullptr;
+    QAction* acUser = nullptr;
+    QAction* acCapture = nullptr;
+    QAction* acCapture2 = nullptr;
+    QAction* acFullscreen = nullptr;
+    QList<QAction*> ActionList;
+
+    QTimer* Timer1 = nullptr;               // the connection watchdog, 2500 ms
+
+    // --- State ---
+    std::unique_ptr<TZephDLL> CameraLib;
+    bool NoCameraLibrary = false;
+    bool Connected = false;
+    int CameraCount = 0;
+    int RemainCount = 0;
+    int PicCount = 0;
+    int InitialZoom = 0;
+    bool Busy = false;
+    bool ApplyingProfile = false;
+    bool ProfileModified = false;
+    std::array<std::unique_ptr<config::TProfile>, config::kProfileCount> Profiles;
+    QStringList LogLines;
+    bool DebugMode = false;
+    bool NoVideoDevice = true;              // the live video is not set up yet: no device
+    bool TogglingFullscreen = false;
+    int WBListKind = 2;                     // 0 short list, 1 long list, 2 none yet
+    std::array<int, 5> ResolutionCodes{};   // quality codes of cbResolution's entries
+    ApertureTable Apertures{};
+
+    // --- Operations ---
+    bool ConnectCamera();
+    void OpenCamera();
+    void DisconnectCamera();
+    void HandleCameraLost();
+    void EnableControls(int tag, bool enabled);
+    void EnablePanelChildren(QWidget* panel, bool enabled);
+    void RefreshCardState();
+    void Log(const QString& text);
+    void LogValue(const QString& name, int number);
+
+    void ApplyCameraType(int type);
+    void LoadWhiteBalanceList(int kind);
+    void FillApertureList();
+    void SendAllSettings();
+    void MarkProfileModified();
+    void CheckProfileAction(QAction* action);
+    void CheckProfileByTag(int tag);
+    // The profile of Options->Profile; a value outside 0..3 reads as Standard.
+    config::TProfile& CurrentProfile();
+
+    // --- Event handlers ---
+    void acConnectExecute();
+    void acSetupExecute();
+    void Timer1Timer();
+    void FormShow();
+    void FormClose();
+    void FormKeyDown(int key, Qt::KeyboardModifiers modifiers);
+    void FormKeyUp(int key, Qt::KeyboardModifiers modifiers);
+    void cbResolutionChange();
+    void cbSensitivityChange();
+    void cbWBChange();
+    void cbFlashChange();
+    void cbCameraModeChange();
+    void cbExposureAdjustmentChange();
+    void tbZoomChange();
+    void tbFocusChange();
+    void cbExposureMeteringChange();
+    void cbApertureChange();
+    void acLCDExecute();
+    void acRefreshLCDExecute();
+
+    // Tag of a control or action (0 when none was given).
+    static int TagOf(const QObject* object);
+
+    // Records the live-image settings in config.xml (nothing while no video device exists).
+    void SaveLiveImageSettings(const QString& fileName);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildControls();
+    void WireHandlers();
+    template <typename T> T* Control(T* control, int tag = 0);
+    QAction* MakeAction(const QString& caption, const QString& hint, int tag = 0);
+    void ExecuteAction(QAction* action);
+    template <typename F> void RunSetting(F&& work);
+    void WriteLogFile();
+    void PlaceShape1();
+    config::TOptions& Opt() const;
+
+    QList<QWidget*> m_controls; // every control of the form, in creation order
+    TLibraryFactory m_factory;
+};
+
+} // namespace lumivo::camera

@@ -1,0 +1,514 @@
+#include "camera/core/VirtualCamera.h"
+#include "camera/ui/uVeluraControl.h"
+#include "config/core/uOptions.h"
+#include "platform/core/ProgramMessage.h"
+#include "tests/support/TempHome.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSlider>
+#include <QTimer>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+// Readable QString output in failure messages.
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+QT_END_NAMESPACE
+
+namespace lumivo::camera {
+namespace {
+
+const QString kNotFound = QStringLiteral(
+    "Kamera nebyla nalezena.\n\r1. Ujistěte se, že je kamera zapnuta, propojena kabelem s počítačem a přepnuta do "
+    "režimu pro ovlávání z PC.\n\r2. Pokračujte tlačítkem Připojit.");
+const QString kLost = QStringLiteral("Kamera byla odpojena.");
+
+// A panel over a virtual camera, with its own home folder, options and message recorder.
+struct PanelRig {
+    test::TTempHome home;
+    TRecordingPresenter messages;
+    TScopedPresenter scope{&messages};
+    VirtualCamera* camera = nullptr;
+    std::unique_ptr<TfrmVeluraControl> panel;
+
+    explicit PanelRig(const QString& faults = QString(), int cameraType = 0, QStringList args = {})
+    {
+        config::Options = new config::TOptions();
+        config::Options->CameraType = cameraType;
+        panel = std::make_unique<TfrmVeluraControl>(args, [this, faults]() -> std::unique_ptr<ZephLibrary> {
+            auto owned = std::make_unique<VirtualCamera>(TVirtualCameraConfig::FromString(faults),
+                                                         [] { return config::Options->CameraType; });
+            camera = owned.get();
+            return owned;
+        });
+    }
+    ~PanelRig()
+    {
+        panel.reset();
+        delete config::Options;
+        config::Options = nullptr;
+    }
+
+    // Shows the panel (which connects) and forgets the calls made so far.
+    void Connect()
+    {
+        panel->show();
+        ASSERT_TRUE(panel->Connected);
+        camera->ClearCalls();
+    }
+
+    QList<QWidget*> Tagged(int tag) const
+    {
+        QList<QWidget*> result;
+        for (QWidget* w : panel->findChildren<QWidget*>())
+            if (TfrmVeluraControl::TagOf(w) == tag)
+                result << w;
+        return result;
+    }
+
+    QStringList MessageTexts() const
+    {
+        QStringList texts;
+        for (const auto& m : messages.Messages)
+            texts << m.Text;
+        return texts;
+    }
+};
+
+TEST(VeluraControl, WithoutACameraShowingWarnsOnceAndLeavesOnlyConnectEnabled)
+{
+    PanelRig rig(QStringLiteral("cameras=0"));
+    rig.panel->show();
+    ASSERT_EQ(rig.messages.Messages.size(), 1u);
+    EXPECT_EQ(rig.messages.Messages[0].Text, kNotFound);
+    EXPECT_EQ(rig.messages.Messages[0].Kind, mkWarning);
+    const QList<QWidget*> tag10 = rig.Tagged(10);
+    EXPECT_GE(tag10.size(), 14);
+    for (QWidget* w : tag10)
+        EXPECT_FALSE(w->isEnabled()) << w->metaObject()->className();
+    for (QWidget* w : rig.Tagged(5))
+        EXPECT_FALSE(w->isEnabled());
+    EXPECT_TRUE(rig.panel->acConnect->isEnabled());
+    EXPECT_TRUE(rig.panel->btnConnect->isEnabled());
+    EXPECT_FALSE(rig.panel->acCapture->isEnabled());
+    EXPECT_FALSE(rig.panel->Timer1->isActive());
+    EXPECT_FALSE(rig.panel->Connected);
+    EXPECT_EQ(rig.camera->CallTexts(), (QStringList{"InitControl()", "InitControl()", "GetPropCameraCount()"}));
+}
+
+TEST(VeluraControl, ALibraryThatCannotInitialiseLeavesThePanelWithoutCamera)
+{
+    PanelRig rig(QStringLiteral("init_fails"));
+    EXPECT_TRUE(rig.panel->NoCameraLibrary);
+    EXPECT_EQ(rig.panel->CameraLib, nullptr);
+    ASSERT_EQ(rig.MessageTexts(), QStringList{"Není zaregistrována komponenta pro snímání z fotoaparátu"});
+    EXPECT_EQ(rig.messages.Messages[0].Kind, mkError);
+    rig.panel->show();
+    EXPECT_EQ(rig.messages.Messages.size(), 1u) << "no not-found warning on top";
+    EXPECT_FALSE(rig.panel->acConnect->isEnabled());
+    EXPECT_FALSE(rig.panel->cbWB->isEnabled());
+}
+
+TEST(VeluraControl, ConnectingRunsTheConnectionSequenceAndStartsTheWatchdog)
+{
+    PanelRig rig;
+    rig.panel->show();
+    EXPECT_TRUE(rig.messages.Messages.empty());
+    EXPECT_TRUE(rig.panel->Connected);
+    EXPECT_EQ(rig.camera->CallTexts(),
+              (QStringList{"InitControl()", "InitControl()", "GetPropCameraCount()", "Connect(0)",
+                           "GetPropOpticalZoom(0)", "SetPropIsoSpeed(0, 0)", "GetRemainCount(0)",
+                           "GetPropPicCount(0)", "SetLcdMode(0, 2)"}));
+    EXPECT_EQ(rig.panel->InitialZoom, 71);
+    EXPECT_GT(rig.panel->RemainCount, 0);
+    EXPECT_EQ(rig.panel->PicCount, 0);
+    EXPECT_TRUE(rig.panel->Timer1->isActive());
+    EXPECT_EQ(rig.panel->Timer1->interval(), 2500);
+    EXPECT_TRUE(rig.panel->acLCD->isChecked());
+    EXPECT_TRUE(rig.panel->acRefreshLCD->isEnabled());
+    EXPECT_FALSE(rig.panel->acConnect->isEnabled());
+    EXPECT_TRUE(rig.panel->acCapture->isEnabled());
+    EXPECT_TRUE(rig.panel->cbWB->isEnabled());
+    EXPECT_FALSE(rig.panel->tbShutter->isEnabled()) << "shutter and aperture only show the profile";
+    EXPECT_FALSE(rig.panel->cbAperture->isEnabled());
+    EXPECT_FALSE(rig.panel->tbFocus->isEnabled()) << "focus mode is not manual";
+    EXPECT_EQ(rig.panel->windowTitle(), QStringLiteral("Ovládací panel digitálního fotoaparátu VELURA K-120"));
+    EXPECT_EQ(rig.panel->CoolBar2Band1->text(), "Profily");
+    // The button of the profile in Options (Mikroskop by default) is checked.
+    EXPECT_TRUE(rig.panel->acMicroscope->isChecked());
+    EXPECT_FALSE(rig.panel->acStandard->isChecked());
+    QStringList logged;
+    for (const QString& line : rig.panel->LogLines)
+        logged << line.section(QStringLiteral(": "), 1);
+    EXPECT_EQ(logged, (QStringList{"Init", "Connect Camera", "CameraCount = 1", "Connect", "InitialZoom = 71",
+                                   "isospeed = 0", "LCD"}));
+    EXPECT_TRUE(rig.panel->LogLines[0].contains(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d: Init$")));
+}
+
+TEST(VeluraControl, WatchdogPollsTheCardUnlessBusyOrApplyingAProfile)
+{
+    PanelRig rig;
+    rig.Connect();
+    rig.panel->Timer1Timer();
+    EXPECT_EQ(rig.camera->CallTexts(), QStringList{"GetRemainCount(0)"});
+    rig.panel->Busy = true;
+    rig.panel->Timer1Timer();
+    rig.panel->Busy = false;
+    rig.panel->ApplyingProfile = true;
+    rig.panel->Timer1Timer();
+    rig.panel->ApplyingProfile = false;
+    EXPECT_EQ(rig.camera->CallTexts().size(), 1);
+    // The timer drives the same handler (shortened here so the test does not wait 2.5 s).
+    rig.panel->Timer1->setInterval(1);
+    QElapsedTimer clock;
+    clock.start();
+    while (rig.camera->CallTexts().size() < 2 && clock.elapsed() < 2000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    rig.panel->Timer1->stop();
+    ASSERT_GE(rig.camera->CallTexts().size(), 2);
+    EXPECT_EQ(rig.camera->CallTexts().removeDuplicates(), rig.camera->CallTexts().size() - 1)
+        << "only card polls";
+}
+
+TEST(VeluraControl, ACameraLostShowsOneMessageAndLeavesThePanelDisconnected)
+{
+    PanelRig rig;
+    rig.Connect();
+    rig.camera->Unplug();
+    rig.panel->Timer1Timer();
+    EXPECT_EQ(rig.MessageTexts(), QStringList{kLost});
+    EXPECT_EQ(rig.messages.Messages[0].Kind, mkError);
+    // Restoring the zoom fails at once, so the disconnection is not tried.
+    EXPECT_EQ(rig.camera->CallTexts(), (QStringList{"GetRemainCount(0)", "SetPropOpticalZoom(0, 71)"}));
+    EXPECT_FALSE(rig.panel->Connected);
+    EXPECT_FALSE(rig.panel->Timer1->isActive());
+    EXPECT_TRUE(rig.panel->acConnect->isEnabled());
+    EXPECT_FALSE(rig.panel->acCapture->isEnabled());
+    for (QWidget* w : rig.Tagged(10))
+        EXPECT_FALSE(w->isEnabled());
+    rig.panel->Timer1Timer();
+    rig.panel->cbFlashChange();
+    EXPECT_EQ(rig.messages.Messages.size(), 1u);
+}
+
+TEST(VeluraControl, UnpluggedInsideASettingHandlerStillGivesOneMessage)
+{
+    PanelRig rig;
+    rig.Connect();
+    rig.camera->UnplugAfter(1); // the white balance goes through, the live-picture refresh fails
+    rig.panel->cbWB->setCurrentIndex(1);
+    rig.panel->cbWBChange();
+    EXPECT_EQ(rig.MessageTexts(), QStringList{kLost});
+    EXPECT_FALSE(rig.panel->Connected);
+    EXPECT_FALSE(rig.panel->Busy) << "the watchdog must poll again after the next connection";
+    EXPECT_EQ(rig.camera->CallTexts().first(), "SetPropWhiteBalance(0, 1)");
+
+    // Connecting again works once the camera is back.
+    rig.camera->Replug();
+    rig.panel->acConnectExecute();
+    EXPECT_TRUE(rig.panel->Connected);
+    EXPECT_TRUE(rig.panel->Timer1->isActive());
+}
+
+TEST(VeluraControl, AFailingSetterCountsAsALostCamera)
+{
+    PanelRig rig;
+    rig.Connect();
+    rig.camera->FailCall("SetPropFlash");
+    rig.panel->cbFlash->setCurrentIndex(2);
+    rig.panel->cbFlashChange();
+    EXPECT_EQ(rig.MessageTexts(), QStringList{kLost}) << "the wrapper's error text does not reach the user";
+    EXPECT_FALSE(rig.panel->Connected);
+}
+
+TEST(VeluraControl, FocusModeHandler)
+{
+    struct Case {
+        int entry;
+        QStringList calls;
+        bool focusEnabled;
+    };
+    const Case cases[] = {
+        {1, {"SetPropFocusMode(0, 3)", "SetPropFocusMode(0, 2)"}, false},
+        {2, {"SetPropFocusMode(0, 3)"}, true},
+        {0, {"SetPropFocusMode(0, 1)"}, false},
+    };
+    PanelRig rig;
+    rig.Connect();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        rig.camera->ClearCalls();
+        rig.panel->acMicroscope->setChecked(true);
+        rig.panel->cbCameraMode->setCurrentIndex(c.entry);
+        rig.panel->cbCameraModeChange();
+        EXPECT_EQ(rig.camera->CallTexts(), c.calls);
+        for (QWidget* w : {static_cast<QWidget*>(rig.panel->tbFocus), static_cast<QWidget*>(rig.panel->lblFocus),
+                           static_cast<QWidget*>(rig.panel->lblFocusMin), static_cast<QWidget*>(rig.panel->lblFocusMax)})
+            EXPECT_EQ(w->isEnabled(), c.focusEnabled);
+        EXPECT_TRUE(rig.panel->LogLines.last().endsWith(QStringLiteral("Focusmode = %1").arg(c.entry + 1)));
+        EXPECT_TRUE(rig.panel->ProfileModified);
+        EXPECT_FALSE(rig.panel->acMicroscope->isChecked());
+    }
+}
+
+TEST(VeluraControl, SettingHandlersSendLogAndRefresh)
+{
+    struct Case {
+        const char* name;
+        std::function<void(TfrmVeluraControl&)> act;
+        QStringList calls;
+        QString log;
+    };
+    const std::vector<Case> cases = {
+        {"quality TIFF", [](TfrmVeluraControl& p) { p.cbResolution->setCurrentIndex(4); p.cbResolutionChange(); },
+         {"SetPropResolution(0, 38)"}, "Resolution = 38"},
+        {"ISO 400", [](TfrmVeluraControl& p) { p.cbSensitivity->setCurrentIndex(3); p.cbSensitivityChange(); },
+         {"SetPropIsoSpeed(0, 3)", "SetLcdMode(0, 2)"}, "IsoSpeed = 3"},
+        {"overcast", [](TfrmVeluraControl& p) { p.cbWB->setCurrentIndex(4); p.cbWBChange(); },
+         {"SetPropWhiteBalance(0, 255)", "SetLcdMode(0, 2)"}, "WB = 255"},
+        {"flash off", [](TfrmVeluraControl& p) { p.cbFlash->setCurrentIndex(2); p.cbFlashChange(); },
+         {"SetPropFlash(0, 2)", "GetPropFlash(0)"}, "Flash = 2"},
+        {"correction -2", [](TfrmVeluraControl& p) { p.cbExposureAdjustment->setCurrentIndex(0); p.cbExposureAdjustmentChange(); },
+         {"SetPropExpoBias(0, -20)", "SetLcdMode(0, 2)"}, "ExpoBias = -20"},
+        {"zoom", [](TfrmVeluraControl& p) { p.tbZoom->setValue(101); },
+         {"SetPropOpticalZoom(0, 101)"}, "Zoom = 101"},
+        {"focus", [](TfrmVeluraControl& p) { p.tbFocus->setValue(60); },
+         {"SetPropFocusPosition(0, 60)"}, "Focus = 60"},
+        {"spot metering", [](TfrmVeluraControl& p) { p.cbExposureMetering->setCurrentIndex(1); p.cbExposureMeteringChange(); },
+         {"GetExposureProp(0)", "SetPropMetering(0, 3)"}, "Focus = 60"},
+        {"shutter", [](TfrmVeluraControl& p) { p.tbShutter->setValue(33); },
+         {"SetExposureProp(0, 1, 28, 10, 8000, 0)"}, "Focus = 60"},
+        {"metering after manual exposure", [](TfrmVeluraControl& p) { p.cbExposureMetering->setCurrentIndex(0); p.cbExposureMeteringChange(); },
+         {"GetExposureProp(0)", "SetExposureProp(0, 2, 28, 10, 8000, 0)", "SetPropMetering(0, 5)"}, "Focus = 60"},
+        {"live picture off", [](TfrmVeluraControl& p) { p.acLCDExecute(); }, {"SetLcdMode(0, 1)"}, "LCD"},
+        {"no refresh while off", [](TfrmVeluraControl& p) { p.cbSensitivity->setCurrentIndex(1); p.cbSensitivityChange(); },
+         {"SetPropIsoSpeed(0, 1)"}, "IsoSpeed = 1"},
+    };
+    PanelRig rig;
+    rig.Connect();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rig.camera->ClearCalls();
+        c.act(*rig.panel);
+        EXPECT_EQ(rig.camera->CallTexts(), c.calls);
+        EXPECT_TRUE(rig.panel->LogLines.last().endsWith(": " + c.log)) << rig.panel->LogLines.last().toStdString();
+        EXPECT_FALSE(rig.panel->Busy);
+    }
+    EXPECT_EQ(rig.panel->tbFocus->toolTip(), "60");
+    EXPECT_EQ(rig.panel->Label33->text(), "1/125");
+    EXPECT_FALSE(rig.panel->acRefreshLCD->isEnabled());
+    EXPECT_TRUE(rig.messages.Messages.empty());
+}
+
+TEST(VeluraControl, AListWithoutSelectionSendsNothing)
+{
+    PanelRig rig;
+    rig.Connect();
+    for (QComboBox* box : {rig.panel->cbResolution, rig.panel->cbSensitivity, rig.panel->cbWB, rig.panel->cbFlash,
+                           rig.panel->cbCameraMode, rig.panel->cbExposureAdjustment, rig.panel->cbExposureMetering,
+                           rig.panel->cbAperture})
+        box->setCurrentIndex(-1);
+    rig.panel->cbResolutionChange();
+    rig.panel->cbSensitivityChange();
+    rig.panel->cbWBChange();
+    rig.panel->cbFlashChange();
+    rig.panel->cbCameraModeChange();
+    rig.panel->cbExposureAdjustmentChange();
+    rig.panel->cbExposureMeteringChange();
+    rig.panel->cbApertureChange();
+    rig.panel->SendAllSettings();
+    EXPECT_TRUE(rig.camera->CallTexts().isEmpty()) << rig.camera->CallTexts().join(' ').toStdString();
+    EXPECT_TRUE(rig.panel->Connected);
+    EXPECT_TRUE(rig.messages.Messages.empty());
+}
+
+TEST(VeluraControl, CameraTypeSevenAndBackToZero)
+{
+    PanelRig rig(QString(), 7);
+    rig.Connect();
+    EXPECT_EQ(rig.panel->tbShutter->maximum(), 48);
+    EXPECT_EQ(rig.panel->tbZoom->minimum(), 71);
+    EXPECT_EQ(rig.panel->tbZoom->maximum(), 356);
+    ASSERT_EQ(rig.panel->cbAperture->count(), 7);
+    EXPECT_EQ(rig.panel->cbAperture->itemText(0), "3.2");
+    EXPECT_EQ(rig.panel->cbAperture->itemText(6), "7.1");
+    EXPECT_EQ(rig.panel->cbWB->count(), 10);
+    EXPECT_EQ(rig.panel->ResolutionCodes, (std::array<int, 5>{20, 19, 2, 7, 48}));
+    EXPECT_TRUE(rig.panel->windowTitle().endsWith("VELURA K-210W"));
+    rig.panel->tbShutter->setValue(48);
+    EXPECT_EQ(rig.panel->Label33->text(), "1/4000");
+    rig.panel->tbZoom->setValue(300);
+
+    rig.camera->ClearCalls();
+    rig.panel->ApplyCameraType(0);
+    EXPECT_EQ(config::Options->CameraType, 0);
+    EXPECT_EQ(rig.panel->tbZoom->value(), 213);
+    EXPECT_EQ(rig.panel->tbShutter->value(), 42);
+    EXPECT_EQ(rig.panel->Label33->text(), "1/1000");
+    // The shutter moves before the aperture list is refilled, so the old list's entry goes with it.
+    EXPECT_EQ(rig.camera->CallTexts(),
+              (QStringList{"SetPropOpticalZoom(0, 213)", "SetExposureProp(0, 1, 32, 10, 1000, 0)"}));
+    EXPECT_EQ(rig.panel->cbAperture->count(), 13);
+    EXPECT_EQ(rig.panel->cbWB->count(), 5);
+    EXPECT_EQ(rig.panel->ResolutionCodes, (std::array<int, 5>{14, 13, 9, 5, 38}));
+}
+
+TEST(VeluraControl, ModelRowsShapeTheControls)
+{
+    struct Case {
+        int type, apertures;
+        const char* first;
+        bool shape;
+        int zoomMin, zoomMax;
+    };
+    const Case cases[] = {{0, 13, "2.8", false, 71, 213}, {4, 13, "2.8", false, 71, 213},
+                          {5, 14, "1.8", false, 71, 213}, {6, 10, "2.8", true, 57, 229}};
+    PanelRig rig;
+    rig.Connect();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        rig.panel->ApplyCameraType(c.type);
+        EXPECT_EQ(rig.panel->cbAperture->count(), c.apertures);
+        EXPECT_EQ(rig.panel->cbAperture->currentText(), c.first);
+        EXPECT_EQ(rig.panel->Shape1->isVisibleTo(rig.panel.get()), c.shape);
+        EXPECT_EQ(rig.panel->tbZoom->minimum(), c.zoomMin);
+        EXPECT_EQ(rig.panel->tbZoom->maximum(), c.zoomMax);
+    }
+    // Same list kind (K-200W to K-190): entries and selection stay.
+    rig.panel->ApplyCameraType(6);
+    rig.panel->cbWB->setCurrentIndex(7);
+    rig.panel->ApplyCameraType(5);
+    EXPECT_EQ(rig.panel->cbWB->count(), 10);
+    EXPECT_EQ(rig.panel->cbWB->currentIndex(), 7);
+}
+
+TEST(VeluraControl, SendAllSettingsPutsEveryShownSettingOnTheCamera)
+{
+    PanelRig rig;
+    rig.Connect();
+    rig.panel->cbResolution->setCurrentIndex(1);
+    rig.panel->cbSensitivity->setCurrentIndex(2);
+    rig.panel->cbWB->setCurrentIndex(4);
+    rig.panel->cbFlash->setCurrentIndex(3);
+    rig.panel->cbCameraMode->setCurrentIndex(1);
+    rig.panel->cbExposureAdjustment->setCurrentIndex(8);
+    rig.panel->cbExposureMetering->setCurrentIndex(1);
+    const int logLines = static_cast<int>(rig.panel->LogLines.size());
+    rig.panel->SendAllSettings();
+    EXPECT_EQ(rig.camera->CallTexts(),
+              (QStringList{"SetPropResolution(0, 13)", "SetPropIsoSpeed(0, 2)", "SetPropWhiteBalance(0, 255)",
+                           "SetPropFlash(0, 3)", "SetPropFocusMode(0, 3)", "SetPropFocusMode(0, 2)",
+                           "SetPropExpoBias(0, 7)", "GetExposureProp(0)", "SetExposureProp(0, 2, 56, 10, 16667, 0)",
+                           "SetPropMetering(0, 3)"}));
+    EXPECT_EQ(rig.panel->LogLines.size(), logLines) << "nothing is logged";
+    EXPECT_FALSE(rig.panel->Busy);
+}
+
+TEST(VeluraControl, ClosingDisconnectsAndShowingAgainReconnects)
+{
+    PanelRig rig;
+    rig.Connect();
+    rig.panel->tbZoom->setValue(150);
+    rig.camera->ClearCalls();
+    rig.panel->close();
+    EXPECT_EQ(rig.camera->CallTexts(), (QStringList{"SetLcdMode(0, 1)", "SetPropOpticalZoom(0, 71)",
+                                                    "GetPropOpticalZoom(0)", "DisConnect(0)"}));
+    EXPECT_FALSE(rig.panel->Connected);
+    EXPECT_FALSE(rig.panel->Timer1->isActive());
+    EXPECT_TRUE(rig.panel->LogLines.last().endsWith(": Disconnect"));
+    rig.panel->show();
+    EXPECT_TRUE(rig.panel->Connected);
+    EXPECT_TRUE(rig.messages.Messages.empty());
+}
+
+TEST(VeluraControl, DestructionDisconnectsAndStoresTheProfiles)
+{
+    PanelRig rig(QString(), 0, {"DEBUG", "pic.jpg"});
+    rig.Connect();
+    rig.panel->Profiles[3]->Zoom = 99;
+    rig.panel.reset();
+    const QByteArray xml = rig.home.read("config.xml");
+    for (const char* element : {"<Default ", "<Microscope ", "<Makro ", "<User "})
+        EXPECT_TRUE(xml.contains(element)) << element;
+    EXPECT_TRUE(xml.contains("Zoom='99'"));
+    const QList<QByteArray> log = rig.home.read("ZVTest.log").trimmed().split('\n');
+    ASSERT_GE(log.size(), 4);
+    EXPECT_TRUE(log[log.size() - 4].endsWith(": LCD = 1"));
+    EXPECT_TRUE(log[log.size() - 3].endsWith(": Zoom = 71"));
+    EXPECT_TRUE(log[log.size() - 2].endsWith(": Disconnect"));
+    EXPECT_TRUE(log.last().endsWith(": Free"));
+}
+
+TEST(VeluraControl, DebugAsFirstOfTwoArgumentsWritesTheLogFileAtEveryLine)
+{
+    {
+        PanelRig rig(QString(), 0, {"debug", "pic.jpg"});
+        EXPECT_TRUE(rig.panel->DebugMode);
+        rig.panel->show();
+        const QByteArray log = rig.home.read("ZVTest.log");
+        EXPECT_TRUE(log.contains(": Init\n"));
+        EXPECT_TRUE(log.endsWith(": LCD\n"));
+        EXPECT_EQ(log.count('\n'), rig.panel->LogLines.size());
+    }
+    {
+        PanelRig rig(QString(), 0, {"DEBUG"});
+        EXPECT_FALSE(rig.panel->DebugMode);
+        rig.panel->show();
+        EXPECT_FALSE(QFile::exists(rig.home.file("ZVTest.log")));
+        // Ctrl+Alt+F2 shows the log in place of the live picture; releasing writes the file.
+        rig.panel->FormKeyDown(Qt::Key_F2, Qt::ControlModifier | Qt::AltModifier);
+        ASSERT_NE(rig.panel->LogView, nullptr);
+        EXPECT_EQ(rig.panel->LogView->count(), rig.panel->LogLines.size());
+        EXPECT_FALSE(rig.panel->pnlVideo->isVisibleTo(rig.panel.get()));
+        rig.panel->FormKeyUp(Qt::Key_F2, Qt::ControlModifier | Qt::AltModifier);
+        EXPECT_EQ(rig.panel->LogView, nullptr);
+        EXPECT_TRUE(rig.panel->pnlVideo->isVisibleTo(rig.panel.get()));
+        EXPECT_TRUE(rig.home.read("ZVTest.log").contains(": Connect Camera\n"));
+    }
+}
+
+TEST(VeluraControl, WhatTheMainWindowUses)
+{
+    PanelRig rig;
+    ASSERT_NE(rig.panel->PictureStream, nullptr);
+    EXPECT_TRUE(rig.panel->PictureStream->isOpen());
+    EXPECT_TRUE(rig.panel->acFullscreen->isCheckable());
+    EXPECT_FALSE(rig.panel->acFullscreen->isVisible());
+    EXPECT_EQ(rig.panel->acCapture->text(), "     Nasnímat     ");
+    EXPECT_EQ(rig.panel->acCapture2->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Return));
+    struct Profile {
+        QAction* action;
+        const char* caption;
+        const char* hint;
+        int tag;
+    };
+    const Profile profiles[] = {{rig.panel->acStandard, "Standard", "Vybrat profil Standard", 0},
+                                {rig.panel->acMicroscope, "Mikroskop", "Vybrat profil Mikroskop", 1},
+                                {rig.panel->acMakro, "Makro", "Vybrat profil Makro", 2},
+                                {rig.panel->acUser, "Vlastní", "Vybrat profil Vlastní", 3}};
+    for (const Profile& p : profiles) {
+        EXPECT_EQ(p.action->text(), QString::fromUtf8(p.caption));
+        EXPECT_EQ(p.action->toolTip(), QString::fromUtf8(p.hint));
+        EXPECT_EQ(TfrmVeluraControl::TagOf(p.action), p.tag);
+        EXPECT_TRUE(p.action->isCheckable());
+    }
+    EXPECT_TRUE(rig.panel->acStandard->isChecked()) << "before the first connection";
+    EXPECT_EQ(rig.panel->Profiles[0]->Name, "Standard");
+    EXPECT_EQ(rig.panel->Profiles[1]->Name, "Mikroskop");
+    EXPECT_EQ(rig.panel->Profiles[2]->Name, "Makro");
+    EXPECT_EQ(rig.panel->Profiles[3]->Name, "Vlastní");
+    EXPECT_EQ(rig.panel->tbFocus->value(), 121);
+    EXPECT_EQ(rig.panel->lblFocusMax->text(), QStringLiteral("\u221E"));
+    EXPECT_EQ(rig.panel->cbExposureMetering->count(), 2);
+}
+
+} // namespace
+} // namespace lumivo::camera
