@@ -89,7 +89,9 @@ TfrmVeluraControl::TfrmVeluraControl(const QStringList& args, TLibraryFactory fa
     // Creation, in the order of the form's own start-up.
     Opt();
     BuildControls();
-    acFullscreen->setVisible(false); // full screen is reached by double-clicking the picture
+    // Full screen is reached by double-clicking the picture; the action's buttons disappear.
+    acFullscreen->setVisible(false);
+    btnFullscreen->setVisible(false);
 
     const int dpi = logicalDpiY() > 0 ? logicalDpiY() : 96;
     pcControl->setFixedHeight(RoundInt(dpi * 123.0 / 96.0));
@@ -200,8 +202,9 @@ void TfrmVeluraControl::BuildControls()
 
     // Tool bars: connection and card on band 0, the profiles on band 1.
     CoolBar2 = Control(new QFrame(pnlMain));
-    auto* bands = new QHBoxLayout(CoolBar2);
+    auto* bands = new QGridLayout(CoolBar2);
     bands->setContentsMargins(2, 2, 2, 2);
+    bands->setVerticalSpacing(0);
     ToolBar3 = Control(new QToolBar(CoolBar2));
     ToolBar3->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     auto toolButton = [this](QToolBar* bar, QAction* action, int tag) {
@@ -216,17 +219,17 @@ void TfrmVeluraControl::BuildControls()
     ToolButton2 = toolButton(ToolBar3, acRefreshLCD, 10);
     btnErase = toolButton(ToolBar3, acDeleteCard, 10);
     btnSetup = toolButton(ToolBar3, acSetup, 0);
-    bands->addWidget(ToolBar3);
-    bands->addSpacing(12);
+    bands->addWidget(ToolBar3, 0, 0, 1, 2);
     CoolBar2Band1 = new QLabel(CoolBar2);
-    bands->addWidget(CoolBar2Band1);
+    CoolBar2Band1->setMinimumWidth(CoolBar2Band1->fontMetrics().horizontalAdvance(tr("Profily")) + 8);
+    bands->addWidget(CoolBar2Band1, 1, 0);
     ToolBar1 = Control(new QToolBar(CoolBar2));
     btnStandard = toolButton(ToolBar1, acStandard, 0);
     btnMicroscope = toolButton(ToolBar1, acMicroscope, 0);
     btnMakro = toolButton(ToolBar1, acMakro, 0);
     btnUser = toolButton(ToolBar1, acUser, 0);
-    bands->addWidget(ToolBar1);
-    bands->addStretch();
+    bands->addWidget(ToolBar1, 1, 1);
+    bands->setColumnStretch(1, 1);
     main->addWidget(CoolBar2);
 
     // The live picture area stays black until the live video fills it.
@@ -281,24 +284,29 @@ void TfrmVeluraControl::BuildControls()
                                   QStringLiteral("+ 1 "), QStringLiteral("+ 1 1/3"), QStringLiteral("+ 1 2/3"),
                                   QStringLiteral("+ 2")});
     cbExposureAdjustment->setCurrentIndex(6); // no correction
+    // Four columns of lists, labels above; the zoom slider runs below them.
     grid->addWidget(Label5, 0, 1);
     grid->addWidget(cbResolution, 1, 1);
     grid->addWidget(Label3, 0, 2);
     grid->addWidget(cbSensitivity, 1, 2);
     grid->addWidget(Label7, 0, 3);
     grid->addWidget(cbWB, 1, 3);
+    grid->addWidget(Label10, 0, 4);
+    grid->addWidget(cbExposureAdjustment, 1, 4);
     grid->addWidget(Label13, 2, 1);
     grid->addWidget(cbFlash, 3, 1);
     grid->addWidget(Label2, 2, 2);
     grid->addWidget(cbCameraMode, 3, 2);
     grid->addWidget(Label4, 2, 3);
     grid->addWidget(cbExposureMetering, 3, 3);
-    grid->addWidget(Label10, 4, 1);
-    grid->addWidget(cbExposureAdjustment, 4, 2);
+    for (QComboBox* box : {cbResolution, cbSensitivity, cbWB, cbExposureAdjustment, cbFlash, cbCameraMode, cbExposureMetering}) {
+        box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        box->setMinimumContentsLength(6);
+    }
 
     // Zoom with its Min/Max labels; Shape1 is the K-200W's mark drawn over the slider.
     auto* zoomBox = new QWidget(tbCamera);
-    auto* zoomLayout = new QGridLayout(zoomBox);
+    auto* zoomLayout = new QHBoxLayout(zoomBox);
     zoomLayout->setContentsMargins(0, 0, 0, 0);
     Label6 = Control(new QLabel(tr("Zoom"), zoomBox));
     Label8 = Control(new QLabel(tr("Min"), zoomBox));
@@ -309,11 +317,10 @@ void TfrmVeluraControl::BuildControls()
     tbZoom->setSingleStep(30);
     tbZoom->setPageStep(30);
     tbZoom->setTickInterval(30);
-    tbZoom->setTickPosition(QSlider::TicksBelow);
-    zoomLayout->addWidget(Label6, 0, 0, 1, 3, Qt::AlignHCenter);
-    zoomLayout->addWidget(Label8, 1, 0);
-    zoomLayout->addWidget(tbZoom, 1, 1);
-    zoomLayout->addWidget(Label12, 1, 2);
+    zoomLayout->addWidget(Label6);
+    zoomLayout->addWidget(Label8);
+    zoomLayout->addWidget(tbZoom, 1);
+    zoomLayout->addWidget(Label12);
     Shape1 = Control(new QFrame(tbZoom));
     Shape1->setAutoFillBackground(true);
     QPalette highlight = Shape1->palette();
@@ -321,7 +328,7 @@ void TfrmVeluraControl::BuildControls()
     Shape1->setPalette(highlight);
     Shape1->resize(3, 33);
     Shape1->hide();
-    grid->addWidget(zoomBox, 0, 4, 2, 1);
+    grid->addWidget(zoomBox, 4, 1, 1, 4);
 
     // Exposure time and aperture: shown, never enabled for the user.
     pShutter = Control(new QFrame(tbCamera), 10);
@@ -341,7 +348,7 @@ void TfrmVeluraControl::BuildControls()
     shutterLayout->addWidget(tbShutter, 1, 0, 1, 2);
     shutterLayout->addWidget(Label27, 0, 2);
     shutterLayout->addWidget(cbAperture, 1, 2);
-    grid->addWidget(pShutter, 2, 4, 3, 1);
+    grid->addWidget(pShutter, 2, 4, 2, 1);
 
     // Manual focus: near end (0.2 m) at the top, infinity at the bottom.
     lblFocus = label(tr("Zaostření"), 5);
@@ -361,8 +368,9 @@ void TfrmVeluraControl::BuildControls()
 
     btnFullscreen = Control(new QPushButton(acFullscreen->text(), tbCamera));
     btnFullscreen->setToolTip(acFullscreen->toolTip());
-    grid->addWidget(btnFullscreen, 4, 3);
-    grid->setColumnStretch(4, 1);
+    grid->addWidget(btnFullscreen, 4, 0);
+    for (int column = 1; column <= 4; ++column)
+        grid->setColumnStretch(column, 1);
 }
 
 void TfrmVeluraControl::WireHandlers()
@@ -431,6 +439,20 @@ void TfrmVeluraControl::FormClose()
     if (Connected)
         DisconnectCamera();
     RunGuarded([this] { SaveLiveImageSettings(platform::AppFile(QStringLiteral("config.xml"))); });
+}
+
+void TfrmVeluraControl::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        FormActivate();
+}
+
+// Brings the settings dialog and the video device dialog to the front when they are visible.
+void TfrmVeluraControl::FormActivate()
+{
+    if (OnActivated)
+        OnActivated();
 }
 
 void TfrmVeluraControl::resizeEvent(QResizeEvent* event)
