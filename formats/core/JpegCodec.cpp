@@ -106,8 +106,11 @@ bool ReadRows(Decoder& d, std::uint8_t* first, std::ptrdiff_t pitch, std::uint8_
 {
     if (setjmp(d.err.jump))
         return false;
+    // The padding at the end of each row is zeroed, so no stale memory ever reaches a saved file.
+    const std::size_t used = std::size_t(d.cinfo.output_width) * 3;
     while (d.cinfo.output_scanline < d.cinfo.output_height) {
         std::uint8_t* target = first + pitch * std::ptrdiff_t(d.cinfo.output_scanline);
+        std::memset(target + used, 0, std::size_t(pitch) - used);
         if (!d.cmyk) {
             JSAMPROW row = target;
             jpeg_read_scanlines(&d.cinfo, &row, 1);

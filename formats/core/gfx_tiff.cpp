@@ -503,6 +503,14 @@ void TTIFFFile::DecodeStrips(int width, int height, int bitsPerSample, int sampl
         }
     };
 
+    // The padding at the end of each row is zeroed, so no stale memory ever reaches a saved file.
+    const std::size_t used = std::size_t(width) * (m_bitmap.format() == QImage::Format_Indexed8 ? 1 : 3);
+    auto convertRow = [&](const std::uint8_t* s, int y) {
+        std::uint8_t* d = first + pitch * y;
+        convert(s, d);
+        std::memset(d + used, 0, std::size_t(pitch) - used);
+    };
+
     auto blank = [&](int from, int to) {
         for (int y = from; y < to; ++y)
             std::memset(first + pitch * y, 0, std::size_t(pitch));
@@ -540,7 +548,7 @@ void TTIFFFile::DecodeStrips(int width, int height, int bitsPerSample, int sampl
                         undo(scratch.data());
                     row = scratch.data();
                 }
-                convert(row, first + pitch * (r + done));
+                convertRow(row, r + done);
             }
         } else {
             const std::size_t count = i < p.StripByteCounts.size() ? p.StripByteCounts[i] : available;
@@ -552,7 +560,7 @@ void TTIFFFile::DecodeStrips(int width, int height, int bitsPerSample, int sampl
                 std::memset(scratch.data() + got, 0, m - got);
                 if (predict)
                     undo(scratch.data());
-                convert(scratch.data(), first + pitch * (r + done));
+                convertRow(scratch.data(), r + done);
             }
         }
         // Rows the strip does not supply stay blank.
