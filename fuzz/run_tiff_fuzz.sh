@@ -27,6 +27,9 @@ fi
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 cd "$work"
-exec nice -n 19 "$binary" -max_total_time="$seconds" -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
-  -malloc_limit_mb=1024 -print_final_stats=1 -artifact_prefix="$work/artifacts-$target/" \
+# A JPEG header may rightly ask for a picture of up to 1.6 GB before its data turns out to be missing.
+malloc_limit=1024
+[ "$target" = jpeg ] && malloc_limit=2048
+exec nice -n 19 "$binary" -max_total_time="$seconds" -max_len=65536 -timeout=10 -rss_limit_mb=2560 \
+  -malloc_limit_mb="$malloc_limit" -print_final_stats=1 -artifact_prefix="$work/artifacts-$target/" \
   "$work/corpus-$target" "$work/seeds/$target"
