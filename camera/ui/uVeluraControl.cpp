@@ -7,6 +7,7 @@
 #include "platform/core/Error.h"
 #include "platform/core/ProgramMessage.h"
 #include "platform/core/Rounding.h"
+#include "platform/ui/uAuxUtils.h"
 
 #include <QAction>
 #include <QApplication>
@@ -486,8 +487,7 @@ bool TfrmVeluraControl::eventFilter(QObject* watched, QEvent* event)
 void TfrmVeluraControl::FormKeyDown(int key, Qt::KeyboardModifiers modifiers)
 {
     if (key == Qt::Key_F1) {
-        if (OnShowHelp)
-            OnShowHelp();
+        platform::ShowHelpContents();
         return;
     }
     const bool ctrlAlt = modifiers.testFlag(Qt::ControlModifier) && modifiers.testFlag(Qt::AltModifier);

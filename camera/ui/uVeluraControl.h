@@ -63,7 +63,6 @@ public:
 
     // --- Links to other windows, set by their owner ---
     std::function<void()> OnShowSetup;      // acSetup: show the settings dialog without waiting
-    std::function<void()> OnShowHelp;       // F1
     std::function<void()> OnActivated;      // bring the settings and video device dialogs forward
 
     // --- Controls, named as on the form ---

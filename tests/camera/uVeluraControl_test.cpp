@@ -104,6 +104,35 @@ TEST(VeluraControl, WithoutACameraShowingWarnsOnceAndLeavesOnlyConnectEnabled)
     EXPECT_EQ(rig.camera->CallTexts(), (QStringList{"InitControl()", "InitControl()", "GetPropCameraCount()"}));
 }
 
+TEST(VeluraControl, TheDefaultBackendIsTheVirtualCameraWithItsFaultsFromTheEnvironment)
+{
+    test::TTempHome home;
+    TRecordingPresenter messages;
+    TScopedPresenter scope(&messages);
+    config::Options = new config::TOptions();
+    qputenv("LUMIVO_VIRTUAL_CAMERA", "cameras=0");
+    {
+        TfrmVeluraControl panel({});
+        qunsetenv("LUMIVO_VIRTUAL_CAMERA");
+        ASSERT_NE(dynamic_cast<VirtualCamera*>(&panel.CameraLib->Library()), nullptr);
+        panel.show();
+        ASSERT_EQ(messages.Messages.size(), 1u);
+        EXPECT_EQ(messages.Messages[0].Text, kNotFound);
+        // Counting that fails is the same as finding no camera.
+        auto& camera = dynamic_cast<VirtualCamera&>(panel.CameraLib->Library());
+        camera.SetCameraCount(1);
+        camera.FailCall("GetPropCameraCount");
+        panel.acConnectExecute();
+        EXPECT_EQ(messages.Messages.size(), 2u);
+        EXPECT_FALSE(panel.Connected);
+        camera.ClearFailures();
+        panel.acConnectExecute();
+        EXPECT_TRUE(panel.Connected);
+    }
+    delete config::Options;
+    config::Options = nullptr;
+}
+
 TEST(VeluraControl, ALibraryThatCannotInitialiseLeavesThePanelWithoutCamera)
 {
     PanelRig rig(QStringLiteral("init_fails"));
