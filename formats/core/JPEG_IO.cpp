@@ -55,6 +55,17 @@ void CompressThroughTempFile(QByteArray& stream, const QImage& picture, int qual
     stream.append(bytes);
 }
 
+QByteArray CompressPicture(const QImage& picture, int quality)
+{
+    try {
+        return EncodeJpeg(picture, quality);
+    } catch (const EInvalidGraphic&) {
+        QByteArray stream;
+        CompressThroughTempFile(stream, picture, quality);
+        return stream;
+    }
+}
+
 QString CompressedSizeText(qint64 bytes, QChar decimalPoint)
 {
     const double kb = double(bytes) / 1024.0;

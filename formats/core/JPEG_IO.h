@@ -27,6 +27,10 @@ bool WriteJpegFile(const QImage& bitmap, const QString& fileName, int quality);
 // to stream and deletes the file. Raises EJpegWriteError; no temporary file is ever left behind.
 void CompressThroughTempFile(QByteArray& stream, const QImage& picture, int quality);
 
+// The quality dialog's size computation, shared with the command line: the in-memory encoder, and the
+// temporary-file fallback when the encoder refuses the picture. Raises EJpegWriteError when both fail.
+QByteArray CompressPicture(const QImage& picture, int quality);
+
 // The quality dialog's size text for a compressed size in bytes: kB = bytes / 1024; above 1024 kB
 // "%.2f MB" of kB / 1024, else "%.2f kB" of kB, with the given decimal separator. So 1,048,576 bytes
 // read "1024.00 kB" and one byte more "1.00 MB".

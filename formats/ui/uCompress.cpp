@@ -1,7 +1,6 @@
 #include "formats/ui/uCompress.h"
 
 #include "formats/core/JPEG_IO.h"
-#include "formats/core/JpegCodec.h"
 #include "platform/core/ProgramMessage.h"
 
 #include <QGridLayout>
@@ -89,13 +88,7 @@ void TfrmCompress::btnSizeClick()
 {
     if (SourcePicture.isNull())
         return;
-    const int quality = tbCompress->value();
-    QByteArray stream;
-    try {
-        stream = EncodeJpeg(SourcePicture, quality);
-    } catch (const EInvalidGraphic&) {
-        CompressThroughTempFile(stream, SourcePicture, quality);
-    }
+    const QByteArray stream = CompressPicture(SourcePicture, tbCompress->value());
     lbSize->setText(CompressedSizeText(stream.size(), QLocale::system().decimalPoint().at(0)));
     CompressedPicture = stream;
     SetSizeCalculated(true);
