@@ -60,8 +60,9 @@ Rgb CellColour(double sx, double sy, bool macro)
     for (int j = -1; j <= 1; ++j)
         for (int i = -1; i <= 1; ++i) {
             const std::uint32_t h = Hash(cx + i, cy + j, 3);
-            const double px = (cx + i) * kCell + static_cast<double>(h & 255);
-            const double py = (cy + j) * kCell + static_cast<double>((h >> 8) & 255);
+            // Feature points keep an eighth of a cell from the edges, so the 3 x 3 search finds both nearest.
+            const double px = (cx + i) * kCell + 32.0 + static_cast<double>(h & 255) * 0.75;
+            const double py = (cy + j) * kCell + 32.0 + static_cast<double>((h >> 8) & 255) * 0.75;
             const double d = (px - sx) * (px - sx) + (py - sy) * (py - sy);
             if (d < d1) {
                 d2 = d1;

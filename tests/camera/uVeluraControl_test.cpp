@@ -541,3 +541,25 @@ TEST(VeluraControl, WhatTheMainWindowUses)
 
 } // namespace
 } // namespace lumivo::camera
+
+namespace lumivo::camera {
+namespace {
+
+TEST(VeluraControl, LiveImageSettingsAreRecordedOnlyWithAVideoDevice)
+{
+    PanelRig rig;
+    config::Options->LiveImage = config::TLiveImageProp{720, 576, 0, 10, 20, 30, 40, 3, 15};
+    const QString file = rig.home.file("config.xml");
+    rig.panel->SaveLiveImageSettings(file);
+    EXPECT_FALSE(rig.home.read("config.xml").contains("LiveImage")) << "no device: nothing recorded";
+    rig.panel->NoVideoDevice = false;
+    rig.panel->SaveLiveImageSettings(file);
+    const QByteArray xml = rig.home.read("config.xml");
+    EXPECT_TRUE(xml.contains("<LiveImage Width='720' Height='576' TVFormat='0' CompositeInput='3' Brightness='10' "
+                             "Contrast='20' Saturation='30' Hue='40' BorderZoom='15'"))
+        << xml.toStdString();
+    rig.panel->NoVideoDevice = true;
+}
+
+} // namespace
+} // namespace lumivo::camera
