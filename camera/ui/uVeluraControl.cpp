@@ -472,9 +472,13 @@ bool TfrmVeluraControl::eventFilter(QObject* watched, QEvent* event)
 {
     // Key preview: the panel sees keys before its controls.
     if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+        // A key passed on from a child to its parent comes through here again: take it only at its
+        // first receiver, the focus widget of this window (the window itself when none has focus).
         auto* widget = qobject_cast<QWidget*>(watched);
         auto* key = static_cast<QKeyEvent*>(event);
-        if (widget && widget->window() == this && !key->isAutoRepeat()) {
+        QWidget* focus = QApplication::focusWidget();
+        QWidget* first = focus && focus->window() == this ? focus : this;
+        if (widget && widget == first && !key->isAutoRepeat()) {
             if (event->type() == QEvent::KeyPress)
                 FormKeyDown(key->key(), key->modifiers());
             else

@@ -5,6 +5,8 @@
 #include "tests/support/TempHome.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -559,6 +561,30 @@ TEST(VeluraControl, LiveImageSettingsAreRecordedOnlyWithAVideoDevice)
                              "Contrast='20' Saturation='30' Hue='40' BorderZoom='15'"))
         << xml.toStdString();
     rig.panel->NoVideoDevice = true;
+}
+
+} // namespace
+} // namespace lumivo::camera
+
+namespace lumivo::camera {
+namespace {
+
+TEST(VeluraControl, ThePanelSeesCtrlAltF2BeforeItsControlsAndOnlyOnce)
+{
+    PanelRig rig;
+    rig.panel->show();
+    rig.panel->cbWB->setFocus();
+    QWidget* first = QApplication::focusWidget() ? QApplication::focusWidget() : rig.panel.get();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_F2, Qt::ControlModifier | Qt::AltModifier);
+    QApplication::sendEvent(first, &press);
+    ASSERT_NE(rig.panel->LogView, nullptr);
+    QListWidget* shown = rig.panel->LogView;
+    EXPECT_EQ(rig.panel->findChildren<QListWidget*>().size(), 1);
+    EXPECT_EQ(shown->count(), rig.panel->LogLines.size());
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_F2, Qt::ControlModifier | Qt::AltModifier);
+    QApplication::sendEvent(first, &release);
+    EXPECT_EQ(rig.panel->LogView, nullptr);
+    EXPECT_TRUE(rig.home.read("ZVTest.log").contains(": Connect Camera\n"));
 }
 
 } // namespace
