@@ -36,7 +36,7 @@ OPERATIONS = {
         lambda im: im.resize((6000, 4000), Image.LANCZOS),
         None, None, "small"),
     "rotate 90": (
-        "BM_Rotate90/real_time",
+        "BM_Rotate90/progress:1/real_time",
         lambda im: im.transpose(Image.ROTATE_90),
         ["rot", "{in}", "{out}", "d90"], ["-rotate", "90"], "big"),
     "flip": (

@@ -80,7 +80,7 @@ void BM_Rotate90(benchmark::State& state)
 {
     const QImage& source = Picture(6000, 4000);
     TProgressReceiver receiver;
-    ProgressSink sink = WindowSink(receiver);
+    ProgressSink sink = state.range(0) ? WindowSink(receiver) : ProgressSink();
     for (auto _ : state)
         benchmark::DoNotOptimize(workspace::Rotate90(90, source, sink).constBits());
 }
@@ -133,7 +133,7 @@ void BM_PlainTableLoop(benchmark::State& state)
 
 BENCHMARK(BM_Lanczos3Halve)->Arg(0)->Arg(1)->ArgName("progress")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Lanczos3Double)->Arg(0)->Arg(1)->ArgName("progress")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Rotate90)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Rotate90)->Arg(0)->Arg(1)->ArgName("progress")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FlipReverse)->Args({1, 0})->Args({0, 1})->ArgNames({"flip", "mirror"})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Adjust)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MemcpyFresh)->Unit(benchmark::kMillisecond)->UseRealTime();

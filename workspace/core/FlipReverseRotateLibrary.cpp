@@ -13,8 +13,7 @@ namespace {
 
 using Byte = std::uint8_t;
 
-// Source rows are handled in strips of this many rows; a strip of a rotation is walked in square tiles so
-// that both the rows read and the rows written stay in the cache.
+// Source rows are handled in strips of this many rows.
 constexpr int kStrip = 32;
 
 void Send(const ProgressSink& progress, int wParam, int lParam)
@@ -61,6 +60,115 @@ void ReverseRow(Byte* d, const Byte* s, int width)
         ReverseRowSsse3(d, s, width);
     else
         ReverseRowPlain(d, s, width, 0);
+}
+
+
+// Source (x, y) goes to target (y, W - 1 - x) for a quarter turn left (q 1), to (H - 1 - y, x) for one
+// right (q 3). Copies the pixels of source columns xa..xb-1 and rows ya..yb-1 one by one.
+void TurnRect(int q, const Byte* s0, std::ptrdiff_t sp, Byte* d0, std::ptrdiff_t dp, int w, int h, int xa, int xb,
+              int ya, int yb)
+{
+    for (int y = ya; y < yb; ++y) {
+        const Byte* s = s0 + y * sp + static_cast<std::ptrdiff_t>(xa) * 3;
+        for (int x = xa; x < xb; ++x, s += 3) {
+            Byte* d = q == 1 ? d0 + (w - 1 - x) * dp + static_cast<std::ptrdiff_t>(y) * 3
+                             : d0 + x * dp + static_cast<std::ptrdiff_t>(h - 1 - y) * 3;
+            CopyPixel(d, s);
+        }
+    }
+}
+
+#define LUMIVO_AVX2 __attribute__((target("avx2")))
+
+// Eight source rows of eight pixels: each row widened to one four-byte slot per pixel, the 8 x 8 slots
+// transposed, and each column narrowed again into a run of eight target pixels (24 bytes, no byte beyond).
+LUMIVO_AVX2 inline void TurnBlockAvx2(int q, const Byte* s0, std::ptrdiff_t sp, Byte* d0, std::ptrdiff_t dp, int w,
+                                      int h, int x0, int y0)
+{
+    const __m256i gather = _mm256_setr_epi32(0, 1, 2, 3, 3, 4, 5, 5);
+    const __m256i widen = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0, 1, 2, -1, 3, 4, 5,
+                                           -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m256i narrow = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6,
+                                            8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    const __m256i pack = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7);
+    __m256 v[8];
+    for (int r = 0; r < 8; ++r) {
+        // a right turn writes the rows in reverse order, so they are loaded that way round
+        const Byte* p = s0 + (y0 + (q == 1 ? r : 7 - r)) * sp + static_cast<std::ptrdiff_t>(x0) * 3;
+        __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        __m128i hi = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 16));
+        __m256i row = _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
+        row = _mm256_shuffle_epi8(_mm256_permutevar8x32_epi32(row, gather), widen);
+        v[r] = _mm256_castsi256_ps(row);
+    }
+    __m256 t0 = _mm256_unpacklo_ps(v[0], v[1]), t1 = _mm256_unpackhi_ps(v[0], v[1]);
+    __m256 t2 = _mm256_unpacklo_ps(v[2], v[3]), t3 = _mm256_unpackhi_ps(v[2], v[3]);
+    __m256 t4 = _mm256_unpacklo_ps(v[4], v[5]), t5 = _mm256_unpackhi_ps(v[4], v[5]);
+    __m256 t6 = _mm256_unpacklo_ps(v[6], v[7]), t7 = _mm256_unpackhi_ps(v[6], v[7]);
+    __m256 u0 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0)), u1 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));
+    __m256 u2 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0)), u3 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));
+    __m256 u4 = _mm256_shuffle_ps(t4, t6, _MM_SHUFFLE(1, 0, 1, 0)), u5 = _mm256_shuffle_ps(t4, t6, _MM_SHUFFLE(3, 2, 3, 2));
+    __m256 u6 = _mm256_shuffle_ps(t5, t7, _MM_SHUFFLE(1, 0, 1, 0)), u7 = _mm256_shuffle_ps(t5, t7, _MM_SHUFFLE(3, 2, 3, 2));
+    v[0] = _mm256_permute2f128_ps(u0, u4, 0x20);
+    v[1] = _mm256_permute2f128_ps(u1, u5, 0x20);
+    v[2] = _mm256_permute2f128_ps(u2, u6, 0x20);
+    v[3] = _mm256_permute2f128_ps(u3, u7, 0x20);
+    v[4] = _mm256_permute2f128_ps(u0, u4, 0x31);
+    v[5] = _mm256_permute2f128_ps(u1, u5, 0x31);
+    v[6] = _mm256_permute2f128_ps(u2, u6, 0x31);
+    v[7] = _mm256_permute2f128_ps(u3, u7, 0x31);
+    for (int i = 0; i < 8; ++i) {
+        const int x = x0 + i;
+        Byte* d = q == 1 ? d0 + (w - 1 - x) * dp + static_cast<std::ptrdiff_t>(y0) * 3
+                         : d0 + x * dp + static_cast<std::ptrdiff_t>(h - 8 - y0) * 3;
+        __m256i column = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(_mm256_castps_si256(v[i]), narrow), pack);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm256_castsi256_si128(column));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 16), _mm256_extracti128_si256(column, 1));
+    }
+}
+
+// Strips of kStrip source rows; within a strip, eight target rows at a time receive the strip's pixels, so the
+// rows read stay in the cache and every target row gets one run of kStrip pixels.
+template <typename Steps>
+LUMIVO_AVX2 void TurnQuarterAvx2(int q, const Byte* s0, std::ptrdiff_t sp, Byte* d0, std::ptrdiff_t dp, int w, int h,
+                                 Steps&& steps)
+{
+    const int xEnd = w / 8 * 8;
+    for (int y0 = 0; y0 < h; y0 += kStrip) {
+        const int y1 = std::min(h, y0 + kStrip);
+        const int yEnd = y0 + (y1 - y0) / 8 * 8;
+        steps(y1);
+        for (int x0 = 0; x0 < xEnd; x0 += 8)
+            for (int y = y0; y < yEnd; y += 8)
+                TurnBlockAvx2(q, s0, sp, d0, dp, w, h, x0, y);
+        TurnRect(q, s0, sp, d0, dp, w, h, xEnd, w, y0, yEnd);
+        TurnRect(q, s0, sp, d0, dp, w, h, 0, w, yEnd, y1);
+    }
+}
+
+// Plain form: strips of 32 source rows in 32 x 32 pixel tiles, so that the rows read and the rows written
+// both stay in the cache.
+template <typename Steps>
+void TurnQuarterPlain(int q, const Byte* s0, std::ptrdiff_t sp, Byte* d0, std::ptrdiff_t dp, int w, int h,
+                      Steps&& steps)
+{
+    for (int y0 = 0; y0 < h; y0 += kStrip) {
+        const int y1 = std::min(h, y0 + kStrip);
+        steps(y1);
+        for (int x0 = 0; x0 < w; x0 += kStrip)
+            TurnRect(q, s0, sp, d0, dp, w, h, x0, std::min(w, x0 + kStrip), y0, y1);
+    }
+}
+
+// steps(n): sends the progress steps of the source rows up to n, before they are copied.
+template <typename Steps>
+void TurnQuarter(int q, const Byte* s0, std::ptrdiff_t sp, Byte* d0, std::ptrdiff_t dp, int w, int h, Steps&& steps)
+{
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2)
+        TurnQuarterAvx2(q, s0, sp, d0, dp, w, h, steps);
+    else
+        TurnQuarterPlain(q, s0, sp, d0, dp, w, h, steps);
 }
 
 } // namespace
@@ -119,43 +227,10 @@ QImage Rotate90(int angle, const QImage& source, const ProgressSink& progress)
             ReverseRow(d0 + (h - 1 - y) * dp, s0 + y * sp, w);
         break;
     default:
-        // q 1: source (x, y) goes to target (y, W - 1 - x); q 3: to target (H - 1 - y, x). Target rows are
-        // written left to right a pixel at a time as four-byte words; the fourth byte lands on the next pixel,
-        // written right after, so only the last pixel of a tile row is copied as three bytes.
-        for (int y0 = 0; y0 < h; y0 += kStrip) {
-            const int y1 = std::min(h, y0 + kStrip);
-            for (int y = y0; y < y1; ++y)
+        TurnQuarter(q, s0, sp, d0, dp, w, h, [&](long long rowsDone) {
+            while (c < rowsDone)
                 step();
-            for (int x0 = 0; x0 < w; x0 += kStrip) {
-                const int x1 = std::min(w, x0 + kStrip);
-                const bool lastColumns = x1 == w; // the source's last pixel has no byte after it to read
-                for (int x = x0; x < x1; ++x) {
-                    const bool wide = !(lastColumns && x == w - 1);
-                    Byte* d;
-                    const Byte* s;
-                    std::ptrdiff_t sourceStep;
-                    if (q == 1) {
-                        d = d0 + (w - 1 - x) * dp + static_cast<std::ptrdiff_t>(y0) * 3;
-                        s = s0 + y0 * sp + static_cast<std::ptrdiff_t>(x) * 3;
-                        sourceStep = sp;
-                    } else {
-                        d = d0 + x * dp + static_cast<std::ptrdiff_t>(h - y1) * 3;
-                        s = s0 + (y1 - 1) * sp + static_cast<std::ptrdiff_t>(x) * 3;
-                        sourceStep = -sp;
-                    }
-                    const int n = y1 - y0;
-                    int k = 0;
-                    if (wide)
-                        for (; k + 1 < n; ++k, s += sourceStep, d += 3) {
-                            std::uint32_t word;
-                            std::memcpy(&word, s, 4);
-                            std::memcpy(d, &word, 4);
-                        }
-                    for (; k < n; ++k, s += sourceStep, d += 3)
-                        CopyPixel(d, s);
-                }
-            }
-        }
+        });
         break;
     }
     Send(progress, kProgressFinished, 0);
