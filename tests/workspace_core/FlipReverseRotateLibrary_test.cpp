@@ -36,6 +36,12 @@ ProgressSink Recorder(std::vector<std::pair<int, int>>& messages)
     return [&messages](int w, int l) { messages.push_back({w, l}); };
 }
 
+class PortableTransforms {
+public:
+    explicit PortableTransforms(bool on) { detail::ForcePortableTransforms(on); }
+    ~PortableTransforms() { detail::ForcePortableTransforms(false); }
+};
+
 } // namespace
 
 TEST(Rotate90, ThreeByTwoTurnsLeftAndRight)
@@ -57,8 +63,10 @@ TEST(Rotate90, EveryPixelLandsWhereTheTurnPutsIt)
     // sizes cross the tile edges of the fast copy
     const Case cases[] = {{0, 37, 23}, {90, 37, 23}, {180, 37, 23}, {270, 37, 23}, {450, 70, 65},
                           {-90, 70, 65}, {360, 5, 1}, {90, 1, 5}, {270, 100, 33}, {90, 33, 64}, {270, 64, 33}};
+    for (bool portable : {false, true})
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.angle << " on " << c.w << "x" << c.h);
+        PortableTransforms mode(portable);
+        SCOPED_TRACE(testing::Message() << c.angle << " on " << c.w << "x" << c.h << (portable ? " portable" : ""));
         QImage source = Numbered(c.w, c.h);
         QImage result = Rotate90(c.angle, source);
         int q = ((c.angle / 90) % 4 + 4) % 4;
@@ -82,9 +90,11 @@ TEST(Rotate90, EveryPixelLandsWhereTheTurnPutsIt)
 TEST(FlipReverse, FlipMirrorAndBothPlacePixels)
 {
     // widths around the five-pixel blocks of the fast mirror
+    for (bool portable : {false, true})
     for (int width : {1, 2, 6, 7, 11, 12, 13, 16, 17})
         for (int height : {1, 7}) {
-            SCOPED_TRACE(testing::Message() << width << "x" << height);
+            PortableTransforms mode(portable);
+            SCOPED_TRACE(testing::Message() << width << "x" << height << (portable ? " portable" : ""));
             QImage source = Numbered(width, height);
             QImage mirrored = FlipReverse(false, true, source);
             for (int y = 0; y < height; ++y)

@@ -53,10 +53,12 @@ __attribute__((target("ssse3"))) void ReverseRowSsse3(Byte* d, const Byte* s, in
     ReverseRowPlain(d, s, width, x);
 }
 
+bool g_forcePortable = false;
+
 void ReverseRow(Byte* d, const Byte* s, int width)
 {
     static const bool ssse3 = __builtin_cpu_supports("ssse3");
-    if (ssse3 && width > 6)
+    if (ssse3 && !g_forcePortable && width > 6)
         ReverseRowSsse3(d, s, width);
     else
         ReverseRowPlain(d, s, width, 0);
@@ -165,7 +167,7 @@ template <typename Steps>
 void TurnQuarter(int q, const Byte* s0, std::ptrdiff_t sp, Byte* d0, std::ptrdiff_t dp, int w, int h, Steps&& steps)
 {
     static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2)
+    if (avx2 && !g_forcePortable)
         TurnQuarterAvx2(q, s0, sp, d0, dp, w, h, steps);
     else
         TurnQuarterPlain(q, s0, sp, d0, dp, w, h, steps);
@@ -236,5 +238,9 @@ QImage Rotate90(int angle, const QImage& source, const ProgressSink& progress)
     Send(progress, kProgressFinished, 0);
     return result;
 }
+
+namespace detail {
+void ForcePortableTransforms(bool portable) { g_forcePortable = portable; }
+} // namespace detail
 
 } // namespace lumivo::workspace

@@ -26,4 +26,9 @@ QImage FlipReverse(bool flip, bool reverse, const QImage& source, const Progress
 // A negative multiple of 90 turns clockwise (-90 is the same as 270).
 QImage Rotate90(int angle, const QImage& source, const ProgressSink& progress = {});
 
+namespace detail {
+// Routes mirror and the quarter turns through the plain C++ code even where the CPU offers vectors (for tests).
+void ForcePortableTransforms(bool portable);
+}
+
 } // namespace lumivo::workspace
