@@ -6,6 +6,8 @@
 
 #include <QFile>
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -583,11 +585,20 @@ void TTIFFBitmap::LoadFromFile(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         throw lumivo::Error(QStringLiteral("Cannot open file %1").arg(path));
     const qint64 size = file.size();
-    if (uchar* mapped = size > 0 ? file.map(0, size) : nullptr) {
-        TTIFFFile reader(mapped, std::size_t(size));
-        reader.ReadImage();
-        m_picture = reader.Bitmap();
-        return;
+    if (size > 0) {
+        // Mapped with its page tables filled in one call: far cheaper than a fault per few pages.
+        void* mapped = ::mmap(nullptr, std::size_t(size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, file.handle(), 0);
+        if (mapped != MAP_FAILED) {
+            struct Unmap {
+                void* at;
+                std::size_t length;
+                ~Unmap() { ::munmap(at, length); }
+            } unmap{mapped, std::size_t(size)};
+            TTIFFFile reader(static_cast<const std::uint8_t*>(mapped), std::size_t(size));
+            reader.ReadImage();
+            m_picture = reader.Bitmap();
+            return;
+        }
     }
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
