@@ -2,9 +2,10 @@
 """Runs the imaging benchmarks next to Pillow, libvips and ImageMagick on the same 6000 x 4000 picture,
 interleaved round by round so that all of them see the same machine load, and prints medians and ratios.
 
-Ours and Pillow are timed in-process around the operation (result buffer included). libvips and ImageMagick
-are command-line programs: their time is the command's wall time less that of the same command copying the
-picture without the operation (load and save), measured in the same round.
+Ours, Pillow and libvips (through its GObject binding, all cores, operation cache off) are timed in-process
+around the operation with its result computed into a fresh buffer. ImageMagick runs as a command: its time is
+the command's wall time less that of the same command copying the picture without the operation (load and
+save), measured in the same round, so it is the roughest of the four.
 
 usage: compare_peers.py BENCH_BINARY [--rounds N]
 """
@@ -18,17 +19,19 @@ import sys
 import tempfile
 import time
 
-from PIL import Image
+import gi
+gi.require_version("Vips", "8.0")
+from gi.repository import GObject, Vips  # noqa: E402
+from PIL import Image  # noqa: E402
 
 CONVERT = "/usr/bin/convert-im6.q16"
-VIPS = "/usr/bin/vips"
 
 # operation: (our benchmark, Pillow call, vips arguments, ImageMagick arguments, source picture)
 OPERATIONS = {
     "lanczos3 6000x4000->3000x2000": (
         "BM_Lanczos3Halve/progress:1/real_time",
         lambda im: im.resize((3000, 2000), Image.LANCZOS),
-        ["reduce", "{in}", "{out}", "2", "2", "--kernel", "lanczos3"],
+        ("reduce", {"hshrink": 2.0, "vshrink": 2.0, "kernel": Vips.Kernel.LANCZOS3}),
         ["-filter", "Lanczos", "-resize", "3000x2000!"],
         "big"),
     "lanczos3 3000x2000->6000x4000": (
@@ -38,22 +41,25 @@ OPERATIONS = {
     "rotate 90": (
         "BM_Rotate90/progress:1/real_time",
         lambda im: im.transpose(Image.ROTATE_90),
-        ["rot", "{in}", "{out}", "d90"], ["-rotate", "90"], "big"),
+        ("rot", {"angle": Vips.Angle.D90}), ["-rotate", "90"], "big"),
     "flip": (
         "BM_FlipReverse/flip:1/mirror:0/real_time",
         lambda im: im.transpose(Image.FLIP_TOP_BOTTOM),
-        ["flip", "{in}", "{out}", "vertical"], ["-flip"], "big"),
+        ("flip", {"direction": Vips.Direction.VERTICAL}), ["-flip"], "big"),
     "mirror": (
         "BM_FlipReverse/flip:0/mirror:1/real_time",
         lambda im: im.transpose(Image.FLIP_LEFT_RIGHT),
-        ["flip", "{in}", "{out}", "horizontal"], ["-flop"], "big"),
+        ("flip", {"direction": Vips.Direction.HORIZONTAL}), ["-flop"], "big"),
     "adjustment": (
         "BM_Adjust/real_time",
         lambda im: im.point(list(range(256)) * 3),
         None, None, "big"),
 }
 REFERENCES = {"memcpy into fresh buffer": "BM_MemcpyFresh/real_time",
-              "plain one-pass table loop": "BM_PlainTableLoop/real_time"}
+              "plain one-pass table loop": "BM_PlainTableLoop/real_time",
+              "halving without progress": "BM_Lanczos3Halve/progress:0/real_time",
+              "doubling without progress": "BM_Lanczos3Double/progress:0/real_time",
+              "rotate 90 without progress": "BM_Rotate90/progress:0/real_time"}
 
 
 def make_pictures(folder):
@@ -64,10 +70,22 @@ def make_pictures(folder):
         im = Image.merge("RGB", (gradient, noise, gradient.transpose(Image.ROTATE_180)))
         ppm = os.path.join(folder, name + ".ppm")
         im.save(ppm)
-        vfile = os.path.join(folder, name + ".v")
-        subprocess.run([VIPS, "copy", ppm, vfile], check=True)
-        paths[name] = (im, ppm, vfile)
+        vim = Vips.Image.new_from_memory_copy(im.tobytes(), w, h, 3, Vips.BandFormat.UCHAR)
+        paths[name] = (im, ppm, vim)
     return paths
+
+
+def vips_call(name, image, props):
+    op = Vips.Operation.new(name)
+    GObject.Object.set_property(op, "in", image)
+    for key, value in props.items():
+        GObject.Object.set_property(op, key, value)
+    start = time.perf_counter()
+    op = Vips.cache_operation_build(op)
+    out = GObject.Object.get_property(op, "out")
+    op.unref_outputs()
+    out.copy_memory()  # computes every pixel into a fresh buffer
+    return (time.perf_counter() - start) * 1000.0
 
 
 def wall(command):
@@ -91,10 +109,11 @@ def main():
     parser.add_argument("binary")
     parser.add_argument("--rounds", type=int, default=5)
     args = parser.parse_args()
+    Vips.init(sys.argv[0])
+    Vips.cache_set_max(0)
     folder = tempfile.mkdtemp(dir="/dev/shm" if os.path.isdir("/dev/shm") else None)
     try:
         pictures = make_pictures(folder)
-        out_v = os.path.join(folder, "out.v")
         out_ppm = os.path.join(folder, "out.ppm")
         times = {}
 
@@ -105,15 +124,13 @@ def main():
             for ref, bench in REFERENCES.items():
                 record(("ours", ref), ours(args.binary, bench))
             for op, (bench, pil, vips, magick, source) in OPERATIONS.items():
-                im, ppm, vfile = pictures[source]
+                im, ppm, vim = pictures[source]
                 record(("ours", op), ours(args.binary, bench))
                 start = time.perf_counter()
                 pil(im).load()
                 record(("Pillow", op), (time.perf_counter() - start) * 1000.0)
                 if vips:
-                    base = wall([VIPS, "copy", vfile, out_v])
-                    run = wall([VIPS] + [a.format(**{"in": vfile, "out": out_v}) for a in vips])
-                    record(("libvips", op), run - base)
+                    record(("libvips", op), vips_call(vips[0], vim, vips[1]))
                 if magick:
                     base = wall([CONVERT, ppm, out_ppm])
                     run = wall([CONVERT, ppm] + magick + [out_ppm])
@@ -132,6 +149,10 @@ def main():
         for op in ("rotate 90", "flip", "mirror"):
             print(f"{op} / memcpy into fresh buffer: {ratio(op, 'memcpy into fresh buffer'):.2f}")
         print(f"adjustment / plain one-pass table loop: {ratio('adjustment', 'plain one-pass table loop'):.2f}")
+        for op, ref in (("lanczos3 6000x4000->3000x2000", "halving without progress"),
+                        ("lanczos3 3000x2000->6000x4000", "doubling without progress"),
+                        ("rotate 90", "rotate 90 without progress")):
+            print(f"{op}: progress messages cost {100.0 * (ratio(op, ref) - 1.0):+.1f} %")
     finally:
         shutil.rmtree(folder, ignore_errors=True)
 
