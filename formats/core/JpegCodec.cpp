@@ -239,6 +239,14 @@ QImage DecodeJpeg(const std::uint8_t* data, std::size_t size)
 {
     if (!data || size == 0)
         throw EJpegError("JPEG: Empty input file");
+    // Some writers leave out the end marker of an otherwise whole picture. With the marker supplied,
+    // such a file decodes, while a file cut inside its picture data still runs out mid-scan and fails.
+    if (size < 2 || data[size - 2] != 0xFF || data[size - 1] != JPEG_EOI) {
+        std::vector<std::uint8_t> completed(data, data + size);
+        completed.push_back(0xFF);
+        completed.push_back(JPEG_EOI);
+        return DecodeJpeg(completed.data(), completed.size());
+    }
     Decoder d;
     InitErrors(d.err);
     DecoderGuard guard{d};

@@ -159,6 +159,17 @@ TEST(JpegCodec, BrokenInputRaisesAClearErrorAndNoPicture)
     EXPECT_THROW(EncodeJpeg(QImage(), 95), EInvalidGraphic);
 }
 
+TEST(JpegCodec, EveryCutBeforeTheEndMarkerIsRefused)
+{
+    // Any prefix that loses picture data fails; a file that lacks only its end marker still gives the
+    // whole picture.
+    const QImage picture = TestPicture(24, 20);
+    const QByteArray baseline = EncodeJpeg(picture, 90);
+    for (qsizetype length = 0; length < baseline.size() - 2; ++length)
+        EXPECT_THROW(DecodeJpeg(baseline.left(length)), EJpegError) << length;
+    EXPECT_EQ(DecodeJpeg(baseline.left(baseline.size() - 2)), DecodeJpeg(baseline));
+}
+
 TEST(JpegCodec, TiffDetectionLooksAtTheFirstTwoBytes)
 {
     EXPECT_TRUE(LooksLikeTiff("II*\0"));
