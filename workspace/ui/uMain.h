@@ -35,6 +35,14 @@ struct TRectI {
     bool operator==(const TRectI&) const = default;
 };
 
+// What the camera panel hands to TakeDownloadedPicture: the decoded picture (null when the download brought
+// none) and the name it is to carry (the camera's file name with ".jpg" or ".tif"). The file bytes themselves
+// stay in the panel's stream, DownloadedBytes. The main window takes the picture and leaves this empty.
+struct TDownloadedPicture {
+    QImage Picture;
+    QString FileName;
+};
+
 // Custom cursor numbers of the view.
 constexpr int crSelectArea = 100;
 constexpr int crPanHand = 101;
@@ -92,6 +100,7 @@ public:
     double ZoomFactor = 1.0;
     bool FirstActivation = true;
     QBuffer* DownloadedBytes = nullptr; // the camera panel's stream; not owned
+    TDownloadedPicture Downloaded;      // filled by the camera panel right before TakeDownloadedPicture
     TRectI SelectionRect;
     QPoint PanOrigin;
     QList<QPointer<QWidget>> FrontWindows;
@@ -240,6 +249,7 @@ public:
     void SaveEncoded(const QString& fileName);
     void StartJpegSave(const QString& fileName);
     void FinishJpegSave(QObject* sender);
+    void CloseWhenSaved();
     void acFileInfoExecute();
 
 protected:

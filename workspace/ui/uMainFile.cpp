@@ -1,17 +1,371 @@
+// The main window's file flow: opening, dropping, taking a camera download, saving, and the information dialog.
 #include "workspace/ui/uMain.h"
+
+#include "formats/core/JpegCodec.h"
+#include "formats/ui/uCompress.h"
+#include "platform/core/Error.h"
+#include "platform/core/ProgramMessage.h"
+#include "workspace/io/PictureIO.h"
+#include "workspace/ui/AppWindows.h"
+#include "workspace/ui/uInfo.h"
+
+#include <QBuffer>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
+#include <QTabWidget>
+#include <QTimer>
+
+#include <limits>
 
 namespace lumivo::workspace {
 
-void TfrmTwain::btnOpenClick() {}
-void TfrmTwain::OpenPicture(const QString&) {}
-void TfrmTwain::FileDropDrop(const QStringList&) {}
-void TfrmTwain::TakeDownloadedPicture(QObject*) {}
-void TfrmTwain::btnSaveClick() {}
-void TfrmTwain::dlgSaveTypeChange() {}
-void TfrmTwain::SaveUnchanged(const QString&) {}
-void TfrmTwain::SaveEncoded(const QString&) {}
-void TfrmTwain::StartJpegSave(const QString&) {}
-void TfrmTwain::FinishJpegSave(QObject*) {}
-void TfrmTwain::acFileInfoExecute() {}
+namespace {
+
+// Each filter's text as the user sees it, followed by the patterns Qt matches (hidden from the user).
+const QStringList kOpenFilters = {
+    QStringLiteral("Všechny obrázky (*.jpg;*.jpeg;*.bmp,*.tif) (*.jpg *.jpeg *.bmp *.tif *.tiff)"),
+    QStringLiteral("Obrázky JPEG (*.jpg,*.jpeg) (*.jpg *.jpeg)"),
+    QStringLiteral("Obrázky TIFF (*.tif) (*.tif *.tiff)"),
+    QStringLiteral("Bitmapy (*.bmp) (*.bmp)"),
+};
+const QString kSaveFilterJpeg = QStringLiteral("Soubor JPEG (*.jpg, *.jpeg) (*.jpg *.jpeg)");
+const QString kSaveFilterJpegOnly = QStringLiteral("Soubor JPEG (*.jpg, *.jpeg) (*.jpg)");
+const QString kSaveFilterTiff = QStringLiteral("Soubor TIFF (*.tif) (*.tif)");
+
+const char* const kPreviewName = "PicturePreview";
+constexpr int kPreviewSize = 160;
+
+QString NamePart(const QString& path) { return QFileInfo(path).fileName(); }
+
+QString Extension(const QString& name)
+{
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : name.mid(dot).toUpper();
+}
+
+qint32 ClampedSize(qint64 size) { return qint32(std::min<qint64>(size, std::numeric_limits<qint32>::max())); }
+
+// The file type of the camera's bytes themselves, by their first bytes; -1 when they are neither.
+int DownloadedType(const QByteArray& bytes)
+{
+    if (formats::LooksLikeTiff(bytes))
+        return imaging::kFileTypeTiff;
+    if (bytes.size() >= 2 && uchar(bytes[0]) == 0xFF && uchar(bytes[1]) == 0xD8)
+        return imaging::kFileTypeJpeg;
+    return imaging::kFileTypeOther;
+}
+
+// Qt's own file dialog has no picture preview: a pane on its right shows the highlighted picture file.
+void InstallPicturePreview(QFileDialog* dialog)
+{
+    if (dialog->findChild<QLabel*>(QLatin1String(kPreviewName)))
+        return;
+    auto* grid = qobject_cast<QGridLayout*>(dialog->layout());
+    if (!grid)
+        return;
+    auto* preview = new QLabel(dialog);
+    preview->setObjectName(QLatin1String(kPreviewName));
+    preview->setFixedSize(kPreviewSize, kPreviewSize);
+    preview->setAlignment(Qt::AlignCenter);
+    preview->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    grid->addWidget(preview, 0, grid->columnCount(), grid->rowCount(), 1);
+    QObject::connect(dialog, &QFileDialog::currentChanged, preview, [preview](const QString& path) {
+        preview->clear();
+        if (PictureKindOf(path) == TPictureKind::Unknown || !QFileInfo(path).isFile())
+            return;
+        try {
+            const QImage picture = LoadPictureFile(path).Picture;
+            preview->setPixmap(QPixmap::fromImage(
+                picture.scaled(kPreviewSize - 8, kPreviewSize - 8, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+        } catch (const std::exception&) {
+            preview->setText(QStringLiteral("Bez náhledu"));
+        }
+    });
+}
+
+// Index of the dialog's chosen filter; Qt may report it with or without the hidden pattern part.
+int SelectedFilterIndex(const QFileDialog* dialog)
+{
+    const QString chosen = dialog->selectedNameFilter().trimmed();
+    const QStringList filters = dialog->nameFilters();
+    for (int i = 0; i < filters.size(); ++i) {
+        const QString visible = filters[i].left(filters[i].lastIndexOf(QLatin1Char('('))).trimmed();
+        if (chosen == filters[i] || chosen == visible)
+            return i;
+    }
+    return -1;
+}
+
+formats::TfrmCompress* CompressDialog(QWidget* owner)
+{
+    auto* dialog = qobject_cast<formats::TfrmCompress*>(AppWindows().frmCompress.data());
+    if (!dialog) {
+        // Normally built at start-up; a window run on its own builds it on first use.
+        dialog = new formats::TfrmCompress(owner);
+        AppWindows().frmCompress = dialog;
+    }
+    return dialog;
+}
+
+} // namespace
+
+// The save may run inside the close request that asked for it (the exit question), where Qt ignores a nested
+// close; the window therefore closes once that request has returned.
+void TfrmTwain::CloseWhenSaved()
+{
+    QTimer::singleShot(0, this, [this] { close(); });
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Opening and dropping
+
+void TfrmTwain::btnOpenClick()
+{
+    OpenDialog->setFileMode(QFileDialog::ExistingFile);
+    OpenDialog->setOption(QFileDialog::HideNameFilterDetails);
+    OpenDialog->setNameFilters(kOpenFilters);
+    InstallPicturePreview(OpenDialog);
+    if (OpenDialog->exec() != QDialog::Accepted || OpenDialog->selectedFiles().isEmpty())
+        return;
+    OpenPicture(OpenDialog->selectedFiles().first());
+}
+
+void TfrmTwain::OpenPicture(const QString& fileName)
+{
+    // Everything that can fail happens first, so a refused file leaves the document as it was.
+    TLoadedPicture loaded = LoadPictureFile(fileName);
+
+    PictureOptions->Modified = true;
+    EditCount = 100; // an opened picture never counts as what the camera delivered
+    Picture = std::move(loaded.Picture);
+
+    PictureOptions->SetFileName(NamePart(fileName));
+    PictureOptions->Width = Picture.width();
+    PictureOptions->Height = Picture.height();
+    PictureOptions->FileSize = ClampedSize(loaded.FileSize);
+    PictureOptions->ReadMetadataFromFile(fileName);
+    PictureSaved = false;
+
+    UndoBitmap = QImage();
+    acEditUndo->setEnabled(false);
+    LastEdit = ekNone;
+
+    PaintBox1->resize(MainImage->size());
+    acShowZoomAll->setChecked(false);
+    btnZoomAllClick();
+    UpdatePictureInfo();
+    SetSelection(TRectI{});
+    if (acEditSelect->isChecked())
+        acEditSelectExecute();
+    EnablePictureActions(true);
+    UpdateView();
+}
+
+void TfrmTwain::FileDropDrop(const QStringList& files)
+{
+    if (files.isEmpty())
+        return;
+    const QString first = files.first();
+    const QString ext = Extension(NamePart(first));
+    // The drop takes exactly these four; anything else (".tiff" too) is ignored without a word.
+    if (ext == QLatin1String(".JPG") || ext == QLatin1String(".JPEG") || ext == QLatin1String(".BMP") ||
+        ext == QLatin1String(".TIF"))
+        OpenPicture(first);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Camera download
+
+void TfrmTwain::TakeDownloadedPicture(QObject*)
+{
+    if (Downloaded.Picture.isNull())
+        return;
+    PictureOptions->Modified = false;
+    EditCount = 0;
+    Picture = Downloaded.Picture.format() == QImage::Format_BGR888
+                  ? Downloaded.Picture
+                  : Downloaded.Picture.convertToFormat(QImage::Format_BGR888);
+    Downloaded.Picture = QImage(); // the panel's picture is taken
+    lblSizeX->setText(QStringLiteral("%1 obr. bodů").arg(Picture.width()));
+    lblSizeY->setText(QStringLiteral("%1 obr. bodů").arg(Picture.height()));
+
+    const QByteArray bytes = DownloadedBytes ? DownloadedBytes->data() : QByteArray();
+    if (DownloadedBytes)
+        DownloadedBytes->seek(0);
+    PictureSaved = false;
+
+    PictureOptions->SetFileName(Downloaded.FileName);
+    PictureOptions->FileSize = ClampedSize(bytes.size());
+    PictureOptions->ReadMetadataFromStream(bytes);
+    PictureOptions->Width = Picture.width();
+    PictureOptions->Height = Picture.height();
+
+    // A selection drawn on the previous picture means nothing on this one.
+    SetSelection(TRectI{});
+    if (acEditSelect->isChecked())
+        acEditSelectExecute();
+
+    UpdatePictureInfo();
+    EnablePictureActions(true);
+    acShowZoomAll->setChecked(false);
+    btnZoomAllClick();
+    UpdateView();
+
+    UndoBitmap = QImage();
+    acEditUndo->setEnabled(false);
+    LastEdit = ekNone;
+
+    if (QWidget* panel = AppWindows().frmVeluraControl)
+        panel->showMinimized();
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Saving
+
+void TfrmTwain::btnSaveClick()
+{
+    if (IsPictureEmpty())
+        return;
+    dlgSave->setAcceptMode(QFileDialog::AcceptSave);
+    dlgSave->setFileMode(QFileDialog::AnyFile);
+    dlgSave->setWindowTitle(QStringLiteral("Uložit obrázek"));
+    dlgSave->setOption(QFileDialog::HideNameFilterDetails);
+    dlgSave->setOption(QFileDialog::DontConfirmOverwrite, false);
+    if (!dlgSave->property("TypeChangeConnected").toBool()) {
+        connect(dlgSave, &QFileDialog::filterSelected, this, [this] { Run([this] { dlgSaveTypeChange(); }); });
+        dlgSave->setProperty("TypeChangeConnected", true);
+    }
+    InstallPicturePreview(dlgSave);
+
+    if (PictureOptions->FileType() == imaging::kFileTypeTiff && !PictureOptions->Modified) {
+        dlgSave->setNameFilters({kSaveFilterJpeg, kSaveFilterTiff});
+        dlgSave->selectNameFilter(kSaveFilterTiff);
+    } else {
+        dlgSave->setNameFilters({kSaveFilterJpegOnly});
+    }
+    dlgSaveTypeChange();
+
+    const QString name = PictureOptions->FileName;
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    dlgSave->selectFile(dot < 0 ? name : name.left(dot));
+
+    if (dlgSave->exec() != QDialog::Accepted || dlgSave->selectedFiles().isEmpty())
+        return;
+    const QString target = dlgSave->selectedFiles().first();
+    if (PictureOptions->Modified)
+        SaveEncoded(target);
+    else
+        SaveUnchanged(target);
+}
+
+void TfrmTwain::dlgSaveTypeChange()
+{
+    const int index = SelectedFilterIndex(dlgSave);
+    if (index == 0)
+        dlgSave->setDefaultSuffix(QStringLiteral("jpg"));
+    else if (index == 1)
+        dlgSave->setDefaultSuffix(QStringLiteral("tif"));
+}
+
+void TfrmTwain::SaveUnchanged(const QString& fileName)
+{
+    // The camera's bytes are copied only under a name of their own type. The test looks at the bytes, not at
+    // the current name: after a TIFF download was saved as JPEG the name says JPEG, but the bytes are still TIFF.
+    const QByteArray bytes = DownloadedBytes ? DownloadedBytes->data() : QByteArray();
+    const int type = imaging::TPictureOptions::FileTypeOf(fileName);
+    if (bytes.isEmpty() || type == imaging::kFileTypeOther || type != DownloadedType(bytes)) {
+        SaveEncoded(fileName);
+        return;
+    }
+    try {
+        WriteFileAtomically(fileName, bytes);
+    } catch (...) {
+        // Nothing was written: the picture stays unsaved and the window stays open, and the next close asks again.
+        CloseAfterSave = false;
+        throw;
+    }
+    PictureSaved = true;
+    PictureOptions->SetFileName(NamePart(fileName));
+    if (CloseAfterSave)
+        CloseWhenSaved();
+}
+
+void TfrmTwain::SaveEncoded(const QString& fileName)
+{
+    const int type = imaging::TPictureOptions::FileTypeOf(fileName);
+    if (type == imaging::kFileTypeJpeg) {
+        StartJpegSave(fileName);
+        return;
+    }
+    // Nothing is written; the user learns why instead of finding no file. A pending close waits for a real save.
+    CloseAfterSave = false;
+    if (type == imaging::kFileTypeTiff)
+        ShowProgramMessage(QStringLiteral("Upravený obrázek nelze uložit jako TIFF. Jako TIFF lze uložit jen "
+                                          "nezměněný snímek z fotoaparátu; uložte obrázek jako JPEG (*.jpg)."),
+                           mkWarning);
+    else
+        ShowProgramMessage(QStringLiteral("Obrázek nelze uložit do souboru „%1“: program ukládá obrázky jen "
+                                          "jako JPEG (*.jpg, *.jpeg).")
+                               .arg(NamePart(fileName)),
+                           mkWarning);
+}
+
+void TfrmTwain::StartJpegSave(const QString& fileName)
+{
+    formats::TfrmCompress* dialog = CompressDialog(this);
+    dialog->OnOk = [this](QObject* sender) { Run([this, sender] { FinishJpegSave(sender); }); };
+    dialog->AssignPicture(Picture);
+    dialog->TargetFileName = fileName;
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+}
+
+void TfrmTwain::FinishJpegSave(QObject* sender)
+{
+    auto* dialog = qobject_cast<formats::TfrmCompress*>(sender);
+    if (!dialog)
+        dialog = CompressDialog(this);
+    const QString target = dialog->TargetFileName;
+    try {
+        const QByteArray& compressed = dialog->EnsureCompressed();
+        if (compressed.isEmpty())
+            throw Error(QStringLiteral("Soubor %1 nelze uložit: obrázek se nepodařilo zkomprimovat.").arg(target));
+        WriteFileAtomically(target, compressed);
+    } catch (...) {
+        CloseAfterSave = false;
+        throw;
+    }
+    PictureSaved = true;
+    PictureOptions->SetFileName(NamePart(target));
+    if (CloseAfterSave)
+        CloseWhenSaved();
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Information dialog
+
+void TfrmTwain::acFileInfoExecute()
+{
+    auto* info = qobject_cast<TfrmInfo*>(AppWindows().frmInfo.data());
+    if (!info) {
+        // Normally built at start-up; a window run on its own builds it on first use.
+        info = new TfrmInfo(this);
+        AppWindows().frmInfo = info;
+    }
+    info->lWidth->setText(QStringLiteral("%1 obr. bodů").arg(Picture.width()));
+    info->lHeight->setText(QStringLiteral("%1 obr. bodů").arg(Picture.height()));
+    info->lName->setText(PictureOptions->FileName);
+    info->lSize->setText(PictureOptions->SizeText());
+    info->SetMetadataPageVisible(PictureOptions->HasMetadata());
+    info->pcInfo->setCurrentIndex(0);
+    if (PictureOptions->HasMetadata())
+        TfrmInfo::FillMetadataList(info->lvExif, *PictureOptions);
+    info->show();
+    info->raise();
+    info->activateWindow();
+}
 
 } // namespace lumivo::workspace

@@ -1,0 +1,422 @@
+// The main window's file flow: opening, dropping, a camera download and saving, with the real window, the real
+// file dialogs (answered by a timer) and the real quality dialog.
+#include "formats/core/JpegCodec.h"
+#include "formats/ui/uCompress.h"
+#include "platform/core/ProgramMessage.h"
+#include "tests/support/TempHome.h"
+#include "workspace/ui/AppWindows.h"
+#include "workspace/ui/uMain.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QSlider>
+#include <QTimer>
+#include <QtEndian>
+#include <gtest/gtest.h>
+
+namespace lumivo::workspace {
+namespace {
+
+QImage Gradient(int width, int height)
+{
+    QImage picture(width, height, QImage::Format_BGR888);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            picture.setPixelColor(x, y, QColor((x * 255) / std::max(1, width - 1), (y * 255) / std::max(1, height - 1), 90));
+    return picture;
+}
+
+// An uncompressed little-endian RGB TIFF of the picture, one strip.
+QByteArray TiffBytes(const QImage& picture)
+{
+    const int w = picture.width();
+    const int h = picture.height();
+    QByteArray out("II*\0", 4);
+    auto put16 = [&out](quint16 v) { out.append(char(v & 0xFF)).append(char(v >> 8)); };
+    auto put32 = [&](quint32 v) { put16(quint16(v & 0xFFFF)); put16(quint16(v >> 16)); };
+    const quint32 entries = 9;
+    const quint32 ifd = 8;
+    const quint32 bitsAt = ifd + 2 + entries * 12 + 4;
+    const quint32 stripAt = bitsAt + 6;
+    put32(ifd);
+    put16(entries);
+    auto entry = [&](quint16 tag, quint16 type, quint32 count, quint32 value) {
+        put16(tag);
+        put16(type);
+        put32(count);
+        if (type == 3 && count == 1) {
+            put16(quint16(value));
+            put16(0);
+        } else {
+            put32(value);
+        }
+    };
+    entry(256, 3, 1, quint32(w));
+    entry(257, 3, 1, quint32(h));
+    entry(258, 3, 3, bitsAt);
+    entry(259, 3, 1, 1);
+    entry(262, 3, 1, 2);
+    entry(273, 4, 1, stripAt);
+    entry(277, 3, 1, 3);
+    entry(278, 3, 1, quint32(h));
+    entry(279, 4, 1, quint32(w * h * 3));
+    put32(0);
+    put16(8);
+    put16(8);
+    put16(8);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const QColor c = picture.pixelColor(x, y);
+            out.append(char(c.red())).append(char(c.green())).append(char(c.blue()));
+        }
+    return out;
+}
+
+class FileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        w.FirstActivation = false;
+        w.OnClosed = [this] { ++closed; };
+        w.resize(800, 600);
+        w.show();
+        QCoreApplication::processEvents();
+    }
+
+    // The camera panel's side of a download: its stream holds the file, its picture object the decoded picture.
+    void Download(const QByteArray& bytes, const QString& name)
+    {
+        stream.close();
+        stream.setData(bytes);
+        stream.open(QIODevice::ReadOnly);
+        stream.seek(bytes.size()); // the panel leaves the position at the end; the window rewinds it
+        w.DownloadedBytes = &stream;
+        w.Downloaded.FileName = name;
+        w.Downloaded.Picture = formats::LooksLikeTiff(bytes) ? Gradient(40, 30) : formats::DecodeJpeg(bytes);
+        w.TakeDownloadedPicture(nullptr);
+    }
+
+    // Answers the next file dialog with a file name (empty: cancels it); inspect runs first.
+    void AnswerDialog(QFileDialog* dialog, const QString& path, std::function<void()> inspect = {})
+    {
+        QTimer::singleShot(0, dialog, [dialog, path, inspect] {
+            if (inspect)
+                inspect();
+            if (path.isEmpty()) {
+                dialog->reject();
+                return;
+            }
+            dialog->findChild<QLineEdit*>("fileNameEdit")->setText(path); // as typed by the user
+            static_cast<QDialog*>(dialog)->accept(); // QFileDialog's own accept, as its button runs it
+        });
+    }
+
+    formats::TfrmCompress* Compress() const { return qobject_cast<formats::TfrmCompress*>(AppWindows().frmCompress.data()); }
+
+    void SaveThroughDialog(const QString& path)
+    {
+        AnswerDialog(w.dlgSave, path);
+        w.btnSaveClick();
+    }
+
+    QString WriteFile(const QString& name, const QByteArray& bytes) { return home.write(name, bytes); }
+
+    test::TTempHome home;
+    TRecordingPresenter messages;
+    TScopedPresenter scoped{&messages};
+    QBuffer stream;
+    int closed = 0;
+    TfrmTwain w;
+    const QByteArray jpeg = formats::EncodeJpeg(Gradient(64, 48), 80);
+};
+
+TEST_F(FileTest, UnchangedDownloadedJpegSavesAsExactCopyUnderAnyJpegName)
+{
+    Download(jpeg, QStringLiteral("P1010001.jpg"));
+    EXPECT_EQ(w.EditCount, 0);
+    EXPECT_FALSE(w.PictureOptions->Modified);
+    EXPECT_EQ(w.PictureOptions->FileSize, jpeg.size());
+    EXPECT_EQ(stream.pos(), 0) << "the stream is rewound";
+    EXPECT_TRUE(w.Downloaded.Picture.isNull()) << "the panel's picture is taken";
+    EXPECT_EQ(w.Picture.format(), QImage::Format_BGR888);
+
+    SaveThroughDialog(home.file("x.jpg"));
+    EXPECT_EQ(home.read("x.jpg"), jpeg);
+    EXPECT_TRUE(w.PictureSaved);
+    EXPECT_EQ(w.PictureOptions->FileName, "x.jpg");
+    EXPECT_TRUE(w.windowTitle().endsWith(" - x.jpg"));
+
+    SaveThroughDialog(home.file("y.jpeg"));
+    EXPECT_EQ(home.read("y.jpeg"), jpeg);
+    EXPECT_FALSE(Compress() && Compress()->isVisible()) << "no quality dialog for a copy";
+    EXPECT_TRUE(messages.Messages.empty());
+}
+
+TEST_F(FileTest, UnchangedDownloadedTiffOffersBothFiltersAndCopiesOrEncodes)
+{
+    const QByteArray tiff = TiffBytes(Gradient(40, 30));
+    Download(tiff, QStringLiteral("P1010002.tif"));
+
+    QStringList filters;
+    QString selected;
+    QString suffix;
+    AnswerDialog(w.dlgSave, home.file("x.tif"), [&] {
+        filters = w.dlgSave->nameFilters();
+        selected = w.dlgSave->selectedNameFilter();
+        suffix = w.dlgSave->defaultSuffix();
+    });
+    w.btnSaveClick();
+    ASSERT_EQ(filters.size(), 2);
+    EXPECT_TRUE(filters[0].startsWith("Soubor JPEG (*.jpg, *.jpeg)"));
+    EXPECT_TRUE(filters[1].startsWith("Soubor TIFF (*.tif)"));
+    EXPECT_TRUE(selected.startsWith("Soubor TIFF")) << selected.toStdString();
+    EXPECT_EQ(suffix, "tif");
+    EXPECT_EQ(home.read("x.tif"), tiff);
+    EXPECT_TRUE(w.PictureSaved);
+
+    // The same picture under a JPEG name goes through the quality dialog; nothing is written before OK.
+    w.PictureSaved = false;
+    w.SaveUnchanged(home.file("x.jpg"));
+    ASSERT_NE(Compress(), nullptr);
+    EXPECT_TRUE(Compress()->isVisible());
+    EXPECT_EQ(Compress()->TargetFileName, home.file("x.jpg"));
+    EXPECT_FALSE(QFile::exists(home.file("x.jpg")));
+    EXPECT_FALSE(w.PictureSaved);
+    Compress()->Button1Click();
+    const QByteArray written = home.read("x.jpg");
+    EXPECT_EQ(written, Compress()->CompressedPicture);
+    EXPECT_EQ(formats::DecodeJpeg(written).size(), QSize(40, 30));
+    EXPECT_TRUE(w.PictureSaved);
+    EXPECT_EQ(w.PictureOptions->FileName, "x.jpg");
+
+    // Still unchanged, now named x.jpg: the TIFF bytes must not be copied under a JPEG name.
+    w.SaveUnchanged(home.file("y.jpg"));
+    EXPECT_TRUE(Compress()->isVisible());
+    EXPECT_EQ(Compress()->TargetFileName, home.file("y.jpg"));
+    Compress()->Button2Click();
+    EXPECT_FALSE(QFile::exists(home.file("y.jpg")));
+    // Under a TIFF name the camera's bytes are still what the picture is.
+    w.SaveUnchanged(home.file("z.tif"));
+    EXPECT_EQ(home.read("z.tif"), tiff);
+}
+
+TEST_F(FileTest, OpenedJpegIsAlwaysReencodedThroughTheQualityDialog)
+{
+    const QString path = WriteFile("P1010001.JPG", jpeg);
+    w.OpenPicture(path);
+    EXPECT_EQ(w.EditCount, 100);
+    EXPECT_TRUE(w.PictureOptions->Modified);
+    EXPECT_FALSE(w.PictureSaved);
+
+    QStringList filters;
+    QString proposed;
+    AnswerDialog(w.dlgSave, home.file("out.jpg"), [&] {
+        filters = w.dlgSave->nameFilters();
+        proposed = w.dlgSave->findChild<QLineEdit*>("fileNameEdit")->text();
+    });
+    w.btnSaveClick();
+    EXPECT_EQ(proposed, "P1010001");
+    ASSERT_EQ(filters.size(), 1);
+    EXPECT_TRUE(filters[0].startsWith("Soubor JPEG (*.jpg, *.jpeg)"));
+    ASSERT_NE(Compress(), nullptr);
+    ASSERT_TRUE(Compress()->isVisible());
+    Compress()->tbCompress->setValue(50);
+    Compress()->Button1Click(); // OK without computing first: the size is computed then
+    const QByteArray written = home.read("out.jpg");
+    EXPECT_FALSE(written.isEmpty());
+    EXPECT_NE(written, jpeg);
+    EXPECT_EQ(written, Compress()->CompressedPicture);
+    EXPECT_TRUE(w.PictureSaved);
+    EXPECT_EQ(w.PictureOptions->FileName, "out.jpg");
+}
+
+TEST_F(FileTest, OpenReadsEachTypeIntoThe24BitDocument)
+{
+    const QImage picture = Gradient(9, 7);
+    QByteArray bmp;
+    {
+        QBuffer buffer(&bmp);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "BMP");
+    }
+    struct Case {
+        QString name;
+        QByteArray bytes;
+    };
+    for (const Case& c : {Case{"a.jpeg", formats::EncodeJpeg(picture, 90)}, Case{"b.TIFF", TiffBytes(picture)},
+                          Case{"c.bmp", bmp}, Case{"d.Jpg", formats::EncodeJpeg(picture, 90)}}) {
+        SCOPED_TRACE(c.name.toStdString());
+        w.OpenPicture(WriteFile(c.name, c.bytes));
+        EXPECT_EQ(w.Picture.format(), QImage::Format_BGR888);
+        EXPECT_EQ(w.Picture.size(), QSize(9, 7));
+        EXPECT_EQ(w.PictureOptions->FileName, c.name);
+        EXPECT_EQ(w.PictureOptions->FileSize, c.bytes.size());
+        EXPECT_EQ(w.PictureOptions->Width, 9);
+        EXPECT_EQ(w.PictureOptions->Height, 7);
+        EXPECT_TRUE(w.acFileSave->isEnabled());
+        EXPECT_TRUE(w.acShowZoomAll->isChecked());
+        EXPECT_TRUE(w.FitToWindow);
+        EXPECT_EQ(w.LastEdit, ekNone);
+        EXPECT_FALSE(w.acEditUndo->isEnabled());
+    }
+    // Lossless readers give the pixels back exactly.
+    w.OpenPicture(home.file("c.bmp"));
+    EXPECT_EQ(w.Picture, picture);
+    w.OpenPicture(home.file("b.TIFF"));
+    EXPECT_EQ(w.Picture, picture);
+}
+
+TEST_F(FileTest, RefusedFilesLeaveTheDocumentAsItWas)
+{
+    w.OpenPicture(WriteFile("good.jpg", jpeg));
+    const QImage before = w.Picture;
+    struct Case {
+        QString name;
+        QByteArray bytes;
+        QString expected; // part of the error text
+    };
+    for (const Case& c : {Case{"cut.jpg", jpeg.left(jpeg.size() / 3), ""}, Case{"not.jpg", "hello", ""},
+                          Case{"not.tif", "MM\0*\0\0\0\0", ""}, Case{"not.bmp", "BMxx", "bitmapa"},
+                          Case{"a.png", jpeg, "nečte"}}) {
+        SCOPED_TRACE(c.name.toStdString());
+        const QString path = WriteFile(c.name, c.bytes);
+        EXPECT_FALSE(RunGuarded([&] { w.OpenPicture(path); }));
+        ASSERT_FALSE(messages.Messages.empty());
+        EXPECT_FALSE(messages.Messages.back().Text.isEmpty());
+        EXPECT_TRUE(messages.Messages.back().Text.contains(c.expected)) << messages.Messages.back().Text.toStdString();
+        EXPECT_EQ(w.Picture, before);
+        EXPECT_EQ(w.PictureOptions->FileName, "good.jpg");
+    }
+    EXPECT_FALSE(RunGuarded([&] { w.OpenPicture(home.file("missing.jpg")); }));
+}
+
+TEST_F(FileTest, DropOpensOnlyTheFirstFileOfTheFourDropTypes)
+{
+    const QString first = WriteFile("first.jpg", jpeg);
+    const QString second = WriteFile("second.jpg", jpeg);
+    w.FileDropDrop({first, second, WriteFile("third.bmp", "x")});
+    EXPECT_EQ(w.PictureOptions->FileName, "first.jpg");
+
+    const QString tiff = WriteFile("pic.tiff", TiffBytes(Gradient(5, 5)));
+    for (const QString& ignored : {WriteFile("pic.png", jpeg), tiff, WriteFile("noext", jpeg)}) {
+        w.FileDropDrop({ignored, second});
+        EXPECT_EQ(w.PictureOptions->FileName, "first.jpg") << ignored.toStdString();
+    }
+    w.FileDropDrop({});
+    EXPECT_TRUE(messages.Messages.empty()) << "ignored drops say nothing";
+
+    // ".tiff" opens through the open dialog.
+    AnswerDialog(w.OpenDialog, tiff);
+    w.btnOpenClick();
+    EXPECT_EQ(w.PictureOptions->FileName, "pic.tiff");
+    EXPECT_EQ(w.Picture.size(), QSize(5, 5));
+}
+
+TEST_F(FileTest, DownloadWithoutPictureLeavesTheDocument)
+{
+    Download(jpeg, QStringLiteral("P1.jpg"));
+    const QImage before = w.Picture;
+    w.Downloaded.FileName = QStringLiteral("P2.jpg");
+    w.TakeDownloadedPicture(nullptr);
+    EXPECT_EQ(w.Picture, before);
+    EXPECT_EQ(w.PictureOptions->FileName, "P1.jpg");
+}
+
+TEST_F(FileTest, ModifiedPictureUnderATiffOrUnknownNameIsRefusedWithAMessage)
+{
+    w.OpenPicture(WriteFile("a.jpg", jpeg));
+    for (const QString& name : {QStringLiteral("b.tif"), QStringLiteral("b.TIFF"), QStringLiteral("b.png")}) {
+        SCOPED_TRACE(name.toStdString());
+        messages.Messages.clear();
+        w.SaveEncoded(home.file(name));
+        ASSERT_EQ(messages.Messages.size(), 1u);
+        EXPECT_EQ(messages.Messages[0].Kind, mkWarning);
+        EXPECT_FALSE(QFile::exists(home.file(name)));
+        EXPECT_FALSE(w.PictureSaved);
+        EXPECT_FALSE(Compress() && Compress()->isVisible());
+    }
+    EXPECT_TRUE(messages.Messages[0].Text.contains("JPEG"));
+}
+
+TEST_F(FileTest, FailedWriteReportsAndLeavesThePictureUnsaved)
+{
+    Download(jpeg, QStringLiteral("P1.jpg"));
+    const QString target = home.path() + "/no/such/folder/x.jpg";
+    w.CloseAfterSave = true;
+    EXPECT_FALSE(RunGuarded([&] { w.SaveUnchanged(target); }));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(messages.Messages.size(), 1u);
+    EXPECT_EQ(messages.Messages[0].Kind, mkError);
+    EXPECT_TRUE(messages.Messages[0].Text.contains("x.jpg"));
+    EXPECT_FALSE(w.PictureSaved);
+    EXPECT_EQ(closed, 0) << "a failed save does not close the window";
+    EXPECT_EQ(w.PictureOptions->FileName, "P1.jpg");
+    EXPECT_FALSE(w.CloseAfterSave) << "the next close asks again";
+
+    // The same through the quality dialog, into a folder that cannot exist (its parent is a file).
+    const QString existing = WriteFile("keep.jpg", "old contents");
+    w.PictureOptions->Modified = true;
+    w.SaveEncoded(existing + "/x.jpg");
+    ASSERT_NE(Compress(), nullptr);
+    Compress()->Button1Click();
+    ASSERT_EQ(messages.Messages.size(), 2u);
+    EXPECT_EQ(messages.Messages[1].Kind, mkError);
+    EXPECT_EQ(home.read("keep.jpg"), "old contents");
+    EXPECT_FALSE(w.PictureSaved);
+    EXPECT_EQ(QDir(home.path()).entryList(QDir::Files), QStringList{"keep.jpg"}) << "no temporary file is left";
+}
+
+TEST_F(FileTest, ExitQuestionYesClosesAfterEitherKindOfSave)
+{
+    // Unchanged download: the copy closes the window.
+    Download(jpeg, QStringLiteral("P1.jpg"));
+    messages.Answers = {anYes};
+    AnswerDialog(w.dlgSave, home.file("copy.jpg"));
+    EXPECT_FALSE(w.close());
+    EXPECT_EQ(messages.Questions.size(), 1u);
+    EXPECT_EQ(home.read("copy.jpg"), jpeg);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(closed, 1);
+}
+
+TEST_F(FileTest, ExitQuestionYesWithTheQualityDialogClosesOnOkAndStaysOnCancel)
+{
+    w.OpenPicture(WriteFile("a.jpg", jpeg));
+    messages.Answers = {anYes};
+    AnswerDialog(w.dlgSave, home.file("b.jpg"));
+    w.close();
+    ASSERT_NE(Compress(), nullptr);
+    ASSERT_TRUE(Compress()->isVisible());
+    EXPECT_EQ(closed, 0);
+    Compress()->Button2Click(); // cancelled: nothing written, the window stays
+    EXPECT_EQ(closed, 0);
+    EXPECT_FALSE(QFile::exists(home.file("b.jpg")));
+    EXPECT_TRUE(w.CloseAfterSave);
+
+    // Saving again and pressing OK closes it.
+    AnswerDialog(w.dlgSave, home.file("b.jpg"));
+    w.btnSaveClick();
+    Compress()->Button1Click();
+    EXPECT_TRUE(QFile::exists(home.file("b.jpg")));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(closed, 1);
+}
+
+TEST_F(FileTest, ExitQuestionYesThenCancelledSaveDialogKeepsTheWindowAndTheNextCloseIsAllowed)
+{
+    w.OpenPicture(WriteFile("a.jpg", jpeg));
+    messages.Answers = {anYes};
+    AnswerDialog(w.dlgSave, QString());
+    w.close();
+    EXPECT_EQ(closed, 0);
+    w.close();
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(messages.Questions.size(), 1u);
+}
+
+} // namespace
+} // namespace lumivo::workspace

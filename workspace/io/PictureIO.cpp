@@ -1,0 +1,123 @@
+#include "workspace/io/PictureIO.h"
+
+#include "formats/core/JpegCodec.h"
+#include "formats/core/gfx_tiff.h"
+#include "platform/core/Error.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QSaveFile>
+
+namespace lumivo::workspace {
+
+namespace {
+
+QString Extension(const QString& fileName)
+{
+    const QString name = QFileInfo(fileName).fileName();
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : name.mid(dot).toUpper();
+}
+
+QString Shown(const QString& path) { return QFileInfo(path).fileName(); }
+
+QImage DecodeBmp(const QByteArray& bytes, const QString& path)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "bmp");
+    reader.setAutoTransform(false);
+    QImage image = reader.read();
+    if (image.isNull())
+        throw Error(QStringLiteral("Soubor %1 není platná bitmapa (%2).").arg(Shown(path), reader.errorString()));
+    return image;
+}
+
+} // namespace
+
+TPictureKind PictureKindOf(const QString& fileName)
+{
+    const QString ext = Extension(fileName);
+    if (ext == QLatin1String(".JPG") || ext == QLatin1String(".JPEG"))
+        return TPictureKind::Jpeg;
+    if (ext == QLatin1String(".TIF") || ext == QLatin1String(".TIFF"))
+        return TPictureKind::Tiff;
+    if (ext == QLatin1String(".BMP"))
+        return TPictureKind::Bmp;
+    return TPictureKind::Unknown;
+}
+
+TLoadedPicture LoadPictureFile(const QString& path)
+{
+    const TPictureKind kind = PictureKindOf(path);
+    if (kind == TPictureKind::Unknown)
+        throw Error(QStringLiteral("Soubor %1 nelze otevřít: obrázky tohoto typu program nečte.").arg(Shown(path)));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("Soubor %1 nelze otevřít: %2").arg(Shown(path), file.errorString()));
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw Error(QStringLiteral("Soubor %1 nelze přečíst: %2").arg(Shown(path), file.errorString()));
+    file.close();
+
+    TLoadedPicture loaded;
+    loaded.FileSize = bytes.size();
+    switch (kind) {
+    case TPictureKind::Jpeg:
+        loaded.Picture = formats::DecodeJpeg(bytes);
+        break;
+    case TPictureKind::Tiff:
+        loaded.Picture = formats::ReadTiff(bytes);
+        break;
+    case TPictureKind::Bmp:
+        loaded.Picture = DecodeBmp(bytes, path);
+        break;
+    case TPictureKind::Unknown:
+        break;
+    }
+    if (loaded.Picture.format() != QImage::Format_BGR888)
+        loaded.Picture = loaded.Picture.convertToFormat(QImage::Format_BGR888);
+    if (loaded.Picture.isNull())
+        throw Error(QStringLiteral("Soubor %1 neobsahuje žádný obrázek.").arg(Shown(path)));
+    return loaded;
+}
+
+void WriteFileAtomically(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw Error(QStringLiteral("Soubor %1 nelze uložit: %2").arg(path, file.errorString()));
+    if (file.write(bytes) != bytes.size()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        throw Error(QStringLiteral("Soubor %1 nelze uložit: %2").arg(path, reason));
+    }
+    if (!file.commit())
+        throw Error(QStringLiteral("Soubor %1 nelze uložit: %2").arg(path, file.errorString()));
+}
+
+void WriteUncompressedPicture(const QImage& picture, const QString& path)
+{
+    const QString ext = Extension(path);
+    QByteArray format;
+    if (ext == QLatin1String(".BMP"))
+        format = "bmp";
+    else if (ext == QLatin1String(".PPM"))
+        format = "ppm";
+    else
+        throw Error(QStringLiteral("Do souboru %1 nelze zapisovat: neznámý typ obrázku.").arg(Shown(path)));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    // Qt writes BMP at 24 bits for any picture without a palette and PPM as binary P6.
+    if (!writer.write(picture.convertToFormat(QImage::Format_RGB888)))
+        throw Error(QStringLiteral("Soubor %1 nelze uložit: %2").arg(path, writer.errorString()));
+    WriteFileAtomically(path, bytes);
+}
+
+} // namespace lumivo::workspace

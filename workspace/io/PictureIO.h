@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+namespace lumivo::workspace {
+
+// Kinds of picture file the program reads, by extension (any letter case).
+enum class TPictureKind { Unknown, Jpeg, Tiff, Bmp };
+TPictureKind PictureKindOf(const QString& fileName);
+
+// A picture file as the program opens it: the 24-bit document (Format_BGR888) and the file's length in bytes.
+struct TLoadedPicture {
+    QImage Picture;
+    qint64 FileSize = 0;
+};
+
+// Reads a picture file by its extension: ".jpg"/".jpeg" with the JPEG decoder, ".tif"/".tiff" with the
+// program's TIFF reader, ".bmp" with Qt's bitmap reader; the result is always Format_BGR888. An extension
+// without a reader, a file that cannot be read, or one that its reader refuses raises lumivo::Error (the
+// decoders' own error types and texts come through unchanged).
+TLoadedPicture LoadPictureFile(const QString& path);
+
+// Writes the bytes to the file whole or not at all: a temporary file beside it, renamed over the target only
+// when every byte is on disk. A failure raises lumivo::Error with a Czech text naming the file and the cause.
+void WriteFileAtomically(const QString& path, const QByteArray& bytes);
+
+// Writes the picture uncompressed at 24 bits per pixel as ".bmp" or ".ppm" (binary), whole or not at all.
+// Another extension raises lumivo::Error.
+void WriteUncompressedPicture(const QImage& picture, const QString& path);
+
+} // namespace lumivo::workspace
