@@ -446,6 +446,48 @@ TEST(TiffReader, HostileFilesFailCleanlyOrDecodeWhatIsThere)
     EXPECT_EQ(gone.pixelColor(0, 0), QColor(0, 0, 0));
 }
 
+TEST(TiffReader, EveryCutAndByteChangeGivesAPictureOrAnError)
+{
+    TPicture rgb{5, 4};
+    rgb.Compression = 32773;
+    rgb.Predictor = 2;
+    rgb.RowsPerStrip = 2;
+    TPicture palette{7, 3};
+    palette.Samples = 1;
+    palette.Bits = 4;
+    palette.Photometric = 3;
+    palette.BigEndian = true;
+    palette.StripType = 3;
+    const QByteArray files[] = {
+        PictureTiff(rgb, RgbRows(5, 4)),
+        PictureTiff(palette, QByteArray("\x01\x23\x45\x67\x89\xAB\xCD\xEF\x01\x23\x45\x67", 12),
+                    {{320, 3, std::vector<std::uint32_t>(48, 0x8000)}}),
+    };
+    int pictures = 0, errors = 0;
+    auto attempt = [&](const QByteArray& bytes) {
+        try {
+            TTIFFFile reader(bytes);
+            reader.ReadImage();
+            ASSERT_FALSE(reader.Bitmap().isNull());
+            ++pictures;
+        } catch (const lumivo::Error&) {
+            ++errors;
+        }
+    };
+    for (const QByteArray& file : files) {
+        for (qsizetype length = 0; length < file.size(); ++length)
+            attempt(file.left(length));
+        for (qsizetype at = 0; at < file.size(); ++at)
+            for (int change : {0x00, 0xFF, 0x80, 0x01}) {
+                QByteArray mutated = file;
+                mutated[at] = char(change == 0x80 || change == 0x01 ? uchar(mutated[at]) ^ change : change);
+                attempt(mutated);
+            }
+    }
+    EXPECT_GT(pictures, 0);
+    EXPECT_GT(errors, 0);
+}
+
 TEST(TiffReader, StripLayoutsOutsideTheUsual)
 {
     const int w = 3, h = 4;
