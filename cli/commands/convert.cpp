@@ -1,0 +1,104 @@
+// lumivo-cli convert IN OUT [--quality Q] [edits...]: reads a picture as the main window opens it, applies the
+// edits in the order given, and writes it by the extension of OUT.
+#include "cli/CliCommand.h"
+#include "formats/core/JPEG_IO.h"
+#include "workspace/core/EditOperations.h"
+#include "workspace/io/PictureIO.h"
+
+#include <exception>
+#include <vector>
+
+namespace lumivo::cli {
+namespace {
+
+constexpr int kDefaultQuality = 95; // the quality dialog's slider at creation
+constexpr int kMinQuality = 10;
+constexpr int kMaxQuality = 100;
+
+const char* const kUsage =
+    "Použití: lumivo-cli convert VSTUP VÝSTUP [--quality Q] [--rotate-left] [--rotate-right] [--flip] [--mirror]\n"
+    "        [--crop X,Y,W,H] [--resize ŠxV] [--kernel JMÉNO] [--adjust B,G,R,JAS,KONTRAST]\n"
+    "  VSTUP: .jpg, .jpeg, .tif, .tiff, .bmp; VÝSTUP: .jpg, .jpeg (kvalita Q 10..100, výchozí 95), .bmp, .ppm\n";
+
+enum class TOutputKind { Jpeg, Uncompressed, None };
+
+TOutputKind OutputKindOf(const QString& path)
+{
+    const QString name = path.section(QLatin1Char('/'), -1);
+    const QString ext = name.contains(QLatin1Char('.')) ? name.section(QLatin1Char('.'), -1).toLower() : QString();
+    if (ext == QLatin1String("jpg") || ext == QLatin1String("jpeg"))
+        return TOutputKind::Jpeg;
+    if (ext == QLatin1String("bmp") || ext == QLatin1String("ppm"))
+        return TOutputKind::Uncompressed;
+    return TOutputKind::None;
+}
+
+struct TConvertJob {
+    QString Input;
+    QString Output;
+    int Quality = kDefaultQuality;
+    std::vector<workspace::TEditOperation> Edits; // applied in this order before writing
+};
+
+// Fills the job from the arguments; returns the Czech reason they are wrong, or an empty text.
+QString ParseConvert(const QStringList& args, TConvertJob& job)
+{
+    QStringList rest;
+    if (QString reason = workspace::ParseEditOperations(args, job.Edits, rest); !reason.isEmpty())
+        return reason;
+    QStringList files;
+    for (int i = 0; i < rest.size(); ++i) {
+        const QString& arg = rest[i];
+        if (arg == QLatin1String("--quality")) {
+            if (i + 1 >= rest.size())
+                return QStringLiteral("Za --quality chybí hodnota.");
+            bool ok = false;
+            const int quality = rest[++i].toInt(&ok);
+            if (!ok || quality < kMinQuality || quality > kMaxQuality)
+                return QStringLiteral("Kvalita musí být celé číslo od 10 do 100, ne „%1“.").arg(rest[i]);
+            job.Quality = quality;
+        } else if (arg.startsWith(QLatin1String("--"))) {
+            return QStringLiteral("Neznámá volba: %1").arg(arg);
+        } else {
+            files << arg;
+        }
+    }
+    if (files.size() != 2)
+        return QStringLiteral("Zadejte právě jeden vstupní a jeden výstupní soubor.");
+    job.Input = files[0];
+    job.Output = files[1];
+    if (OutputKindOf(job.Output) == TOutputKind::None)
+        return QStringLiteral("Výstup musí mít příponu .jpg, .jpeg, .bmp nebo .ppm: %1").arg(job.Output);
+    return QString();
+}
+
+int RunConvert(const QStringList& args, QTextStream&, QTextStream& err)
+{
+    TConvertJob job;
+    if (const QString reason = ParseConvert(args, job); !reason.isEmpty()) {
+        err << reason << '\n' << kUsage;
+        return 2;
+    }
+    try {
+        QImage picture = workspace::LoadPictureFile(job.Input).Picture;
+        for (const workspace::TEditOperation& edit : job.Edits)
+            picture = workspace::ApplyEditOperation(picture, edit);
+        if (OutputKindOf(job.Output) == TOutputKind::Jpeg)
+            workspace::WriteFileAtomically(job.Output, formats::CompressPicture(picture, job.Quality));
+        else
+            workspace::WriteUncompressedPicture(picture, job.Output);
+        return 0;
+    } catch (const std::exception& e) {
+        err << QString::fromUtf8(e.what()) << '\n';
+        return 1;
+    }
+}
+
+const TRegisterCommand registered({QStringLiteral("convert"),
+                                   QStringLiteral("convert VSTUP VÝSTUP [--quality Q] [úpravy...]"),
+                                   QStringLiteral("Převede obrázek (JPEG, TIFF, BMP) na JPEG, BMP nebo PPM, "
+                                                  "případně s úpravami v zadaném pořadí."),
+                                   RunConvert});
+
+} // namespace
+} // namespace lumivo::cli

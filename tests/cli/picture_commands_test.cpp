@@ -1,0 +1,242 @@
+// lumivo-cli info and convert, run as the built program.
+#include "formats/core/JpegCodec.h"
+#include "formats/core/JPEG_IO.h"
+#include "formats/ui/uCompress.h"
+#include "tests/support/TempHome.h"
+#include "workspace/io/PictureIO.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QLabel>
+#include <QLocale>
+#include <QProcess>
+#include <QSlider>
+#include <gtest/gtest.h>
+
+namespace lumivo {
+namespace {
+
+struct TRun {
+    int ExitCode = -1;
+    QString Out;
+    QString Err;
+};
+
+TRun RunCli(const QStringList& args)
+{
+    QProcess process;
+    process.start(QStringLiteral(LUMIVO_CLI_PATH), args);
+    EXPECT_TRUE(process.waitForFinished(60000));
+    TRun run;
+    run.ExitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.Out = QString::fromUtf8(process.readAllStandardOutput());
+    run.Err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+QImage Scene(int width, int height)
+{
+    QImage picture(width, height, QImage::Format_BGR888);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            picture.setPixelColor(x, y, QColor((x * 7 + y * 3) % 256, (x * x + y) % 256, (y * 11) % 256));
+    return picture;
+}
+
+QByteArray BmpBytes(const QImage& picture)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "BMP");
+    return bytes;
+}
+
+// A JPEG whose EXIF block holds Make (with a tab and a line break in it) and Model.
+QByteArray JpegWithExif(const QImage& picture)
+{
+    const QByteArray jpeg = formats::EncodeJpeg(picture, 85);
+    QByteArray tiff("II*\0\x08\0\0\0", 8);
+    auto put16 = [&tiff](quint16 v) { tiff.append(char(v & 0xFF)).append(char(v >> 8)); };
+    auto put32 = [&](quint32 v) { put16(quint16(v & 0xFFFF)); put16(quint16(v >> 16)); };
+    const QByteArray make("Velura\tOptic\nWorks", 19);
+    const QByteArray model("VX-100", 7);
+    const quint32 dataAt = 8 + 2 + 2 * 12 + 4;
+    put16(2);
+    put16(0x010F);
+    put16(2);
+    put32(quint32(make.size()));
+    put32(dataAt);
+    put16(0x0110);
+    put16(2);
+    put32(quint32(model.size()));
+    put32(dataAt + quint32(make.size()));
+    put32(0);
+    tiff += make + model;
+    const QByteArray body = QByteArray("Exif\0\0", 6) + tiff;
+    QByteArray app1("\xFF\xE1", 2);
+    const int length = body.size() + 2;
+    app1.append(char(length >> 8)).append(char(length & 0xFF));
+    return jpeg.left(2) + app1 + body + jpeg.mid(2);
+}
+
+TEST(CliInfoTest, PrintsNameSizeDimensionsAndOneLinePerTag)
+{
+    test::TTempHome home;
+    const QByteArray bytes = JpegWithExif(Scene(33, 21));
+    const TRun run = RunCli({"info", home.write("P1010001.JPG", bytes)});
+    EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+    const QStringList lines = run.Out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 6) << run.Out.toStdString();
+    EXPECT_EQ(lines[0], "name: P1010001.JPG");
+    EXPECT_EQ(lines[1], "size: " + QString::asprintf("%.2f KB", bytes.size() / 1024.0));
+    EXPECT_EQ(lines[2], "width: 33");
+    EXPECT_EQ(lines[3], "height: 21");
+    const QStringList make = lines[4].split('\t');
+    ASSERT_EQ(make.size(), 2) << "the value's own tab and line break became spaces";
+    EXPECT_FALSE(make[0].isEmpty());
+    EXPECT_EQ(make[1], "Velura Optic Works");
+    EXPECT_TRUE(lines[5].endsWith("\tVX-100"));
+}
+
+TEST(CliInfoTest, PictureWithoutMetadataAndTheOtherReaders)
+{
+    test::TTempHome home;
+    const QByteArray bmp = BmpBytes(Scene(5, 4));
+    TRun run = RunCli({"info", home.write("a.bmp", bmp)});
+    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_EQ(run.Out, QString("name: a.bmp\nsize: %1\nwidth: 5\nheight: 4\n").arg(QString::asprintf("%.2f KB", bmp.size() / 1024.0)));
+
+    const QByteArray big = formats::EncodeJpeg(Scene(1200, 1000), 100);
+    ASSERT_GT(big.size(), 1024 * 1024) << "the MB form needs a file over 1 MB";
+    run = RunCli({"info", home.write("big.jpeg", big)});
+    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_TRUE(run.Out.contains(QString("size: %1\n").arg(QString::asprintf("%.2f MB", big.size() / 1048576.0))));
+}
+
+TEST(CliInfoTest, UnreadableFilesExitOneAndBadArgumentsTwo)
+{
+    test::TTempHome home;
+    struct Case {
+        QStringList args;
+        int exitCode;
+        QString errPart;
+    };
+    const QByteArray jpeg = formats::EncodeJpeg(Scene(8, 8), 90);
+    for (const Case& c : {Case{{"info", home.file("missing.jpg")}, 1, "missing.jpg"},
+                          Case{{"info", home.write("cut.jpg", jpeg.left(jpeg.size() / 2))}, 1, ""},
+                          Case{{"info", home.write("a.png", jpeg)}, 1, "a.png"},
+                          Case{{"info", home.write("bad.tif", "II*\0\xff\xff\xff\x7f")}, 1, ""},
+                          Case{{"info"}, 2, "Použití"},
+                          Case{{"info", "a.jpg", "b.jpg"}, 2, "Použití"}}) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const TRun run = RunCli(c.args);
+        EXPECT_EQ(run.ExitCode, c.exitCode);
+        EXPECT_TRUE(run.Out.isEmpty());
+        EXPECT_FALSE(run.Err.trimmed().isEmpty());
+        EXPECT_TRUE(run.Err.contains(c.errPart)) << run.Err.toStdString();
+    }
+}
+
+// The JPEG that convert writes is the one the quality dialog computes for the same picture and quality.
+TEST(CliConvertTest, JpegEqualsTheQualityDialogsComputation)
+{
+    test::TTempHome home;
+    const QString input = home.write("in.bmp", BmpBytes(Scene(61, 47)));
+    const QImage document = workspace::LoadPictureFile(input).Picture;
+    formats::TfrmCompress dialog;
+    dialog.AssignPicture(document);
+    for (int quality : {10, 57, 95, 100}) {
+        SCOPED_TRACE(quality);
+        const QString output = home.file(QString("out%1.jpg").arg(quality));
+        QStringList args{"convert", input, output};
+        if (quality != 95)
+            args << "--quality" << QString::number(quality); // 95 is the default
+        const TRun run = RunCli(args);
+        ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+        const QByteArray written = home.read(QString("out%1.jpg").arg(quality));
+        EXPECT_EQ(formats::DecodeJpeg(written).size(), QSize(61, 47));
+
+        dialog.tbCompress->setValue(quality);
+        dialog.btnSizeClick();
+        EXPECT_EQ(written.size(), dialog.CompressedPicture.size());
+        EXPECT_EQ(dialog.lbSize->text(),
+                  formats::CompressedSizeText(written.size(), QLocale::system().decimalPoint().at(0)));
+        EXPECT_EQ(written, dialog.CompressedPicture);
+    }
+}
+
+TEST(CliConvertTest, UncompressedOutputsKeepEveryPixel)
+{
+    test::TTempHome home;
+    const QImage scene = Scene(9, 5);
+    const QString input = home.write("in.bmp", BmpBytes(scene));
+    for (const QString& name : {QStringLiteral("out.bmp"), QStringLiteral("out.PPM")}) {
+        SCOPED_TRACE(name.toStdString());
+        const TRun run = RunCli({"convert", input, home.file(name)});
+        ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+        const QImage back(home.file(name), name.endsWith("bmp") ? "bmp" : "ppm");
+        ASSERT_FALSE(back.isNull());
+        EXPECT_EQ(back.convertToFormat(QImage::Format_BGR888), scene);
+    }
+    const QByteArray bmp = home.read("out.bmp");
+    ASSERT_GT(bmp.size(), 30);
+    EXPECT_EQ(int(uchar(bmp[28])), 24) << "24 bits per pixel";
+    EXPECT_EQ(int(uchar(bmp[30])), 0) << "no compression";
+    EXPECT_TRUE(home.read("out.PPM").startsWith("P6"));
+}
+
+TEST(CliConvertTest, EditsRunInTheGivenOrderBeforeWriting)
+{
+    test::TTempHome home;
+    const QString input = home.write("in.bmp", BmpBytes(Scene(9, 5)));
+    const TRun run = RunCli({"convert", input, home.file("out.bmp"), "--rotate-left", "--mirror"});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+    const QImage back(home.file("out.bmp"), "bmp");
+    const QImage expected = Scene(9, 5).transformed(QTransform().rotate(-90)).mirrored(true, false);
+    EXPECT_EQ(back.convertToFormat(QImage::Format_BGR888), expected.convertToFormat(QImage::Format_BGR888));
+}
+
+TEST(CliConvertTest, BadArgumentsExitTwoAndReadErrorsExitOneWithoutWritingAnything)
+{
+    test::TTempHome home;
+    const QString input = home.write("in.jpg", formats::EncodeJpeg(Scene(8, 8), 90));
+    const QString out = home.file("out.jpg");
+    struct Case {
+        QStringList args;
+        int exitCode;
+    };
+    for (const Case& c : {Case{{"convert"}, 2}, Case{{"convert", input}, 2}, Case{{"convert", input, out, "extra.jpg"}, 2},
+                          Case{{"convert", input, out, "--quality"}, 2}, Case{{"convert", input, out, "--quality", "9"}, 2},
+                          Case{{"convert", input, out, "--quality", "101"}, 2},
+                          Case{{"convert", input, out, "--quality", "high"}, 2},
+                          Case{{"convert", input, out, "--sharpen"}, 2}, Case{{"convert", input, home.file("out.png")}, 2},
+                          Case{{"convert", input, home.file("out")}, 2}, Case{{"convert", input, out, "--crop", "1,2"}, 2},
+                          Case{{"convert", home.file("none.jpg"), out}, 1},
+                          Case{{"convert", home.write("bad.jpg", "not a jpeg"), out}, 1},
+                          Case{{"convert", input, out, "--crop", "4,4,8,8"}, 1}}) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const TRun run = RunCli(c.args);
+        EXPECT_EQ(run.ExitCode, c.exitCode);
+        EXPECT_FALSE(run.Err.trimmed().isEmpty());
+        if (c.exitCode == 2) {
+            EXPECT_TRUE(run.Err.contains("Použití")) << run.Err.toStdString();
+        }
+        EXPECT_FALSE(QFile::exists(out));
+        EXPECT_FALSE(QFile::exists(home.file("out.png")));
+    }
+}
+
+TEST(CliConvertTest, FailedWriteKeepsTheOldFile)
+{
+    test::TTempHome home;
+    const QString input = home.write("in.bmp", BmpBytes(Scene(4, 4)));
+    home.write("keep", "old");
+    const TRun run = RunCli({"convert", input, home.file("keep") + "/out.jpg"});
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_TRUE(run.Err.contains("out.jpg")) << run.Err.toStdString();
+    EXPECT_EQ(home.read("keep"), "old");
+}
+
+} // namespace
+} // namespace lumivo
