@@ -26,11 +26,30 @@ struct TXMLElement {
     std::vector<TXMLAttribute> Attributes;
     std::vector<std::unique_ptr<TXMLElement>> Children;
     TXMLElement* Parent = nullptr;
+
+    TXMLElement() = default;
+    TXMLElement(const TXMLElement&) = delete;
+    TXMLElement& operator=(const TXMLElement&) = delete;
+    // Frees the subtree without recursion, so a deeply nested document cannot exhaust the stack.
+    ~TXMLElement()
+    {
+        std::vector<std::unique_ptr<TXMLElement>> pending = std::move(Children);
+        while (!pending.empty()) {
+            std::unique_ptr<TXMLElement> e = std::move(pending.back());
+            pending.pop_back();
+            for (auto& child : e->Children)
+                pending.push_back(std::move(child));
+            e->Children.clear();
+        }
+    }
 };
 
 namespace {
 
 const QByteArray kDefaultVersion = "1.0";
+// Deeper elements end the load like any other fault: each level adds two spaces to every line below it,
+// so an absurdly nested file would otherwise save as gigabytes.
+constexpr int kMaxDepth = 1000;
 const QByteArray kDefaultEncoding = "ISO-8859-1";
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -259,9 +278,12 @@ public:
                 if (current == &m_root)
                     rootDone = true;
                 current = current->Parent;
+                --m_depth;
             } else {
                 if (m_rootSeen && !current)
                     return; // a second top-level element: the document ends with the first
+                if (m_depth >= kMaxDepth)
+                    return;
                 TXMLElement* element = nullptr;
                 if (!m_rootSeen) {
                     element = &m_root;
@@ -280,6 +302,7 @@ public:
                         rootDone = true;
                 } else {
                     current = element;
+                    ++m_depth;
                 }
             }
         }
@@ -379,6 +402,7 @@ private:
     QByteArray& m_encoding;
     qsizetype m_pos = 0;
     bool m_rootSeen = false;
+    int m_depth = 0;
 };
 
 QString SystemErrorText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
