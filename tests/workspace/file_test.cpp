@@ -1,5 +1,8 @@
 // The main window's file flow: opening, dropping, a camera download and saving, with the real window, the real
 // file dialogs (answered by a timer) and the real quality dialog.
+#include "camera/core/VirtualCamera.h"
+#include "camera/ui/uVeluraControl.h"
+#include "config/core/uOptions.h"
 #include "formats/core/JpegCodec.h"
 #include "formats/ui/uCompress.h"
 #include "platform/core/ProgramMessage.h"
@@ -12,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSlider>
 #include <QTimer>
@@ -416,6 +420,76 @@ TEST_F(FileTest, ExitQuestionYesThenCancelledSaveDialogKeepsTheWindowAndTheNextC
     w.close();
     EXPECT_EQ(closed, 1);
     EXPECT_EQ(messages.Questions.size(), 1u);
+}
+
+TEST_F(FileTest, FlippedAndUndoneDownloadIsUnchangedAgainAndSavesAsExactCopy)
+{
+    Download(jpeg, QStringLiteral("P1.jpg"));
+    w.btnFlipClick();
+    EXPECT_TRUE(w.PictureOptions->Modified);
+    w.acEditUndoExecute();
+    EXPECT_EQ(w.EditCount, 0);
+    EXPECT_FALSE(w.PictureOptions->Modified);
+    SaveThroughDialog(home.file("again.jpg"));
+    EXPECT_EQ(home.read("again.jpg"), jpeg);
+
+    // Flipped twice is the same picture but two edits: it goes through the quality dialog.
+    w.btnFlipClick();
+    w.btnFlipClick();
+    SaveThroughDialog(home.file("twice.jpg"));
+    ASSERT_NE(Compress(), nullptr);
+    EXPECT_TRUE(Compress()->isVisible());
+    Compress()->Button2Click();
+    EXPECT_FALSE(QFile::exists(home.file("twice.jpg")));
+}
+
+TEST_F(FileTest, CameraPanelHandsOverItsPictureNameAndBytes)
+{
+    config::Options = new config::TOptions();
+    {
+        camera::TfrmVeluraControl panel({}, [] { return std::make_unique<camera::VirtualCamera>(); });
+        ASSERT_NE(panel.PictureStream, nullptr);
+        panel.PictureStream->close();
+        panel.PictureStream->setData(jpeg);
+        panel.PictureStream->open(QIODevice::ReadWrite);
+        panel.Picture = std::make_unique<QImage>(formats::DecodeJpeg(jpeg));
+        panel.PictureFileName = QStringLiteral("P1010009.jpg");
+        w.TakeDownloadedPicture(&panel);
+        EXPECT_EQ(panel.Picture, nullptr) << "the window takes the panel's picture";
+        EXPECT_EQ(w.Picture.size(), QSize(64, 48));
+        EXPECT_EQ(w.PictureOptions->FileName, "P1010009.jpg");
+        EXPECT_EQ(w.DownloadedBytes, panel.PictureStream);
+        w.SaveUnchanged(home.file("copy.jpg"));
+        EXPECT_EQ(home.read("copy.jpg"), jpeg);
+        // A second call without a new picture changes nothing.
+        w.TakeDownloadedPicture(&panel);
+        EXPECT_EQ(w.PictureOptions->FileName, "copy.jpg");
+        w.DownloadedBytes = nullptr;
+    }
+    delete config::Options;
+    config::Options = nullptr;
+}
+
+TEST_F(FileTest, FileDialogsShowAPreviewOfTheHighlightedPicture)
+{
+    const QString picture = WriteFile("seen.jpg", jpeg);
+    const QString broken = WriteFile("broken.jpg", "nothing");
+    QPixmap shown;
+    QString brokenText;
+    AnswerDialog(w.OpenDialog, QString(), [&] {
+        auto* preview = w.OpenDialog->findChild<QLabel*>("PicturePreview");
+        ASSERT_NE(preview, nullptr);
+        emit w.OpenDialog->currentChanged(picture);
+        shown = preview->pixmap();
+        emit w.OpenDialog->currentChanged(broken);
+        brokenText = preview->text();
+    });
+    w.btnOpenClick();
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_EQ(shown.width(), 152) << "wider than tall: scaled to the pane's width";
+    EXPECT_EQ(brokenText, "Bez náhledu");
+    EXPECT_TRUE(w.IsPictureEmpty()) << "a cancelled open changes nothing";
+    EXPECT_TRUE(messages.Messages.empty());
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The main window's file flow: opening, dropping, taking a camera download, saving, and the information dialog.
 #include "workspace/ui/uMain.h"
 
+#include "camera/ui/uVeluraControl.h"
 #include "formats/core/JpegCodec.h"
 #include "formats/ui/uCompress.h"
 #include "platform/core/Error.h"
@@ -178,8 +179,16 @@ void TfrmTwain::FileDropDrop(const QStringList& files)
 // ---------------------------------------------------------------------------------------------------------------
 // Camera download
 
-void TfrmTwain::TakeDownloadedPicture(QObject*)
+void TfrmTwain::TakeDownloadedPicture(QObject* sender)
 {
+    // The camera panel keeps its download in its own fields; they are read at the moment of the call.
+    if (auto* panel = qobject_cast<camera::TfrmVeluraControl*>(sender)) {
+        Downloaded.Picture = panel->Picture ? std::move(*panel->Picture) : QImage();
+        panel->Picture.reset();
+        Downloaded.FileName = panel->PictureFileName;
+        if (panel->PictureStream)
+            DownloadedBytes = panel->PictureStream;
+    }
     if (Downloaded.Picture.isNull())
         return;
     PictureOptions->Modified = false;
