@@ -137,8 +137,10 @@ TEST_F(SelectionTest, OtherButtonsAndMovesWithoutTheLeftButtonSelectNothing)
 
 TEST_F(SelectionTest, SelectCommandTogglesAndSwitchingOffClearsTheSelection)
 {
+    EXPECT_EQ(w.PaintBox1->cursor().shape(), Qt::ArrowCursor) << "the picture fits the view";
     w.acEditSelect->trigger();
     EXPECT_TRUE(w.acEditSelect->isChecked());
+    EXPECT_EQ(w.PaintBox1->cursor().shape(), Qt::BitmapCursor) << "the selection cursor";
     w.PaintBox1MouseDown(Qt::LeftButton, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
     w.PaintBox1MouseMove(Qt::LeftButton, Qt::NoModifier, QPoint(80, 80));
     ASSERT_TRUE(CropEnabled());
@@ -146,6 +148,13 @@ TEST_F(SelectionTest, SelectCommandTogglesAndSwitchingOffClearsTheSelection)
     EXPECT_FALSE(w.acEditSelect->isChecked());
     EXPECT_TRUE(w.SelectionRect.IsEmpty());
     EXPECT_FALSE(CropEnabled());
+    EXPECT_EQ(w.PaintBox1->cursor().shape(), Qt::ArrowCursor);
+
+    // Ending the tool over a picture larger than the view gives the panning hand.
+    w.SetZoom(1.0);
+    w.acEditSelect->trigger();
+    Drag(QPoint(5, 5), QPoint(50, 50));
+    EXPECT_EQ(w.PaintBox1->cursor().shape(), Qt::OpenHandCursor);
 }
 
 TEST_F(SelectionTest, EscapeDoubleClickAndSelectAll)
