@@ -3,6 +3,7 @@
 #include "platform/core/Error.h"
 #include "platform/core/ProgramMessage.h"
 #include "tests/support/TempHome.h"
+#include "tests/config/Printers.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,10 +13,6 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-// Readable failure output for byte and text values.
-void PrintTo(const QByteArray& bytes, std::ostream* os) { *os << '"' << bytes.toStdString() << '"'; }
-void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace lumivo::config {
 namespace {
