@@ -59,25 +59,20 @@ TLoadedPicture LoadPictureFile(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw Error(QStringLiteral("Soubor %1 nelze otevřít: %2").arg(Shown(path), file.errorString()));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw Error(QStringLiteral("Soubor %1 nelze přečíst: %2").arg(Shown(path), file.errorString()));
-    file.close();
-
     TLoadedPicture loaded;
-    loaded.FileSize = bytes.size();
-    switch (kind) {
-    case TPictureKind::Jpeg:
-        loaded.Picture = formats::DecodeJpeg(bytes);
-        break;
-    case TPictureKind::Tiff:
-        loaded.Picture = formats::ReadTiff(bytes);
-        break;
-    case TPictureKind::Bmp:
-        loaded.Picture = DecodeBmp(bytes, path);
-        break;
-    case TPictureKind::Unknown:
-        break;
+    if (kind == TPictureKind::Tiff) {
+        // The TIFF reader maps the file itself, which is much cheaper for large pictures than a copy in memory.
+        loaded.FileSize = file.size();
+        file.close();
+        loaded.Picture = formats::ReadTiffFile(path);
+    } else {
+        QByteArray bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            throw Error(QStringLiteral("Soubor %1 nelze přečíst: %2").arg(Shown(path), file.errorString()));
+        file.close();
+        loaded.FileSize = bytes.size();
+        loaded.Picture = kind == TPictureKind::Jpeg ? formats::DecodeJpeg(bytes) : DecodeBmp(bytes, path);
+        bytes = QByteArray(); // the file's copy goes before a conversion allocates a second picture
     }
     if (loaded.Picture.format() != QImage::Format_BGR888)
         loaded.Picture = loaded.Picture.convertToFormat(QImage::Format_BGR888);
