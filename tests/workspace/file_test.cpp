@@ -157,6 +157,12 @@ TEST_F(FileTest, UnchangedDownloadedJpegSavesAsExactCopyUnderAnyJpegName)
     SaveThroughDialog(home.file("y.jpeg"));
     EXPECT_EQ(home.read("y.jpeg"), jpeg);
     EXPECT_FALSE(Compress() && Compress()->isVisible()) << "no quality dialog for a copy";
+
+    // Over an existing, longer file: replaced whole, and nothing else is left in the folder.
+    WriteFile("old.jpg", QByteArray(jpeg.size() * 2, 'x'));
+    w.SaveUnchanged(home.file("old.jpg"));
+    EXPECT_EQ(home.read("old.jpg"), jpeg);
+    EXPECT_EQ(QDir(home.path()).entryList(QDir::Files), (QStringList{"old.jpg", "x.jpg", "y.jpeg"}));
     EXPECT_TRUE(messages.Messages.empty());
 }
 
