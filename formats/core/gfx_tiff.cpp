@@ -82,14 +82,23 @@ void SwapRgbPlain(const std::uint8_t* s, std::uint8_t* d, int width)
 
 #if defined(__x86_64__)
 // Five pixels per shuffle; the sixteenth byte written is rewritten by the next step, so both rows
-// need one pixel more than the five in hand.
+// need one pixel more than the five in hand. The sixteenth byte is written back unchanged, so the
+// swap also works in place (s == d).
 __attribute__((target("ssse3"))) void SwapRgbSsse3(const std::uint8_t* s, std::uint8_t* d, int width)
 {
     const __m128i mask = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15);
     int x = 0;
-    for (; x + 6 <= width; x += 5, s += 15, d += 15) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    if (width >= 6) {
+        // The next block is loaded before the current one is stored: in place, a load overlapping the
+        // store just made would stall on it.
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+        for (; x + 11 <= width; x += 5, s += 15, d += 15) {
+            const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 15));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_shuffle_epi8(v, mask));
+            v = next;
+        }
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_shuffle_epi8(v, mask));
+        x += 5, s += 15, d += 15;
     }
     SwapRgbPlain(s, d, width - x);
 }
@@ -513,6 +522,9 @@ void TTIFFFile::DecodeStrips(int width, int height, int bitsPerSample, int sampl
         std::memset(d + used, 0, std::size_t(pitch) - used);
     };
 
+    const bool inPlace = (p.PixelKind == TPixelKind::pkCopyRows && bitsPerSample == 8) ||
+                         ((p.PixelKind == TPixelKind::pkRGB || p.PixelKind == TPixelKind::pkRGBExtra) && step == 3);
+
     auto blank = [&](int from, int to) {
         for (int y = from; y < to; ++y)
             std::memset(first + pitch * y, 0, std::size_t(pitch));
@@ -556,13 +568,22 @@ void TTIFFFile::DecodeStrips(int width, int height, int bitsPerSample, int sampl
             const std::size_t count = i < p.StripByteCounts.size() ? p.StripByteCounts[i] : available;
             TPackBitsReader reader(source, std::min(count, available));
             for (; done < rows; ++done) {
-                const std::size_t got = reader.Read(scratch.data(), m);
+                // Rows whose bytes land where their pixels go are decoded straight into the picture and
+                // converted in place there, saving a pass over a scratch row.
+                std::uint8_t* row = inPlace ? first + pitch * (r + done) : scratch.data();
+                const std::size_t got = reader.Read(row, m);
                 if (got == 0)
                     break;
-                std::memset(scratch.data() + got, 0, m - got);
+                std::memset(row + got, 0, m - got);
                 if (predict)
-                    undo(scratch.data());
-                convertRow(scratch.data(), r + done);
+                    undo(row);
+                if (inPlace) {
+                    if (p.PixelKind != TPixelKind::pkCopyRows)
+                        SwapRgb(row, row, width);
+                    std::memset(row + used, 0, std::size_t(pitch) - used);
+                } else {
+                    convertRow(row, r + done);
+                }
             }
         }
         // Rows the strip does not supply stay blank.
