@@ -129,23 +129,23 @@ LUMIVO_AVX2 inline void TurnBlockAvx2(int q, const Byte* s0, std::ptrdiff_t sp, 
     }
 }
 
-// Strips of kStrip source rows; within a strip, eight target rows at a time receive the strip's pixels, so the
-// rows read stay in the cache and every target row gets one run of kStrip pixels.
+// One band of eight source rows at a time, in 8 x 8 pixel blocks from left to right. The band's rows stay in the
+// cache while read, and so do the partly written cache lines of the target rows until the next bands fill
+// them: taller bands measured slower, as their lines no longer fit.
 template <typename Steps>
 LUMIVO_AVX2 void TurnQuarterAvx2(int q, const Byte* s0, std::ptrdiff_t sp, Byte* d0, std::ptrdiff_t dp, int w, int h,
                                  Steps&& steps)
 {
     const int xEnd = w / 8 * 8;
-    for (int y0 = 0; y0 < h; y0 += kStrip) {
-        const int y1 = std::min(h, y0 + kStrip);
-        const int yEnd = y0 + (y1 - y0) / 8 * 8;
-        steps(y1);
+    const int yEnd = h / 8 * 8;
+    for (int y0 = 0; y0 < yEnd; y0 += 8) {
+        steps(y0 + 8);
         for (int x0 = 0; x0 < xEnd; x0 += 8)
-            for (int y = y0; y < yEnd; y += 8)
-                TurnBlockAvx2(q, s0, sp, d0, dp, w, h, x0, y);
-        TurnRect(q, s0, sp, d0, dp, w, h, xEnd, w, y0, yEnd);
-        TurnRect(q, s0, sp, d0, dp, w, h, 0, w, yEnd, y1);
+            TurnBlockAvx2(q, s0, sp, d0, dp, w, h, x0, y0);
+        TurnRect(q, s0, sp, d0, dp, w, h, xEnd, w, y0, y0 + 8);
     }
+    steps(h);
+    TurnRect(q, s0, sp, d0, dp, w, h, 0, w, yEnd, h);
 }
 
 // Plain form: strips of 32 source rows in 32 x 32 pixel tiles, so that the rows read and the rows written
