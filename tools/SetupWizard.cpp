@@ -1,0 +1,17 @@
+// The separate first-run set-up program. Started without arguments by the program when no configuration
+// exists, or with "ZF" from the running program's settings dialog, which it tells to reload when done.
+#include "platform/ui/uAuxUtils.h"
+#include "tools/ui/uSetupWizard.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    lumivo::platform::InstallCzechTranslation();
+    lumivo::platform::InstallMessageBoxPresenter();
+    const bool fromProgram = QApplication::arguments().mid(1).contains(QStringLiteral("ZF"));
+    lumivo::tools::TfrmSetupWizard wizard(fromProgram);
+    wizard.show();
+    return application.exec();
+}

@@ -1,0 +1,57 @@
+#include "tools/core/uSetupWizardConfig.h"
+
+#include "config/core/uOptions.h"
+#include "platform/core/Error.h"
+#include "platform/core/Messages.h"
+#include "platform/core/WindowSocket.h"
+
+#include <QDir>
+
+namespace lumivo::tools {
+
+QStringList WizardCameraNames()
+{
+    QStringList names;
+    for (int t = 0; t < config::kCameraModelCount; ++t)
+        names << QStringLiteral("Velura ") + config::CameraModelNameOf(t);
+    return names;
+}
+
+TWizardChoices ReadWizardChoices()
+{
+    TWizardChoices choices;
+    choices.SaveFolder = config::TOptions::DefaultSaveFolder();
+    try {
+        const config::TOptions options;
+        choices.CameraType = options.CameraType;
+        choices.PicOnCard = options.PicOnCard;
+        choices.SaveFolder = options.SaveFolder;
+    } catch (const Error&) {
+        // An unreadable configuration is replaced by what the user chooses now.
+    }
+    return choices;
+}
+
+void WriteWizardConfig(const TWizardChoices& choices)
+{
+    const QString folder = choices.SaveFolder.trimmed();
+    if (folder.isEmpty())
+        throw Error(QStringLiteral("Zadejte adresář pro ukládání obrázků."));
+    if (!QDir().mkpath(folder))
+        throw Error(QStringLiteral("Adresář pro ukládání obrázků \"%1\" nelze vytvořit.").arg(folder));
+
+    // A configuration that cannot be read is not overwritten on a guess.
+    config::TOptions options;
+    options.CameraType = config::CameraTypeInRange(choices.CameraType);
+    options.PicOnCard = choices.PicOnCard;
+    options.SaveFolder = folder;
+    options.NoSave = false;
+    options.SaveOnExit();
+}
+
+bool NotifyRunningProgram()
+{
+    return platform::PostWindowMessage(QStringLiteral("TfrmTwain"), WM_CONFIG_CHANGED);
+}
+
+} // namespace lumivo::tools

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace lumivo::tools {
+
+// What the set-up program asks for.
+struct TWizardChoices {
+    int CameraType = 0;  // index into the camera model table, 0..7
+    bool PicOnCard = false;
+    QString SaveFolder;
+
+    bool operator==(const TWizardChoices&) const = default;
+};
+
+// The camera models as the wizard lists them, index = camera type: "Velura K-120" .. "Velura K-210W".
+QStringList WizardCameraNames();
+
+// The current configuration in AppFolder() (config.ini first, else config.xml), defaults where it has no value:
+// camera 0, pictures not kept on the card, AppFile("Images"). A configuration that cannot be read gives the
+// defaults.
+TWizardChoices ReadWizardChoices();
+
+// Creates the save folder when missing, then writes the choices into config.xml in AppFolder() through the
+// program's own options, so the file gets the program's layout and every other setting it held stays. A
+// config.ini is retired into config.xml on the way, as the program itself does at the end of a run.
+// Raises lumivo::Error (Czech) when the folder is empty or cannot be made, or the file cannot be written;
+// config.ini then stays as it was.
+void WriteWizardConfig(const TWizardChoices& choices);
+
+// Tells a running program to load its configuration again (window message 40002 to "TfrmTwain").
+// False when no program answers.
+bool NotifyRunningProgram();
+
+} // namespace lumivo::tools

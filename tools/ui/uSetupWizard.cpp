@@ -1,0 +1,111 @@
+#include "tools/ui/uSetupWizard.h"
+
+#include "config/core/uOptions.h"
+#include "platform/core/ProgramMessage.h"
+
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QWizardPage>
+
+namespace lumivo::tools {
+
+namespace {
+
+// The folder page is complete only with a folder named.
+class TFolderPage : public QWizardPage {
+public:
+    explicit TFolderPage(QLineEdit* edit) : m_edit(edit) {}
+    bool isComplete() const override { return !m_edit->text().trimmed().isEmpty(); }
+
+private:
+    QLineEdit* m_edit;
+};
+
+} // namespace
+
+TfrmSetupWizard::TfrmSetupWizard(bool notifyProgram, QWidget* parent) : QWizard(parent), m_notifyProgram(notifyProgram)
+{
+    setWindowTitle(QStringLiteral("Lumivo - průvodce nastavením"));
+    setWizardStyle(QWizard::ClassicStyle);
+    setButtonText(QWizard::BackButton, QStringLiteral("< &Zpět"));
+    setButtonText(QWizard::NextButton, QStringLiteral("&Další >"));
+    setButtonText(QWizard::FinishButton, QStringLiteral("&Dokončit"));
+    setButtonText(QWizard::CancelButton, QStringLiteral("&Storno"));
+
+    const TWizardChoices current = ReadWizardChoices();
+
+    auto* intro = new QWizardPage;
+    intro->setTitle(QStringLiteral("Vítejte"));
+    auto* introText = new QLabel(QStringLiteral(
+        "Tento průvodce připraví nastavení programu Lumivo: typ fotoaparátu, ukládání snímků na paměťové kartě "
+        "a adresář, do kterého se ukládají obrázky."));
+    introText->setWordWrap(true);
+    auto* introLayout = new QVBoxLayout(intro);
+    introLayout->addWidget(introText);
+    addPage(intro);
+
+    auto* camera = new QWizardPage;
+    camera->setTitle(QStringLiteral("Fotoaparát"));
+    lbCameras = new QListWidget;
+    lbCameras->addItems(WizardCameraNames());
+    lbCameras->setCurrentRow(config::CameraTypeInRange(current.CameraType));
+    cbPicOnCard = new QCheckBox(QStringLiteral("zachovat obrázek na paměťové kartě"));
+    cbPicOnCard->setChecked(current.PicOnCard);
+    auto* cameraLayout = new QVBoxLayout(camera);
+    cameraLayout->addWidget(new QLabel(QStringLiteral("Typ fotoaparátu:")));
+    cameraLayout->addWidget(lbCameras);
+    cameraLayout->addWidget(cbPicOnCard);
+    addPage(camera);
+
+    edSaveFolder = new QLineEdit(current.SaveFolder);
+    auto* folder = new TFolderPage(edSaveFolder);
+    folder->setTitle(QStringLiteral("Adresář pro obrázky"));
+    btnSelectFolder = new QPushButton(QStringLiteral("&Procházet..."));
+    auto* row = new QHBoxLayout;
+    row->addWidget(edSaveFolder);
+    row->addWidget(btnSelectFolder);
+    auto* folderLayout = new QVBoxLayout(folder);
+    folderLayout->addWidget(new QLabel(QStringLiteral("Obrázky se budou ukládat do adresáře:")));
+    folderLayout->addLayout(row);
+    folderLayout->addStretch();
+    addPage(folder);
+
+    connect(btnSelectFolder, &QPushButton::clicked, this, &TfrmSetupWizard::btnSelectFolderClick);
+    connect(edSaveFolder, &QLineEdit::textChanged, folder, &QWizardPage::completeChanged);
+}
+
+TWizardChoices TfrmSetupWizard::Choices() const
+{
+    TWizardChoices choices;
+    choices.CameraType = config::CameraTypeInRange(lbCameras->currentRow());
+    choices.PicOnCard = cbPicOnCard->isChecked();
+    choices.SaveFolder = edSaveFolder->text().trimmed();
+    return choices;
+}
+
+void TfrmSetupWizard::btnSelectFolderClick()
+{
+    const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("Vyberte adresář"),
+                                                             edSaveFolder->text(),
+                                                             QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+    if (!folder.isEmpty())
+        edSaveFolder->setText(folder);
+}
+
+void TfrmSetupWizard::accept()
+{
+    const TWizardChoices choices = Choices();
+    if (!RunGuarded([&] { WriteWizardConfig(choices); }))
+        return;
+    if (m_notifyProgram)
+        NotifyRunningProgram(); // a program that has ended meanwhile reads the file at its next start
+    QWizard::accept();
+}
+
+} // namespace lumivo::tools

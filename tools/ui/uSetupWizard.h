@@ -1,0 +1,36 @@
+#pragma once
+
+#include "tools/core/uSetupWizardConfig.h"
+
+#include <QWizard>
+
+class QCheckBox;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+
+namespace lumivo::tools {
+
+// The first-run set-up: camera model, whether pictures stay on the card, and the save folder.
+// Finishing writes config.xml; when started by a running program ("ZF") it then tells that program to reload.
+class TfrmSetupWizard : public QWizard {
+    Q_OBJECT
+public:
+    explicit TfrmSetupWizard(bool notifyProgram, QWidget* parent = nullptr);
+
+    // The choices the pages show now.
+    TWizardChoices Choices() const;
+    // Writes the choices; keeps the wizard open and shows the error when that fails.
+    void accept() override;
+    void btnSelectFolderClick();
+
+    QListWidget* lbCameras = nullptr;
+    QCheckBox* cbPicOnCard = nullptr;
+    QLineEdit* edSaveFolder = nullptr;
+    QPushButton* btnSelectFolder = nullptr;
+
+private:
+    bool m_notifyProgram;
+};
+
+} // namespace lumivo::tools
