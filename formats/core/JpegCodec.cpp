@@ -250,14 +250,15 @@ QImage DecodeJpeg(const std::uint8_t* data, std::size_t size)
     Decoder d;
     InitErrors(d.err);
     DecoderGuard guard{d};
-    if (!StartDecoding(d, data, size))
+    // Tables and frame are checked by starting the decompression before the picture is allocated.
+    if (!StartDecoding(d, data, size) || !BeginOutput(d))
         Fail(d);
     const std::uint64_t pixels = std::uint64_t(d.cinfo.output_width) * d.cinfo.output_height;
     if (d.cinfo.output_width == 0 || d.cinfo.output_height == 0 || pixels > kMaxDecodedPixels)
         throw EJpegError("JPEG: Picture too large");
     QImage picture = AllocatePicture(int(d.cinfo.output_width), int(d.cinfo.output_height));
     std::vector<std::uint8_t> cmykRow(d.cmyk ? std::size_t(d.cinfo.output_width) * 4 : 0);
-    if (!BeginOutput(d) || !ReadRows(d, picture.bits(), picture.bytesPerLine(), cmykRow.data()))
+    if (!ReadRows(d, picture.bits(), picture.bytesPerLine(), cmykRow.data()))
         Fail(d);
     return picture;
 }
