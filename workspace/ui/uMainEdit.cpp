@@ -107,27 +107,32 @@ void TfrmTwain::UndoLastEdit()
         return;
     const int n = EditCount;
     EditCount = n - 2; // the inverse command counts itself again through its BeginEdit
-    switch (LastEdit) {
-    case ekMirror:
-        btnMirrorClick();
-        break;
-    case ekFlip:
-        btnFlipClick();
-        break;
-    case ekRotateLeft:
-        btnRotateClkClick();
-        break;
-    case ekRotateRight:
-        btnRotateClick();
-        break;
-    case ekSnapshot:
-        EditCount = n - 1;
-        Picture = UndoBitmap;
-        imaging::MakeBgr888(Picture);
-        UpdatePictureInfo();
-        break;
-    case ekNone:
-        break;
+    try {
+        switch (LastEdit) {
+        case ekMirror:
+            btnMirrorClick();
+            break;
+        case ekFlip:
+            btnFlipClick();
+            break;
+        case ekRotateLeft:
+            btnRotateClkClick();
+            break;
+        case ekRotateRight:
+            btnRotateClick();
+            break;
+        case ekSnapshot:
+            EditCount = n - 1;
+            Picture = UndoBitmap;
+            imaging::MakeBgr888(Picture);
+            UpdatePictureInfo();
+            break;
+        case ekNone:
+            break;
+        }
+    } catch (...) {
+        EditCount = n; // the inverse command left the picture and its undo record as they were
+        throw;
     }
     acEditUndo->setEnabled(false);
     LastEdit = ekNone;
