@@ -416,7 +416,15 @@ QString SystemErrorText(int error) { return QString::fromLocal8Bit(std::strerror
 
 void WriteFileAtomically(const QString& fileName, const QByteArray& bytes)
 {
-    const QByteArray target = QFile::encodeName(fileName);
+    // A link is followed, so that the file it points to is replaced and the link itself stays.
+    QByteArray target = QFile::encodeName(fileName);
+    struct stat link {};
+    if (::lstat(target.constData(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        const QString resolved = QFileInfo(fileName).canonicalFilePath();
+        if (resolved.isEmpty())
+            RaiseWriteError(fileName, QStringLiteral("odkaz vede na soubor, který neexistuje."));
+        target = QFile::encodeName(resolved);
+    }
     struct stat old {};
     const bool exists = ::stat(target.constData(), &old) == 0;
     if (exists) {

@@ -480,6 +480,26 @@ TEST(XMLConfigFailures, SaveKeepsPermissions)
     EXPECT_EQ(ReadAll(path), kDecl + "\r\n<XML>\r\n  <A v='1'/>\r\n</XML>");
 }
 
+TEST(XMLConfigFailures, SaveThroughALinkReplacesItsTarget)
+{
+    TTempHome home;
+    QDir(home.path()).mkdir("real");
+    const QString real = home.write("real/config.xml", "<XML/>");
+    const QString link = home.file("config.xml");
+    ASSERT_TRUE(QFile::link(real, link));
+    TXMLConfigFile xml(link, "XML");
+    xml.OpenKey("A", true);
+    xml.WriteValue("v", 1);
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(ReadAll(real), kDecl + "\r\n<XML>\r\n  <A v='1'/>\r\n</XML>");
+    EXPECT_EQ(FilesIn(home.file("real")), QStringList({"config.xml"}));
+
+    QFile::remove(real); // a dangling link is not replaced by a file
+    EXPECT_THROW(xml.Save(), Error);
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    xml.AutoSave = false;
+}
+
 // A process killed at any moment of a save leaves either the old file or the new one, never a part.
 TEST(XMLConfigFailures, KilledMidSaveLeavesAWholeFile)
 {
