@@ -1,5 +1,7 @@
 #include "imaging/core/imageProcess.h"
 
+#include "platform/core/Error.h"
+
 #include <QtGlobal>
 #include <algorithm>
 #include <cstring>
@@ -69,8 +71,10 @@ void ShiftChannels(const TPixelView& target, const TConstPixelView& source, int 
 void ShiftChannels(QImage& target, const QImage& source, int blue, int green, int red, int common)
 {
     Q_ASSERT(source.format() == QImage::Format_BGR888);
-    Q_ASSERT(target.format() == QImage::Format_BGR888);
-    Q_ASSERT(target.width() >= source.width() && target.height() >= source.height());
+    // A caller's mistake here would write past the target's rows, so it stops even where asserts are off.
+    if (source.format() != QImage::Format_BGR888 || target.format() != QImage::Format_BGR888 ||
+        target.width() < source.width() || target.height() < source.height())
+        throw Error("ShiftChannels needs 24-bit bitmaps with the target at least as large as the source");
     ShiftChannels(PixelView(target), ConstPixelView(source), blue, green, red, common);
 }
 

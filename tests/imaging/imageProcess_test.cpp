@@ -1,4 +1,5 @@
 #include "imaging/core/imageProcess.h"
+#include "platform/core/Error.h"
 
 #include <gtest/gtest.h>
 
@@ -65,6 +66,10 @@ TEST(ShiftChannels, BrightnessAndRedOffsetClampPerChannel)
     EXPECT_EQ(Pixel(target, 0, 0)[0], 0);
     EXPECT_EQ(Pixel(target, 0, 0)[1], 15);
     EXPECT_EQ(Pixel(target, 0, 0)[2], 30);
+
+    // a target smaller than the source is refused, not written past
+    QImage small(1, 1, QImage::Format_BGR888);
+    EXPECT_THROW(ShiftChannels(small, target, 0, 0, 0, 0), lumivo::Error);
 }
 
 TEST(ApplyContrast, InPlaceEqualsIntoASecondPictureAndHonoursTheFlags)
