@@ -222,11 +222,13 @@ void TfrmResize::FormDeactivate()
 
 bool TfrmResize::eventFilter(QObject* watched, QEvent* event)
 {
-    // Leaving a field with a focus change inside the dialog or to another window checks its text; the
-    // message box itself takes the focus, so a check already running is not started again.
+    // Leaving a field for another control of the dialog checks its text. Focus lost to another window, to a
+    // menu or to the dialog closing is not leaving the field; the message box itself takes the focus, so a
+    // check already running is not started again.
     if (event->type() == QEvent::FocusOut && (watched == eWidth || watched == eHeight)) {
         static bool checking = false;
-        if (!checking && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (!checking && reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason && isVisible()) {
             checking = true;
             if (watched == eWidth)
                 eWidthExit();

@@ -142,6 +142,17 @@ TEST_F(ResizeDialog, NonIntegerIsSilentWhileTypingAndAnErrorOnLeaving)
     EXPECT_TRUE(form.isVisible());
 }
 
+TEST_F(ResizeDialog, ClosingWithANonIntegerSaysNothing)
+{
+    form.show();
+    QApplication::setActiveWindow(&form);
+    form.eWidth->setFocus();
+    Type(form.eWidth, "abc", form);
+    form.btnCancelClick();
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_TRUE(presenter.Messages.empty());
+}
+
 TEST_F(ResizeDialog, OkClosesThenCallsBackAndF1AsksForHelp)
 {
     form.show();
