@@ -85,6 +85,15 @@ void BM_Rotate90(benchmark::State& state)
         benchmark::DoNotOptimize(workspace::Rotate90(90, source, sink).constBits());
 }
 
+// The same turn on a picture that fits in the cache: the cost of the copying itself, without memory traffic.
+void BM_Rotate90Cached(benchmark::State& state)
+{
+    const QImage& source = Picture(600, 400);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(workspace::Rotate90(90, source).constBits());
+    state.SetItemsProcessed(state.iterations() * 600 * 400);
+}
+
 void BM_FlipReverse(benchmark::State& state)
 {
     const QImage& source = Picture(6000, 4000);
@@ -134,6 +143,7 @@ void BM_PlainTableLoop(benchmark::State& state)
 BENCHMARK(BM_Lanczos3Halve)->Arg(0)->Arg(1)->ArgName("progress")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Lanczos3Double)->Arg(0)->Arg(1)->ArgName("progress")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Rotate90)->Arg(0)->Arg(1)->ArgName("progress")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Rotate90Cached)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FlipReverse)->Args({1, 0})->Args({0, 1})->ArgNames({"flip", "mirror"})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Adjust)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MemcpyFresh)->Unit(benchmark::kMillisecond)->UseRealTime();
