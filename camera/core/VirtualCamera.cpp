@@ -249,8 +249,12 @@ std::int32_t VirtualCamera::EraseLast(std::int32_t cam)
 {
     Enter("EraseLast", {cam});
     auto& files = Visible();
-    if (!files.empty())
+    if (!files.empty()) {
+        // Erasing the newest picture gives its number back, so a profile's test shot leaves no gap.
+        if (files.back().Number == (m_nextNumber == 1 ? 9999 : m_nextNumber - 1))
+            m_nextNumber = files.back().Number;
         files.pop_back();
+    }
     m_current = 0;
     return 1;
 }
@@ -489,12 +493,13 @@ std::int32_t VirtualCamera::Capture(std::int32_t cam, std::int32_t mode)
                                 .arg(m_nextNumber, 4, 10, QLatin1Char('0'))
                                 .arg(quality.JpegQuality > 0 ? QStringLiteral("JPG") : QStringLiteral("TIF"))
                                 .toLatin1();
+    const int number = m_nextNumber;
     m_nextNumber = m_nextNumber >= 9999 ? 1 : m_nextNumber + 1;
     if (keepOnCard) {
-        m_card.push_back({name, bytes});
+        m_card.push_back({name, bytes, number});
     } else {
         m_ram.clear();
-        m_ram.push_back({name, bytes});
+        m_ram.push_back({name, bytes, number});
     }
     return 1;
 }

@@ -103,6 +103,7 @@ public:
     struct TFile {
         QByteArray Name;
         QByteArray Bytes;
+        int Number = 0; // the file number in the name
     };
     const std::vector<TFile>& Card() const { return m_card; }
     bool IsConnected() const { return m_connected; }

@@ -1,6 +1,7 @@
 #include "camera/ui/uVeluraControl.h"
 
 #include "camera/core/CameraBackend.h"
+#include "camera/core/CaptureSequence.h"
 #include "config/core/uOptions.h"
 #include "config/core/uXMLConfig.h"
 #include "platform/core/AppFolder.h"
@@ -19,6 +20,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QSlider>
@@ -112,6 +114,7 @@ TfrmVeluraControl::TfrmVeluraControl(const QStringList& args, TLibraryFactory fa
         CameraLib = std::make_unique<TZephDLL>(make());
         CameraLib->InitControl();
         Log(QStringLiteral("Init"));
+        CameraLib->OnProgress = [this](void* sender, int received, int other) { DownloadProgress(sender, received, other); };
     } catch (const std::exception&) {
         CameraLib.reset();
         ShowProgramMessage(QStringLiteral("Není zaregistrována komponenta pro snímání z fotoaparátu"), mkError);
@@ -119,6 +122,7 @@ TfrmVeluraControl::TfrmVeluraControl(const QStringList& args, TLibraryFactory fa
         NoCameraLibrary = true;
     }
 
+    NormaliseProfile();
     for (int slot = 0; slot < config::kProfileCount; ++slot)
         Profiles[static_cast<size_t>(slot)] = std::make_unique<config::TProfile>(config::kSlotKinds[static_cast<size_t>(slot)]);
 
@@ -241,6 +245,14 @@ void TfrmVeluraControl::BuildControls()
     pnlVideo->setPalette(black);
     pnlVideo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     main->addWidget(pnlVideo, 1);
+    pnlFullscreenProgress = new QFrame(pnlVideo);
+    auto* fullscreenLayout = new QHBoxLayout(pnlFullscreenProgress);
+    fullscreenLayout->setContentsMargins(0, 0, 0, 0);
+    pbFullscreen = new QProgressBar(pnlFullscreenProgress);
+    pbFullscreen->setRange(0, 7);
+    pbFullscreen->setTextVisible(false);
+    fullscreenLayout->addWidget(pbFullscreen);
+    pnlFullscreenProgress->hide();
 
     pcControl = Control(new QTabWidget(pnlMain));
     pcControl->tabBar()->hide();
@@ -385,6 +397,11 @@ void TfrmVeluraControl::WireHandlers()
     });
     connect(acRefreshLCD, &QAction::triggered, this, [this] { acRefreshLCDExecute(); });
     connect(btnCapture, &QPushButton::clicked, this, [this] { ExecuteAction(acCapture); });
+    connect(acCapture, &QAction::triggered, this, [this] { acCaptureExecute(); });
+    connect(acCapture2, &QAction::triggered, this, [this] { acCaptureExecute(); });
+    connect(acDeleteCard, &QAction::triggered, this, [this] { acDeleteCardExecute(); });
+    for (QAction* profile : {acStandard, acMicroscope, acMakro, acUser})
+        connect(profile, &QAction::triggered, this, [this, profile] { acStandardExecute(profile); });
     connect(btnFullscreen, &QPushButton::clicked, this, [this] { ExecuteAction(acFullscreen); });
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
 
@@ -460,6 +477,13 @@ void TfrmVeluraControl::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     PlaceShape1();
+    PlaceFullscreenProgress();
+}
+
+// Along the top edge of the live picture, from x 69 to the right edge, 17 pixels high.
+void TfrmVeluraControl::PlaceFullscreenProgress()
+{
+    pnlFullscreenProgress->setGeometry(69, 0, std::max(pnlVideo->width() - 69, 1), 17);
 }
 
 // The mark stands at 73 % of the slider's length (x 495 of a slider spanning 424 to 521 on the form).
@@ -566,6 +590,8 @@ bool TfrmVeluraControl::ConnectCamera()
     EnableControls(10, true);
     Timer1->start();
     FillApertureList();
+    NormaliseProfile();
+    ApplyProfile(Opt().Profile);
     CheckProfileByTag(Opt().Profile);
     acLCD->setChecked(false);
     ExecuteAction(acLCD);
@@ -595,6 +621,7 @@ void TfrmVeluraControl::OpenCamera()
                 CameraLib->DisConnect();
             } catch (const std::exception&) {
             }
+            HideProgress();
             EnableControls(10, false);
             Timer1->stop();
         }
@@ -636,8 +663,10 @@ void TfrmVeluraControl::HandleCameraLost()
             CameraLib->DisConnect();
         } catch (const std::exception&) {
         }
-        ShowProgramMessage(QStringLiteral("Kamera byla odpojena."), mkError);
+        HideProgress();
+        ShowProgramMessage(CameraLostMessage(), mkError);
     }
+    HideProgress();
     Connected = false;
     EnableControls(-1, true);
     EnableControls(10, false);
@@ -724,8 +753,14 @@ void TfrmVeluraControl::WriteLogFile()
 
 config::TProfile& TfrmVeluraControl::CurrentProfile()
 {
-    const int slot = Opt().Profile;
-    return *Profiles[static_cast<size_t>(slot >= 0 && slot < config::kProfileCount ? slot : 0)];
+    NormaliseProfile();
+    return *Profiles[static_cast<size_t>(Opt().Profile)];
+}
+
+void TfrmVeluraControl::NormaliseProfile()
+{
+    if (Opt().Profile < 0 || Opt().Profile >= config::kProfileCount)
+        Opt().Profile = config::kSlotMicroscope;
 }
 
 void TfrmVeluraControl::ApplyCameraType(int type)
@@ -799,13 +834,16 @@ template <typename F> void TfrmVeluraControl::RunSetting(F&& work)
 {
     if (!Connected)
         return;
+    // A handler run inside a capture leaves the capture's own flag set, so the watchdog stays quiet
+    // until the capture ends.
+    const bool wasBusy = Busy;
     Busy = true;
     try {
         work();
     } catch (const std::exception&) {
         HandleCameraLost();
     }
-    Busy = false;
+    Busy = wasBusy;
 }
 
 // A list without a selection (a stored profile position beyond the list) sends nothing.
@@ -813,12 +851,8 @@ template <typename F> void TfrmVeluraControl::RunSetting(F&& work)
 void TfrmVeluraControl::cbResolutionChange()
 {
     RunSetting([this] {
-        const int entry = cbResolution->currentIndex();
-        if (entry >= 0 && entry < static_cast<int>(ResolutionCodes.size())) {
-            const int code = ResolutionCodes[static_cast<size_t>(entry)];
-            CameraLib->SetPropResolution(code);
-            LogValue(QStringLiteral("Resolution"), code);
-        }
+        if (const auto code = SendResolution(*CameraLib, ResolutionCodes, cbResolution->currentIndex()))
+            LogValue(QStringLiteral("Resolution"), *code);
         MarkProfileModified();
     });
 }
@@ -828,9 +862,8 @@ void TfrmVeluraControl::cbSensitivityChange()
     RunSetting([this] {
         MarkProfileModified();
         const int entry = cbSensitivity->currentIndex();
-        if (entry < 0)
+        if (!SendIsoSpeed(*CameraLib, entry))
             return;
-        CameraLib->SetPropIsoSpeed(entry);
         LogValue(QStringLiteral("IsoSpeed"), entry);
         ExecuteAction(acRefreshLCD);
     });
@@ -853,11 +886,8 @@ void TfrmVeluraControl::cbFlashChange()
 {
     RunSetting([this] {
         MarkProfileModified();
-        const int entry = cbFlash->currentIndex();
-        if (entry < 0)
-            return;
-        CameraLib->SetPropFlash(entry);
-        LogValue(QStringLiteral("Flash"), CameraLib->GetPropFlash());
+        if (const auto reported = SendFlash(*CameraLib, cbFlash->currentIndex()))
+            LogValue(QStringLiteral("Flash"), *reported);
     });
 }
 
@@ -870,13 +900,8 @@ void TfrmVeluraControl::cbCameraModeChange()
         for (QWidget* w : {static_cast<QWidget*>(tbFocus), static_cast<QWidget*>(lblFocus),
                            static_cast<QWidget*>(lblFocusMax), static_cast<QWidget*>(lblFocusMin)})
             w->setEnabled(manual);
-        if (entry < 0)
-            return;
-        // The camera leaves its automatic focus reliably only through the manual mode.
-        if (entry == 1)
-            CameraLib->SetPropFocusMode(3);
-        CameraLib->SetPropFocusMode(entry + 1);
-        LogValue(QStringLiteral("Focusmode"), entry + 1);
+        if (const auto mode = SendFocusMode(*CameraLib, entry))
+            LogValue(QStringLiteral("Focusmode"), *mode);
     });
 }
 
@@ -884,12 +909,10 @@ void TfrmVeluraControl::cbExposureAdjustmentChange()
 {
     RunSetting([this] {
         MarkProfileModified();
-        const int entry = cbExposureAdjustment->currentIndex();
-        if (entry < 0 || entry >= static_cast<int>(ExpoBiasValues.size()))
+        const auto value = SendExpoBias(*CameraLib, cbExposureAdjustment->currentIndex());
+        if (!value)
             return;
-        const int value = ExpoBiasValues[static_cast<size_t>(entry)];
-        CameraLib->SetPropExpoBias(value);
-        LogValue(QStringLiteral("ExpoBias"), value);
+        LogValue(QStringLiteral("ExpoBias"), *value);
         ExecuteAction(acRefreshLCD);
     });
 }
@@ -926,13 +949,7 @@ void TfrmVeluraControl::cbExposureMeteringChange()
             Label10->setEnabled(true);
             cbExposureAdjustment->setEnabled(true);
         }
-        TExposureProp prop;
-        CameraLib->GetExposureProp(prop);
-        if (prop.Mode != 2) {
-            prop.Mode = 2;
-            CameraLib->SetExposureProp(prop);
-        }
-        CameraLib->SetPropMetering(entry == 0 ? 5 : 3);
+        SendMetering(*CameraLib, entry, false);
     });
 }
 
@@ -942,15 +959,7 @@ void TfrmVeluraControl::cbApertureChange()
     if (position >= 0 && position < static_cast<int>(ShutterSpeeds.size()))
         Label33->setText(QString::fromLatin1(ShutterSpeeds[static_cast<size_t>(position)].Text));
     RunSetting([this, position] {
-        if (cbAperture->currentIndex() < 0 || position < 0 || position >= static_cast<int>(ShutterSpeeds.size()))
-            return;
-        TExposureProp prop;
-        prop.Mode = 1;
-        prop.Aperture = cbAperture->currentData().toInt();
-        prop.ApertureScale = 10;
-        prop.ShutterTime = ShutterSpeeds[static_cast<size_t>(position)].Value;
-        prop.Extra = 0;
-        CameraLib->SetExposureProp(prop);
+        SendManualExposure(*CameraLib, cbAperture->currentIndex() < 0 ? -1 : cbAperture->currentData().toInt(), position);
     });
 }
 
@@ -974,36 +983,30 @@ void TfrmVeluraControl::acRefreshLCDExecute()
     RunSetting([this] { CameraLib->SetLcdMode(2); });
 }
 
+TShownSettings TfrmVeluraControl::ShownSettings() const
+{
+    TShownSettings shown;
+    shown.Resolution = cbResolution->currentIndex();
+    shown.Sensitivity = cbSensitivity->currentIndex();
+    shown.WhiteBalance = cbWB->currentIndex();
+    shown.Flash = cbFlash->currentIndex();
+    shown.CameraMode = cbCameraMode->currentIndex();
+    shown.Correction = cbExposureAdjustment->currentIndex();
+    shown.Metering = cbExposureMetering->currentIndex();
+    shown.Zoom = tbZoom->value();
+    shown.Focus = tbFocus->value();
+    shown.Aperture = cbAperture->currentIndex() < 0 ? -1 : cbAperture->currentData().toInt();
+    shown.Shutter = tbShutter->value();
+    return shown;
+}
+
+// Raises on a camera failure: the capture handles it.
 void TfrmVeluraControl::SendAllSettings()
 {
+    const bool wasBusy = Busy;
     Busy = true;
-    const int resolution = cbResolution->currentIndex();
-    if (resolution >= 0 && resolution < static_cast<int>(ResolutionCodes.size()))
-        CameraLib->SetPropResolution(ResolutionCodes[static_cast<size_t>(resolution)]);
-    if (cbSensitivity->currentIndex() >= 0)
-        CameraLib->SetPropIsoSpeed(cbSensitivity->currentIndex());
-    if (cbWB->currentIndex() >= 0)
-        CameraLib->SetPropWhiteBalance(cbWB->currentData().toInt());
-    if (cbFlash->currentIndex() >= 0)
-        CameraLib->SetPropFlash(cbFlash->currentIndex());
-    const int mode = cbCameraMode->currentIndex();
-    if (mode >= 0) {
-        if (mode == 1)
-            CameraLib->SetPropFocusMode(3);
-        CameraLib->SetPropFocusMode(mode + 1);
-    }
-    const int correction = cbExposureAdjustment->currentIndex();
-    if (correction >= 0 && correction < static_cast<int>(ExpoBiasValues.size()))
-        CameraLib->SetPropExpoBias(ExpoBiasValues[static_cast<size_t>(correction)]);
-    const int metering = cbExposureMetering->currentIndex();
-    if (metering == 0 || metering == 1) {
-        TExposureProp prop;
-        CameraLib->GetExposureProp(prop);
-        prop.Mode = 2;
-        CameraLib->SetExposureProp(prop);
-        CameraLib->SetPropMetering(metering == 0 ? 5 : 3);
-    }
-    Busy = false;
+    camera::SendAllSettings(*CameraLib, ShownSettings(), ResolutionCodes, WBListKind);
+    Busy = wasBusy;
 }
 
 void TfrmVeluraControl::SaveLiveImageSettings(const QString& fileName)

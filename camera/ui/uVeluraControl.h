@@ -1,7 +1,9 @@
 #pragma once
 
+#include "camera/core/CameraCommands.h"
 #include "camera/core/CameraSettings.h"
 #include "camera/core/ZephDLL.h"
+#include "camera/ui/uProgress.h"
 #include "config/core/uProfile.h"
 
 #include <QBuffer>
@@ -18,6 +20,7 @@ class QFrame;
 class QKeyEvent;
 class QLabel;
 class QListWidget;
+class QProgressBar;
 class QPushButton;
 class QSlider;
 class QTabWidget;
@@ -60,6 +63,11 @@ public:
     QBuffer* PictureStream = nullptr;
     // Size in bytes of the picture being downloaded.
     int PictureSize = 0;
+
+    // The progress window of captures and profiles, set by start-up; the panel makes its own when none is set.
+    TfrmProgress* frmProgress = nullptr;
+    // The live picture inside pnlVideo, set by the live video; hidden while a picture is taken.
+    QWidget* VideoCapture = nullptr;
 
     // --- Links to other windows, set by their owner ---
     std::function<void()> OnShowSetup;      // acSetup: show the settings dialog without waiting
@@ -116,6 +124,8 @@ public:
     QComboBox* cbAperture = nullptr;
     QPushButton* btnFullscreen = nullptr;
     QListWidget* LogView = nullptr;         // the log shown while Ctrl+Alt+F2 is held
+    QFrame* pnlFullscreenProgress = nullptr; // the progress bar over the full-screen live picture
+    QProgressBar* pbFullscreen = nullptr;
 
     // Actions. ActionList holds all but acCapture (which is alone in ActionList2).
     QAction* acConnect = nullptr;
@@ -172,8 +182,24 @@ public:
     void MarkProfileModified();
     void CheckProfileAction(QAction* action);
     void CheckProfileByTag(int tag);
-    // The profile of Options->Profile; a value outside 0..3 reads as Standard.
+    // The profile of Options->Profile (brought into 0..3 first).
     config::TProfile& CurrentProfile();
+    // A profile number outside 0..3 (a hand-edited config.xml) becomes 1, the default profile.
+    void NormaliseProfile();
+
+    // --- Capture, card and profiles ---
+    void acCaptureExecute();
+    void CapturePicture();
+    void StepProgress();
+    void DownloadProgress(void* sender, int received, int other);
+    void acDeleteCardExecute();
+    void acStandardExecute(QAction* action);
+    void ApplyProfile(int slot);
+    // The progress window in use: frmProgress, or the panel's own when start-up set none.
+    TfrmProgress& Progress();
+    // The settings the controls show, as the camera commands take them.
+    TShownSettings ShownSettings() const;
+    void ShowLivePicture(bool visible);
 
     // --- Event handlers ---
     void acConnectExecute();
@@ -219,10 +245,16 @@ private:
     template <typename F> void RunSetting(F&& work);
     void WriteLogFile();
     void PlaceShape1();
+    void PlaceFullscreenProgress();
+    bool FullscreenMode() const;
+    void ShowCaptureProgress();
+    void HideProgress();
+    friend class TPanelSteps;
     config::TOptions& Opt() const;
 
     QList<QWidget*> m_controls; // every control of the form, in creation order
     TLibraryFactory m_factory;
+    std::unique_ptr<TfrmProgress> m_ownProgress;
 };
 
 } // namespace lumivo::camera

@@ -61,7 +61,7 @@ double ChannelMean(const QImage& image, int channel)
     return sum / (rgb.width() * rgb.height());
 }
 
-TEST(VirtualCamera, FilesAreNumberedLikeTheCameraAndErasingKeepsTheCounter)
+TEST(VirtualCamera, FilesAreNumberedLikeTheCameraAndOnlyTheNewestGivesItsNumberBack)
 {
     Connected c;
     c.camera.Capture(0, 0);
@@ -69,16 +69,19 @@ TEST(VirtualCamera, FilesAreNumberedLikeTheCameraAndErasingKeepsTheCounter)
     ASSERT_EQ(c.camera.Card().size(), 2u);
     EXPECT_EQ(c.camera.Card()[0].Name, "P1010001.JPG");
     EXPECT_EQ(c.camera.Card()[1].Name, "P1010002.JPG");
+    // A profile's test shot is erased at once: the next picture takes its number.
     c.camera.EraseLast(0);
     c.camera.SetPropResolution(0, kTIFF);
     c.camera.Capture(0, 0);
-    EXPECT_EQ(c.camera.Card().back().Name, "P1010003.TIF");
+    EXPECT_EQ(c.camera.Card().back().Name, "P1010002.TIF");
     EXPECT_EQ(c.camera.GetPropPicCount(0), 2);
     c.camera.SetPropCurrentPicture(0, 1);
     c.camera.ErasePicture(0);
     ASSERT_EQ(c.camera.GetPropPicCount(0), 1);
     c.camera.SetPropCurrentPicture(0, 1);
-    EXPECT_STREQ(c.camera.GetPropFileName(0), "P1010003.TIF");
+    EXPECT_STREQ(c.camera.GetPropFileName(0), "P1010002.TIF");
+    c.camera.Capture(0, 0);
+    EXPECT_EQ(c.camera.Card().back().Name, "P1010003.TIF") << "an older picture's number is not reused";
     c.camera.EraseAll(0);
     EXPECT_EQ(c.camera.GetPropPicCount(0), 0);
     EXPECT_THROW(c.camera.SetPropCurrentPicture(0, 1), EZephError);

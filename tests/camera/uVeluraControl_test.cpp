@@ -2,6 +2,7 @@
 #include "camera/ui/uVeluraControl.h"
 #include "config/core/uOptions.h"
 #include "platform/core/ProgramMessage.h"
+#include "tests/camera/PanelRig.h"
 #include "tests/support/TempHome.h"
 
 #include <QAction>
@@ -20,70 +21,9 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
-// Readable QString output in failure messages.
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
-QT_END_NAMESPACE
 
 namespace lumivo::camera {
 namespace {
-
-const QString kNotFound = QStringLiteral(
-    "Kamera nebyla nalezena.\n\r1. Ujistěte se, že je kamera zapnuta, propojena kabelem s počítačem a přepnuta do "
-    "režimu pro ovlávání z PC.\n\r2. Pokračujte tlačítkem Připojit.");
-const QString kLost = QStringLiteral("Kamera byla odpojena.");
-
-// A panel over a virtual camera, with its own home folder, options and message recorder.
-struct PanelRig {
-    test::TTempHome home;
-    TRecordingPresenter messages;
-    TScopedPresenter scope{&messages};
-    VirtualCamera* camera = nullptr;
-    std::unique_ptr<TfrmVeluraControl> panel;
-
-    explicit PanelRig(const QString& faults = QString(), int cameraType = 0, QStringList args = {})
-    {
-        config::Options = new config::TOptions();
-        config::Options->CameraType = cameraType;
-        panel = std::make_unique<TfrmVeluraControl>(args, [this, faults]() -> std::unique_ptr<ZephLibrary> {
-            auto owned = std::make_unique<VirtualCamera>(TVirtualCameraConfig::FromString(faults),
-                                                         [] { return config::Options->CameraType; });
-            camera = owned.get();
-            return owned;
-        });
-    }
-    ~PanelRig()
-    {
-        panel.reset();
-        delete config::Options;
-        config::Options = nullptr;
-    }
-
-    // Shows the panel (which connects) and forgets the calls made so far.
-    void Connect()
-    {
-        panel->show();
-        ASSERT_TRUE(panel->Connected);
-        camera->ClearCalls();
-    }
-
-    QList<QWidget*> Tagged(int tag) const
-    {
-        QList<QWidget*> result;
-        for (QWidget* w : panel->findChildren<QWidget*>())
-            if (TfrmVeluraControl::TagOf(w) == tag)
-                result << w;
-        return result;
-    }
-
-    QStringList MessageTexts() const
-    {
-        QStringList texts;
-        for (const auto& m : messages.Messages)
-            texts << m.Text;
-        return texts;
-    }
-};
 
 TEST(VeluraControl, WithoutACameraShowingWarnsOnceAndLeavesOnlyConnectEnabled)
 {
@@ -154,10 +94,19 @@ TEST(VeluraControl, ConnectingRunsTheConnectionSequenceAndStartsTheWatchdog)
     rig.panel->show();
     EXPECT_TRUE(rig.messages.Messages.empty());
     EXPECT_TRUE(rig.panel->Connected);
+    // The profile of Options (Mikroskop by default) is applied between the card state and the live picture.
     EXPECT_EQ(rig.camera->CallTexts(),
               (QStringList{"InitControl()", "InitControl()", "GetPropCameraCount()", "Connect(0)",
                            "GetPropOpticalZoom(0)", "SetPropIsoSpeed(0, 0)", "GetRemainCount(0)",
-                           "GetPropPicCount(0)", "SetLcdMode(0, 2)"}));
+                           "GetPropPicCount(0)", "GetExposureProp(0)", "SetPropMetering(0, 5)",
+                           "SetPropIsoSpeed(0, 0)", "SetPropFocusMode(0, 3)", "SetPropFocusMode(0, 2)",
+                           "SetPropWhiteBalance(0, 0)", "SetPropExpoBias(0, 0)", "SetPropOpticalZoom(0, 210)",
+                           "SetPropOpticalZoom(0, 210)", "SetPropFocusPosition(0, 240)",
+                           "SetExposureProp(0, 1, 56, 10, 8000, 0)", "GetRemainCount(0)", "GetPropPicCount(0)",
+                           "SetPropResolution(0, 1)", "SetPropFlash(0, 2)", "Capture(0, 0)", "EraseLast(0)",
+                           "SetPropFlash(0, 2)", "GetPropFlash(0)", "SetPropResolution(0, 14)",
+                           "GetExposureProp(0)", "SetExposureProp(0, 2, 56, 10, 8000, 0)", "SetPropMetering(0, 5)",
+                           "SetLcdMode(0, 2)"}));
     EXPECT_EQ(rig.panel->InitialZoom, 71);
     EXPECT_GT(rig.panel->RemainCount, 0);
     EXPECT_EQ(rig.panel->PicCount, 0);
@@ -180,7 +129,9 @@ TEST(VeluraControl, ConnectingRunsTheConnectionSequenceAndStartsTheWatchdog)
     for (const QString& line : rig.panel->LogLines)
         logged << line.section(QStringLiteral(": "), 1);
     EXPECT_EQ(logged, (QStringList{"Init", "Connect Camera", "CameraCount = 1", "Connect", "InitialZoom = 71",
-                                   "isospeed = 0", "LCD"}));
+                                   "isospeed = 0", "Profile = 1", "IsoSpeed = 0", "Focusmode = 2", "WB = 0",
+                                   "ExpoBias = 0", "Zoom = 210", "Zoom = 210", "Focus = 240", "Flash = 2",
+                                   "Resolution = 14", "LCD"}));
     EXPECT_TRUE(rig.panel->LogLines[0].contains(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d: Init$")));
 }
 
@@ -315,10 +266,10 @@ TEST(VeluraControl, SettingHandlersSendLogAndRefresh)
          {"SetPropFocusPosition(0, 60)"}, "Focus = 60"},
         {"spot metering", [](TfrmVeluraControl& p) { p.cbExposureMetering->setCurrentIndex(1); p.cbExposureMeteringChange(); },
          {"GetExposureProp(0)", "SetPropMetering(0, 3)"}, "Focus = 60"},
-        {"shutter", [](TfrmVeluraControl& p) { p.tbShutter->setValue(33); },
-         {"SetExposureProp(0, 1, 28, 10, 8000, 0)"}, "Focus = 60"},
+        {"shutter", [](TfrmVeluraControl& p) { p.tbShutter->setValue(30); },
+         {"SetExposureProp(0, 1, 56, 10, 16667, 0)"}, "Focus = 60"},
         {"metering after manual exposure", [](TfrmVeluraControl& p) { p.cbExposureMetering->setCurrentIndex(0); p.cbExposureMeteringChange(); },
-         {"GetExposureProp(0)", "SetExposureProp(0, 2, 28, 10, 8000, 0)", "SetPropMetering(0, 5)"}, "Focus = 60"},
+         {"GetExposureProp(0)", "SetExposureProp(0, 2, 56, 10, 16667, 0)", "SetPropMetering(0, 5)"}, "Focus = 60"},
         {"live picture off", [](TfrmVeluraControl& p) { p.acLCDExecute(); }, {"SetLcdMode(0, 1)"}, "LCD"},
         {"no refresh while off", [](TfrmVeluraControl& p) { p.cbSensitivity->setCurrentIndex(1); p.cbSensitivityChange(); },
          {"SetPropIsoSpeed(0, 1)"}, "IsoSpeed = 1"},
@@ -334,7 +285,7 @@ TEST(VeluraControl, SettingHandlersSendLogAndRefresh)
         EXPECT_FALSE(rig.panel->Busy);
     }
     EXPECT_EQ(rig.panel->tbFocus->toolTip(), "60");
-    EXPECT_EQ(rig.panel->Label33->text(), "1/125");
+    EXPECT_EQ(rig.panel->Label33->text(), "1/60");
     EXPECT_FALSE(rig.panel->acRefreshLCD->isEnabled());
     EXPECT_TRUE(rig.messages.Messages.empty());
 }
@@ -386,7 +337,7 @@ TEST(VeluraControl, CameraTypeSevenAndBackToZero)
     EXPECT_EQ(rig.panel->Label33->text(), "1/1000");
     // The shutter moves before the aperture list is refilled, so the old list's entry goes with it.
     EXPECT_EQ(rig.camera->CallTexts(),
-              (QStringList{"SetPropOpticalZoom(0, 213)", "SetExposureProp(0, 1, 32, 10, 1000, 0)"}));
+              (QStringList{"SetPropOpticalZoom(0, 213)", "SetExposureProp(0, 1, 56, 10, 1000, 0)"}));
     EXPECT_EQ(rig.panel->cbAperture->count(), 13);
     EXPECT_EQ(rig.panel->cbWB->count(), 5);
     EXPECT_EQ(rig.panel->ResolutionCodes, (std::array<int, 5>{14, 13, 9, 5, 38}));
@@ -437,7 +388,7 @@ TEST(VeluraControl, SendAllSettingsPutsEveryShownSettingOnTheCamera)
     EXPECT_EQ(rig.camera->CallTexts(),
               (QStringList{"SetPropResolution(0, 13)", "SetPropIsoSpeed(0, 2)", "SetPropWhiteBalance(0, 255)",
                            "SetPropFlash(0, 3)", "SetPropFocusMode(0, 3)", "SetPropFocusMode(0, 2)",
-                           "SetPropExpoBias(0, 7)", "GetExposureProp(0)", "SetExposureProp(0, 2, 56, 10, 16667, 0)",
+                           "SetPropExpoBias(0, 7)", "GetExposureProp(0)", "SetExposureProp(0, 2, 56, 10, 8000, 0)",
                            "SetPropMetering(0, 3)"}));
     EXPECT_EQ(rig.panel->LogLines.size(), logLines) << "nothing is logged";
     EXPECT_FALSE(rig.panel->Busy);

@@ -1,0 +1,60 @@
+#include "camera/ui/uProgress.h"
+
+#include <QEvent>
+#include <algorithm>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace lumivo::camera {
+
+TfrmProgress::TfrmProgress(QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+{
+    setFixedSize(376, 39);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    pnlProgress = new QFrame(this);
+    pnlProgress->setFrameShape(QFrame::Panel);
+    pnlProgress->setFrameShadow(QFrame::Raised);
+    outer->addWidget(pnlProgress);
+    auto* inner = new QVBoxLayout(pnlProgress);
+    inner->setContentsMargins(6, 2, 6, 3);
+    inner->setSpacing(1);
+    Label1 = new QLabel(tr("Capturing image"), pnlProgress);
+    pbScan = new QProgressBar(pnlProgress);
+    pbScan->setRange(0, 5);
+    pbScan->setTextVisible(false);
+    pbScan->setFixedHeight(12);
+    inner->addWidget(Label1);
+    inner->addWidget(pbScan);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->geometry().center() - rect().center());
+}
+
+void TfrmProgress::StepIt()
+{
+    pbScan->setValue(std::min(pbScan->value() + 1, pbScan->maximum()));
+    pbScan->repaint();
+}
+
+void TfrmProgress::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    pbScan->setValue(0);
+}
+
+// Losing activation while shown brings the window to the front again, so it stays above the panel.
+void TfrmProgress::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isVisible() && !isActiveWindow()) {
+        raise();
+        activateWindow();
+    }
+}
+
+} // namespace lumivo::camera

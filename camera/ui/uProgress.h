@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QWidget>
+
+class QFrame;
+class QLabel;
+class QProgressBar;
+
+namespace lumivo::camera {
+
+// The small borderless progress window of a capture and of a profile application. Created once at
+// start-up; shown only while one of them runs, and kept above the camera panel meanwhile.
+class TfrmProgress : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TfrmProgress(QWidget* parent = nullptr);
+
+    QFrame* pnlProgress = nullptr;
+    QLabel* Label1 = nullptr;      // replaced by the caller before showing
+    QProgressBar* pbScan = nullptr;
+
+    // Advances pbScan by one step (it stops at its maximum) and repaints it.
+    void StepIt();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+};
+
+} // namespace lumivo::camera

@@ -1,0 +1,87 @@
+#pragma once
+
+// A camera panel over a virtual camera for the panel's tests.
+#include "camera/core/VirtualCamera.h"
+#include "camera/ui/uVeluraControl.h"
+#include "config/core/uOptions.h"
+#include "platform/core/ProgramMessage.h"
+#include "tests/support/TempHome.h"
+
+#include <QStringList>
+#include <QWidget>
+#include <gtest/gtest.h>
+#include <functional>
+#include <memory>
+
+// Readable QString output in failure messages.
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+QT_END_NAMESPACE
+
+namespace lumivo::camera {
+
+inline const QString kNotFound = QStringLiteral(
+    "Kamera nebyla nalezena.\n\r1. Ujistěte se, že je kamera zapnuta, propojena kabelem s počítačem a přepnuta do "
+    "režimu pro ovlávání z PC.\n\r2. Pokračujte tlačítkem Připojit.");
+inline const QString kLost = QStringLiteral("Kamera byla odpojena.");
+
+// A panel over a virtual camera, with its own home folder, options and message recorder.
+struct PanelRig {
+    test::TTempHome home;
+    TRecordingPresenter messages;
+    TScopedPresenter scope{&messages};
+    VirtualCamera* camera = nullptr;
+    std::unique_ptr<TfrmVeluraControl> panel;
+
+    // makeCamera, when given, makes the camera (a virtual camera with a changed behaviour).
+    using TMakeCamera = std::function<std::unique_ptr<VirtualCamera>(TVirtualCameraConfig, std::function<int()>)>;
+
+    explicit PanelRig(const QString& faults = QString(), int cameraType = 0, QStringList args = {},
+                      TMakeCamera makeCamera = {}, int profile = 1)
+    {
+        config::Options = new config::TOptions();
+        config::Options->CameraType = cameraType;
+        config::Options->Profile = profile;
+        panel = std::make_unique<TfrmVeluraControl>(args, [this, faults, makeCamera]() -> std::unique_ptr<ZephLibrary> {
+            auto model = [] { return config::Options->CameraType; };
+            auto config = TVirtualCameraConfig::FromString(faults);
+            std::unique_ptr<VirtualCamera> owned =
+                makeCamera ? makeCamera(config, model) : std::make_unique<VirtualCamera>(config, model);
+            camera = owned.get();
+            return owned;
+        });
+    }
+    ~PanelRig()
+    {
+        panel.reset();
+        delete config::Options;
+        config::Options = nullptr;
+    }
+
+    // Shows the panel (which connects) and forgets the calls made so far.
+    void Connect()
+    {
+        panel->show();
+        ASSERT_TRUE(panel->Connected);
+        camera->ClearCalls();
+    }
+
+    QList<QWidget*> Tagged(int tag) const
+    {
+        QList<QWidget*> result;
+        for (QWidget* w : panel->findChildren<QWidget*>())
+            if (TfrmVeluraControl::TagOf(w) == tag)
+                result << w;
+        return result;
+    }
+
+    QStringList MessageTexts() const
+    {
+        QStringList texts;
+        for (const auto& m : messages.Messages)
+            texts << m.Text;
+        return texts;
+    }
+};
+
+} // namespace lumivo::camera
