@@ -27,6 +27,7 @@ namespace {
 constexpr int kMaxJpegSide = 65500;
 // A decoded picture above this many pixels (about 1.6 GB of rows) is refused before allocating.
 constexpr std::uint64_t kMaxDecodedPixels = std::uint64_t(1) << 29;
+constexpr long kMaxLibraryMemory = 1L << 30;
 
 struct ErrorManager {
     jpeg_error_mgr pub;
@@ -80,6 +81,9 @@ bool StartDecoding(Decoder& d, const std::uint8_t* data, std::size_t size)
     d.cinfo.err = &d.err.pub;
     jpeg_create_decompress(&d.cinfo);
     d.created = true;
+    // The library's own working memory (a progressive picture keeps all its coefficients) is capped,
+    // so a small file cannot make it commit gigabytes; 1 GB holds a 170-megapixel progressive picture.
+    d.cinfo.mem->max_memory_to_use = kMaxLibraryMemory;
     jpeg_mem_src(&d.cinfo, data, static_cast<unsigned long>(size));
     jpeg_read_header(&d.cinfo, TRUE);
     if (d.cinfo.jpeg_color_space == JCS_CMYK || d.cinfo.jpeg_color_space == JCS_YCCK) {
@@ -250,12 +254,14 @@ QImage DecodeJpeg(const std::uint8_t* data, std::size_t size)
     Decoder d;
     InitErrors(d.err);
     DecoderGuard guard{d};
-    // Tables and frame are checked by starting the decompression before the picture is allocated.
-    if (!StartDecoding(d, data, size) || !BeginOutput(d))
+    if (!StartDecoding(d, data, size))
         Fail(d);
     const std::uint64_t pixels = std::uint64_t(d.cinfo.output_width) * d.cinfo.output_height;
     if (d.cinfo.output_width == 0 || d.cinfo.output_height == 0 || pixels > kMaxDecodedPixels)
         throw EJpegError("JPEG: Picture too large");
+    // Tables and frame are checked by starting the decompression before the picture is allocated.
+    if (!BeginOutput(d))
+        Fail(d);
     QImage picture = AllocatePicture(int(d.cinfo.output_width), int(d.cinfo.output_height));
     std::vector<std::uint8_t> cmykRow(d.cmyk ? std::size_t(d.cinfo.output_width) * 4 : 0);
     if (!ReadRows(d, picture.bits(), picture.bytesPerLine(), cmykRow.data()))
