@@ -135,6 +135,22 @@ TEST(JpegCodec, BrokenInputRaisesAClearErrorAndNoPicture)
     // Zero bytes in the middle of the entropy-coded data followed by a premature marker.
     damagedScan.truncate(good.size() / 2);
     damagedScan.append("\xFF\xD9", 2);
+    // A frame header declaring 65000 x 65000 pixels: refused before anything is allocated.
+    QByteArray huge = good;
+    const qsizetype sof = huge.indexOf(QByteArray("\xFF\xC0", 2));
+    ASSERT_GT(sof, 0);
+    huge.replace(sof + 5, 4, QByteArray("\xFD\xE8\xFD\xE8", 4));
+    EXPECT_THROW(
+        {
+            try {
+                DecodeJpeg(huge);
+            } catch (const EJpegError& e) {
+                EXPECT_EQ(e.text(), "JPEG: Picture too large");
+                throw;
+            }
+        },
+        EJpegError);
+
     const struct {
         const char* name;
         QByteArray bytes;
