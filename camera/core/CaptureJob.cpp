@@ -1,0 +1,156 @@
+#include "camera/core/CaptureJob.h"
+
+#include "camera/core/CaptureSequence.h"
+#include "platform/core/Error.h"
+
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QThread>
+#include <algorithm>
+#include <cmath>
+
+namespace lumivo::camera {
+namespace {
+
+QString Plain(QString text) { return text.replace(QStringLiteral("\n\r"), QStringLiteral("\n")); }
+
+QString NotFoundMessage()
+{
+    return QStringLiteral("Kamera nebyla nalezena.\n1. Ujistěte se, že je kamera zapnuta, propojena kabelem s "
+                          "počítačem a přepnuta do režimu pro ovlávání z PC.\n2. Pokračujte tlačítkem Připojit.");
+}
+
+// A failure of the camera, as opposed to one of the output file.
+class ECameraLost : public lumivo::Error {
+public:
+    ECameraLost() : lumivo::Error(CameraLostMessage()) {}
+};
+
+template <typename F> auto OnCamera(F&& call)
+{
+    try {
+        return call();
+    } catch (const std::exception&) {
+        throw ECameraLost();
+    }
+}
+
+void WriteWhole(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw lumivo::Error(QStringLiteral("Soubor \"%1\" nelze zapsat: %2").arg(path, file.errorString()));
+}
+
+} // namespace
+
+QString CaptureFileName(const QString& output, int index, int count, bool tiff)
+{
+    const QFileInfo info(output);
+    const QString name = info.fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    QString stem = output.left(output.size() - name.size()) + (dot > 0 ? name.left(dot) : name);
+    if (count > 1) {
+        const int width = std::max(4, static_cast<int>(QString::number(count).size()));
+        stem += QStringLiteral("-%1").arg(index + 1, width, 10, QLatin1Char('0'));
+    }
+    return stem + (tiff ? QStringLiteral(".tif") : QStringLiteral(".jpg"));
+}
+
+void RunCaptureJob(TZephDLL& lib, const config::TProfile& profile, const TCaptureJob& job,
+                   const std::function<void(const TSavedPicture&)>& onSaved,
+                   const std::function<void(const QString&)>& onWarning)
+{
+    int cameras = 0;
+    try {
+        cameras = lib.GetCameraCount();
+    } catch (const std::exception&) {
+        cameras = 0;
+    }
+    if (cameras <= 0)
+        throw lumivo::Error(NotFoundMessage());
+    int initialZoom = 0;
+    try {
+        lib.Connect();
+        initialZoom = lib.GetPropOpticalZoom();
+        lib.SetPropIsoSpeed(0);
+    } catch (const std::exception&) {
+        try {
+            lib.SetPropOpticalZoom(initialZoom);
+            lib.DisConnect();
+        } catch (const std::exception&) {
+        }
+        throw lumivo::Error(NotFoundMessage());
+    }
+
+    const auto disconnect = [&lib, initialZoom](bool orderly) {
+        try {
+            if (orderly)
+                lib.SetLcdMode(1);
+            lib.SetPropOpticalZoom(initialZoom);
+            lib.DisConnect();
+        } catch (const std::exception&) {
+        }
+    };
+    try {
+        TDirectSettings settings(lib, job.CameraType);
+        int remain = 0;
+        int picCount = 0;
+        settings.RefreshCardState(remain, picCount);
+        const bool applied = OnCamera([&] { return ApplyProfileSettings(lib, profile, job.CameraType, settings); });
+        if (!settings.Warnings.isEmpty() && onWarning)
+            onWarning(settings.Warnings.trimmed());
+        if (!applied)
+            throw ECameraLost();
+        if (job.Quality) {
+            settings.SelectResolution(*job.Quality);
+            if (settings.Lost)
+                throw ECameraLost();
+        }
+
+        QBuffer stream;
+        stream.open(QIODevice::ReadWrite);
+        QElapsedTimer clock;
+        for (int index = 0; index < job.Count; ++index) {
+            if (index > 0) {
+                const qint64 due = static_cast<qint64>(std::llround(job.IntervalSeconds * 1000.0 * index));
+                const qint64 wait = due - clock.elapsed();
+                if (wait > 0)
+                    QThread::msleep(static_cast<unsigned long>(wait));
+            } else {
+                clock.start();
+            }
+            settings.RefreshCardState(remain, picCount);
+            if (settings.Lost)
+                throw ECameraLost();
+            if (remain == 0)
+                throw lumivo::Error(Plain(CardFullMessage()));
+            // The camera's monitor goes off for the picture, as the panel switches it off.
+            OnCamera([&] { lib.SetLcdMode(1); });
+            const std::optional<TDownloadedPicture> picture = OnCamera(
+                [&] { return CaptureAndDownload(lib, job.CameraType, job.PicOnCard, settings.PicCount, stream, settings); });
+            if (settings.Lost)
+                throw ECameraLost();
+            if (!picture)
+                throw lumivo::Error(QStringLiteral("Fotoaparát nepředal žádný obrázek."));
+            TSavedPicture saved;
+            saved.CameraFileName = picture->CameraFileName;
+            saved.Size = stream.size();
+            saved.Path = CaptureFileName(job.Output, index, job.Count, picture->Tiff);
+            WriteWhole(saved.Path, stream.data());
+            if (onSaved)
+                onSaved(saved);
+        }
+    } catch (const ECameraLost&) {
+        disconnect(false);
+        throw;
+    } catch (...) {
+        disconnect(true);
+        throw;
+    }
+    disconnect(true);
+}
+
+} // namespace lumivo::camera

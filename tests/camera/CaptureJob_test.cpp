@@ -1,0 +1,175 @@
+// Pictures taken without the panel: what lumivo-cli capture runs.
+#include "camera/core/CaptureJob.h"
+#include "camera/core/CaptureSequence.h"
+#include "camera/core/VirtualCamera.h"
+#include "tests/support/TempHome.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace lumivo::camera {
+namespace {
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A wrapped virtual camera of a type, and the job's results.
+struct JobRig {
+    test::TTempHome home;
+    VirtualCamera* camera = nullptr;
+    std::unique_ptr<TZephDLL> lib;
+    std::vector<TSavedPicture> saved;
+    QStringList warnings;
+
+    explicit JobRig(int type = 0, const QString& faults = QString())
+    {
+        auto owned = std::make_unique<VirtualCamera>(TVirtualCameraConfig::FromString(faults), [type] { return type; });
+        camera = owned.get();
+        lib = std::make_unique<TZephDLL>(std::move(owned));
+    }
+
+    void Run(TCaptureJob job, int slot = 1)
+    {
+        const config::TProfile profile(config::kSlotKinds[static_cast<size_t>(slot)]);
+        RunCaptureJob(*lib, profile, job, [this](const TSavedPicture& s) { saved.push_back(s); },
+                      [this](const QString& w) { warnings << w; });
+    }
+
+    QByteArray ShownPicture(int number)
+    {
+        camera->SetPropCurrentPicture(0, number);
+        QByteArray bytes(camera->GetPropPicSize(0), '\0');
+        camera->GetPicture(0, static_cast<int>(bytes.size()), reinterpret_cast<std::uint8_t*>(bytes.data()), nullptr, nullptr);
+        return bytes;
+    }
+};
+
+TEST(CaptureJob, WritesTheCamerasBytesUnderTheExtensionOfTheBytes)
+{
+    struct Case {
+        int type;
+        bool picOnCard;
+        std::optional<int> quality;
+        const char* output;
+        const char* written;
+        const char* magic;
+    };
+    const Case cases[] = {{0, false, std::nullopt, "shot.tif", "shot.jpg", "\xFF\xD8"},
+                          {0, true, qTIFF, "shot.jpg", "shot.tif", "II"},
+                          {6, true, qSQ2, "shot", "shot.jpg", "\xFF\xD8"},
+                          {2, false, qHQ, "a.b/shot.x", "a.b/shot.jpg", "\xFF\xD8"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output);
+        JobRig rig(c.type);
+        QDir(rig.home.path()).mkpath("a.b");
+        TCaptureJob job;
+        job.Output = rig.home.file(c.output);
+        job.CameraType = c.type;
+        job.PicOnCard = c.picOnCard;
+        job.Quality = c.quality;
+        rig.Run(job);
+        ASSERT_EQ(rig.saved.size(), 1u);
+        const TSavedPicture& s = rig.saved[0];
+        EXPECT_EQ(s.Path, rig.home.file(c.written));
+        const QByteArray bytes = ReadFile(s.Path);
+        EXPECT_TRUE(bytes.startsWith(c.magic));
+        EXPECT_EQ(s.Size, bytes.size());
+        EXPECT_EQ(rig.camera->CallTexts().last(), "DisConnect(0)");
+        EXPECT_FALSE(rig.camera->IsConnected());
+        // What the camera reports for that picture: the newest on the card, or the one in its memory.
+        const bool onCard = c.picOnCard || c.type == 2;
+        rig.camera->Connect(0);
+        const QByteArray expected = onCard ? rig.camera->Card().back().Bytes : rig.ShownPicture(1);
+        EXPECT_EQ(bytes, expected);
+        EXPECT_EQ(s.CameraFileName, onCard ? rig.camera->Card().back().Name : QByteArray("P1010001.JPG"));
+        EXPECT_TRUE(rig.warnings.isEmpty());
+    }
+}
+
+TEST(CaptureJob, ASeriesNumbersItsFiles)
+{
+    JobRig rig;
+    TCaptureJob job;
+    job.Output = rig.home.file("lapse.jpg");
+    job.PicOnCard = true;
+    job.Count = 3;
+    job.IntervalSeconds = 0.05;
+    rig.Run(job, 2);
+    ASSERT_EQ(rig.saved.size(), 3u);
+    ASSERT_EQ(rig.camera->Card().size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(rig.saved[i].Path, rig.home.file(QStringLiteral("lapse-000%1.jpg").arg(i + 1)));
+        EXPECT_EQ(rig.saved[i].CameraFileName, QStringLiteral("P101000%1.JPG").arg(i + 1).toLatin1());
+        EXPECT_EQ(ReadFile(rig.saved[i].Path), rig.camera->Card()[static_cast<size_t>(i)].Bytes);
+    }
+    EXPECT_EQ(rig.camera->CallTexts().count("Capture(0, 0)"), 4) << "the profile's test shot and three pictures";
+}
+
+TEST(CaptureJob, FileNames)
+{
+    EXPECT_EQ(CaptureFileName("x/pic.jpeg", 0, 1, false), "x/pic.jpg");
+    EXPECT_EQ(CaptureFileName("x.d/pic", 0, 1, true), "x.d/pic.tif");
+    EXPECT_EQ(CaptureFileName(".hidden", 0, 1, false), ".hidden.jpg");
+    EXPECT_EQ(CaptureFileName("pic.jpg", 11, 12, false), "pic-0012.jpg");
+    EXPECT_EQ(CaptureFileName("pic.jpg", 6, 12000, true), "pic-00007.tif");
+}
+
+TEST(CaptureJob, FailuresGiveTheProgramsMessageAndWriteNothing)
+{
+    struct Case {
+        const char* name;
+        QString faults;
+        QString message;
+        bool unwritable;
+        const char* failing = ""; // the call the camera failed, before the attempt to restore the zoom
+    };
+    const QString lost = QStringLiteral("Kamera byla odpojena.");
+    const Case cases[] = {
+        {"no camera", "cameras=0",
+         QStringLiteral("Kamera nebyla nalezena.\n1. Ujistěte se, že je kamera zapnuta, propojena kabelem s počítačem a "
+                        "přepnuta do režimu pro ovlávání z PC.\n2. Pokračujte tlačítkem Připojit."),
+         false},
+        {"unplugged at the probe", "unplug_after=3", "", false, "GetPropOpticalZoom"},
+        {"unplugged in the profile", "unplug_after=8", lost, false, "SetPropMetering"},
+        {"unplugged at the test shot", "unplug_after=22", lost, false, "Capture"},
+        {"unplugged in the download", "unplug_after=48", lost, false, "GetPicture"},
+        {"card full", "card_full", QStringLiteral("Paměťová karta je plná\nUvolněte místo pro další snímání."), false},
+        {"output folder missing", "", "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        JobRig rig(0, c.faults);
+        TCaptureJob job;
+        job.Output = rig.home.file(c.unwritable ? "missing/pic.jpg" : "pic.jpg");
+        try {
+            rig.Run(job);
+            ADD_FAILURE() << "no error";
+        } catch (const lumivo::Error& e) {
+            if (QString(c.name) == "unplugged at the probe")
+                EXPECT_TRUE(e.text().startsWith("Kamera nebyla nalezena."));
+            else if (c.unwritable)
+                EXPECT_TRUE(e.text().startsWith(QStringLiteral("Soubor \"%1\" nelze zapsat").arg(job.Output))) << e.text().toStdString();
+            else
+                EXPECT_EQ(e.text(), c.message);
+        }
+        if (c.failing[0]) {
+            EXPECT_TRUE(rig.camera->CallTexts().at(rig.camera->CallTexts().size() - 2).startsWith(c.failing))
+                << rig.camera->CallTexts().join(' ').toStdString();
+        }
+        EXPECT_TRUE(rig.saved.empty());
+        EXPECT_FALSE(QFile::exists(rig.home.file("pic.jpg")));
+        EXPECT_EQ(QDir(rig.home.path()).entryList({"*.jpg", "*.tif"}, QDir::Files), QStringList());
+        if (c.unwritable || QString(c.name) == "card full") {
+            EXPECT_EQ(rig.camera->CallTexts().last(), "DisConnect(0)") << "an orderly disconnection";
+            EXPECT_FALSE(rig.camera->IsConnected());
+        }
+    }
+}
+
+} // namespace
+} // namespace lumivo::camera

@@ -1,0 +1,112 @@
+// lumivo-cli capture, run as the built program over the virtual camera.
+#include "tests/support/TempHome.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+namespace lumivo {
+namespace {
+
+struct TRun {
+    int ExitCode = -1;
+    QString Out;
+    QString Err;
+};
+
+TRun RunCapture(const test::TTempHome& home, const QStringList& args, const QString& faults = QString())
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("LUMIVO_HOME", home.path());
+    environment.insert("LUMIVO_VIRTUAL_CAMERA", faults);
+    environment.remove("LUMIVO_CAMERA");
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(LUMIVO_CLI_PATH), QStringList{"capture"} + args);
+    EXPECT_TRUE(process.waitForFinished(120000));
+    TRun run;
+    run.ExitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.Out = QString::fromUtf8(process.readAllStandardOutput());
+    run.Err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+QStringList Pictures(const test::TTempHome& home)
+{
+    return QDir(home.path()).entryList({"*.jpg", "*.tif"}, QDir::Files, QDir::Name);
+}
+
+TEST(CliCapture, WritesThePictureAndReportsTheCameraFileAndSize)
+{
+    test::TTempHome home;
+    const TRun run = RunCapture(home, {home.file("pic.jpeg"), "--camera", "virtual", "--profile", "2"});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+    const QStringList fields = run.Out.trimmed().split('\t');
+    ASSERT_EQ(fields.size(), 3) << run.Out.toStdString();
+    EXPECT_EQ(fields[0], "P1010001.JPG");
+    EXPECT_EQ(fields[2], home.file("pic.jpg"));
+    const QByteArray bytes = home.read("pic.jpg");
+    EXPECT_EQ(QString::number(bytes.size()), fields[1]);
+    EXPECT_TRUE(bytes.startsWith("\xFF\xD8"));
+    EXPECT_EQ(Pictures(home), QStringList{"pic.jpg"});
+}
+
+TEST(CliCapture, ASeriesOfTiffPictures)
+{
+    test::TTempHome home;
+    const TRun run = RunCapture(home, {home.file("lapse"), "--quality", "tiff", "--camera-type", "3", "--count", "2",
+                                       "--interval", "0.1"});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+    const QStringList lines = run.Out.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].endsWith(home.file("lapse-0001.tif")));
+    EXPECT_TRUE(lines[1].endsWith(home.file("lapse-0002.tif")));
+    EXPECT_EQ(Pictures(home), (QStringList{"lapse-0001.tif", "lapse-0002.tif"}));
+    EXPECT_TRUE(home.read("lapse-0002.tif").startsWith("II"));
+}
+
+TEST(CliCapture, CameraFailuresExitWithTheProgramsMessage)
+{
+    struct Case {
+        const char* faults;
+        const char* message;
+    };
+    const Case cases[] = {{"cameras=0", "Kamera nebyla nalezena.\n1. Ujistěte se"},
+                          {"unplug_after=40", "Kamera byla odpojena.\n"},
+                          {"init_fails", "Není zaregistrována komponenta pro snímání z fotoaparátu\n"},
+                          {"card_full", "Paměťová karta je plná\nUvolněte místo pro další snímání.\n"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.faults);
+        test::TTempHome home;
+        const TRun run = RunCapture(home, {home.file("pic.jpg")}, c.faults);
+        EXPECT_EQ(run.ExitCode, 1);
+        EXPECT_TRUE(run.Err.contains(QString::fromUtf8(c.message))) << run.Err.toStdString();
+        EXPECT_TRUE(run.Out.isEmpty());
+        EXPECT_TRUE(Pictures(home).isEmpty());
+    }
+}
+
+TEST(CliCapture, BadArgumentsShowTheUsage)
+{
+    test::TTempHome home;
+    const QStringList bad[] = {{},
+                               {"a.jpg", "b.jpg"},
+                               {"a.jpg", "--profile", "4"},
+                               {"a.jpg", "--quality", "RAW"},
+                               {"a.jpg", "--count", "0"},
+                               {"a.jpg", "--interval", "-1"},
+                               {"a.jpg", "--camera-type", "8"},
+                               {"a.jpg", "--count"},
+                               {"a.jpg", "--flash", "1"}};
+    for (const QStringList& args : bad) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        const TRun run = RunCapture(home, args);
+        EXPECT_EQ(run.ExitCode, 2);
+        EXPECT_TRUE(run.Err.startsWith("Použití: lumivo-cli capture")) << run.Err.toStdString();
+    }
+    EXPECT_TRUE(Pictures(home).isEmpty());
+}
+
+} // namespace
+} // namespace lumivo
