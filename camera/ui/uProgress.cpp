@@ -37,8 +37,8 @@ TfrmProgress::TfrmProgress(QWidget* parent)
 
 void TfrmProgress::StepIt()
 {
+    // A step of a few-step bar makes the bar repaint itself at once: no second painting here.
     pbScan->setValue(std::min(pbScan->value() + 1, pbScan->maximum()));
-    pbScan->repaint();
 }
 
 void TfrmProgress::showEvent(QShowEvent* event)

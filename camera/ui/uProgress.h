@@ -20,7 +20,7 @@ public:
     QLabel* Label1 = nullptr;      // replaced by the caller before showing
     QProgressBar* pbScan = nullptr;
 
-    // Advances pbScan by one step (it stops at its maximum) and repaints it.
+    // Advances pbScan by one step (it stops at its maximum); the bar repaints at once.
     void StepIt();
 
 protected:

@@ -156,8 +156,8 @@ void TfrmVeluraControl::HideProgress()
 void TfrmVeluraControl::StepProgress()
 {
     if (FullscreenMode()) {
+        // The bar repaints itself at once for a step of this size.
         pbFullscreen->setValue(std::min(pbFullscreen->value() + 1, pbFullscreen->maximum()));
-        pbFullscreen->repaint();
     } else {
         Progress().StepIt();
     }
@@ -178,8 +178,11 @@ void TfrmVeluraControl::acCaptureExecute() { CapturePicture(); }
 
 void TfrmVeluraControl::CapturePicture()
 {
-    if (!Connected)
+    // Ctrl+Enter stays live while the message loop runs between the steps: a second capture, or one
+    // in the middle of a profile, would interleave its camera commands with the running ones.
+    if (!Connected || m_capturing || ApplyingProfile)
         return;
+    m_capturing = true;
     Busy = true;
     const bool lcdWasOn = acLCD->isChecked();
     const bool wasModified = ProfileModified;
@@ -232,6 +235,7 @@ void TfrmVeluraControl::CapturePicture()
     }
     HideProgress();
     Busy = false;
+    m_capturing = false;
 }
 
 void TfrmVeluraControl::acDeleteCardExecute()

@@ -255,6 +255,7 @@ private:
     QList<QWidget*> m_controls; // every control of the form, in creation order
     TLibraryFactory m_factory;
     std::unique_ptr<TfrmProgress> m_ownProgress;
+    bool m_capturing = false;
 };
 
 } // namespace lumivo::camera

@@ -198,6 +198,44 @@ TEST(VeluraCapture, ATiffPictureKeepsItsBytesAndGetsTheTifName)
     EXPECT_TRUE(rig.panel->ProfileModified);
 }
 
+TEST(VeluraCapture, NoSecondCaptureWhileOneOrAProfileRuns)
+{
+    PanelRig rig;
+    rig.Connect();
+    int handedOver = 0;
+    rig.panel->OnPictureCaptured = [&](QObject*) {
+        ++handedOver;
+        rig.panel->acCapture2->trigger(); // Ctrl+Enter while the message loop runs
+    };
+    rig.panel->CapturePicture();
+    EXPECT_EQ(handedOver, 1);
+    EXPECT_EQ(rig.camera->CallTexts().count("Capture(0, 0)"), 1);
+
+    rig.camera->ClearCalls();
+    rig.panel->ApplyingProfile = true;
+    rig.panel->CapturePicture();
+    EXPECT_TRUE(rig.camera->CallTexts().isEmpty());
+    rig.panel->ApplyingProfile = false;
+    rig.panel->acCapture2->trigger();
+    EXPECT_EQ(handedOver, 2) << "the next capture runs";
+}
+
+TEST(VeluraCapture, TheProgressWindow)
+{
+    TfrmProgress progress;
+    EXPECT_TRUE(progress.windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_EQ(progress.size(), QSize(376, 39));
+    EXPECT_EQ(progress.Label1->text(), "Capturing image");
+    EXPECT_EQ(progress.pbScan->maximum(), 5);
+    progress.pbScan->setValue(3);
+    progress.show();
+    EXPECT_EQ(progress.pbScan->value(), 0) << "showing starts the bar again";
+    for (int i = 0; i < 7; ++i)
+        progress.StepIt();
+    EXPECT_EQ(progress.pbScan->value(), 5) << "the bar stops at its maximum";
+    progress.close();
+}
+
 TEST(VeluraCapture, TheExtensionRule)
 {
     const struct {
