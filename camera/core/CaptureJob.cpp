@@ -63,6 +63,10 @@ void RunCaptureJob(TZephDLL& lib, const config::TProfile& profile, const TCaptur
                    const std::function<void(const TSavedPicture&)>& onSaved,
                    const std::function<void(const QString&)>& onWarning)
 {
+    // A folder that is not there is found before a picture is taken for nothing.
+    const QString folder = QFileInfo(job.Output).absolutePath();
+    if (!QFileInfo(folder).isDir())
+        throw lumivo::Error(QStringLiteral("Složka \"%1\" neexistuje.").arg(folder));
     int cameras = 0;
     try {
         cameras = lib.GetCameraCount();

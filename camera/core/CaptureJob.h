@@ -34,8 +34,9 @@ QString CaptureFileName(const QString& output, int index, int count, bool tiff);
 // Connects the camera, applies the profile, takes the pictures and writes each one whole (or not at
 // all), reporting it through onSaved; warnings the panel would show go to onWarning. Disconnects at
 // the end in every case. A camera that is missing raises the panel's not-found message, any failure of
-// the camera "Kamera byla odpojena.", a full card the card-full warning, a file that cannot be written
-// its own message; all as lumivo::Error, with line breaks as plain "\n".
+// the camera "Kamera byla odpojena.", a full card the card-full warning, an output folder that does not
+// exist (checked before the camera is touched) or a file that cannot be written its own message; all as
+// lumivo::Error, with line breaks as plain "\n".
 void RunCaptureJob(TZephDLL& lib, const config::TProfile& profile, const TCaptureJob& job,
                    const std::function<void(const TSavedPicture&)>& onSaved,
                    const std::function<void(const QString&)>& onWarning = {});

@@ -139,13 +139,29 @@ TEST(CaptureJob, FailuresGiveTheProgramsMessageAndWriteNothing)
         {"unplugged at the test shot", "unplug_after=22", lost, false, "Capture"},
         {"unplugged in the download", "unplug_after=48", lost, false, "GetPicture"},
         {"card full", "card_full", QStringLiteral("Paměťová karta je plná\nUvolněte místo pro další snímání."), false},
-        {"output folder missing", "", "", true},
+        {"output name taken by a folder", "", "", true},
     };
+    {
+        // The folder is checked before the camera is touched.
+        JobRig rig;
+        TCaptureJob job;
+        job.Output = rig.home.file("missing/pic.jpg");
+        try {
+            rig.Run(job);
+            ADD_FAILURE() << "no error";
+        } catch (const lumivo::Error& e) {
+            EXPECT_EQ(e.text(), QStringLiteral("Složka \"%1\" neexistuje.").arg(rig.home.file("missing")));
+        }
+        EXPECT_EQ(rig.camera->CallTexts(), QStringList{"InitControl()"});
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         JobRig rig(0, c.faults);
         TCaptureJob job;
-        job.Output = rig.home.file(c.unwritable ? "missing/pic.jpg" : "pic.jpg");
+        // A folder that exists but refuses the file: its name is taken by a folder.
+        if (c.unwritable)
+            QDir(rig.home.path()).mkpath("pic.jpg");
+        job.Output = rig.home.file("pic.jpg");
         try {
             rig.Run(job);
             ADD_FAILURE() << "no error";
@@ -162,7 +178,7 @@ TEST(CaptureJob, FailuresGiveTheProgramsMessageAndWriteNothing)
                 << rig.camera->CallTexts().join(' ').toStdString();
         }
         EXPECT_TRUE(rig.saved.empty());
-        EXPECT_FALSE(QFile::exists(rig.home.file("pic.jpg")));
+        EXPECT_EQ(QFile::exists(rig.home.file("pic.jpg")), c.unwritable);
         EXPECT_EQ(QDir(rig.home.path()).entryList({"*.jpg", "*.tif"}, QDir::Files), QStringList());
         if (c.unwritable || QString(c.name) == "card full") {
             EXPECT_EQ(rig.camera->CallTexts().last(), "DisConnect(0)") << "an orderly disconnection";
