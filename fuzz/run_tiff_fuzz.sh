@@ -16,7 +16,8 @@ flags=(-std=c++20 -g -O1 -fPIC -fno-omit-frame-pointer -ffp-contract=off
        -I"$root" $(pkg-config --cflags Qt6Core Qt6Gui))
 libs=($(pkg-config --libs Qt6Core Qt6Gui) -ljpeg)
 sources=("$root/formats/core/gfx_tiff.cpp" "$root/formats/core/gfx_compression.cpp"
-         "$root/formats/core/PictureBuffer.cpp" "$root/formats/core/JpegCodec.cpp")
+         "$root/formats/core/PictureBuffer.cpp" "$root/formats/core/JpegCodec.cpp"
+         "$root/formats/core/PixelSwap.cpp")
 binary="$work/${target}_fuzz"
 clang++ "${flags[@]}" "$root/fuzz/${target}_fuzz.cpp" "${sources[@]}" "${libs[@]}" -o "$binary"
 

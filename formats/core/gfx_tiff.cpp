@@ -1,6 +1,7 @@
 #include "formats/core/gfx_tiff.h"
 
 #include "formats/core/PictureBuffer.h"
+#include "formats/core/PixelSwap.h"
 #include "formats/core/gfx_compression.h"
 #include "platform/core/Rounding.h"
 
@@ -11,9 +12,6 @@
 #include <algorithm>
 #include <cstring>
 
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
 
 namespace lumivo::formats {
 
@@ -68,53 +66,6 @@ std::size_t ValueSize(std::uint16_t type)
 }
 
 std::uint8_t Clamp255(long long v) { return std::uint8_t(std::clamp(v, 0LL, 255LL)); }
-
-// Red-green-blue rows to blue-green-red, 8-bit samples, 3 per pixel.
-void SwapRgbPlain(const std::uint8_t* s, std::uint8_t* d, int width)
-{
-    for (int x = 0; x < width; ++x, s += 3, d += 3) {
-        const std::uint8_t r = s[0];
-        d[0] = s[2];
-        d[1] = s[1];
-        d[2] = r;
-    }
-}
-
-#if defined(__x86_64__)
-// Five pixels per shuffle; the sixteenth byte written is rewritten by the next step, so both rows
-// need one pixel more than the five in hand. The sixteenth byte is written back unchanged, so the
-// swap also works in place (s == d).
-__attribute__((target("ssse3"))) void SwapRgbSsse3(const std::uint8_t* s, std::uint8_t* d, int width)
-{
-    const __m128i mask = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15);
-    int x = 0;
-    if (width >= 6) {
-        // The next block is loaded before the current one is stored: in place, a load overlapping the
-        // store just made would stall on it.
-        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
-        for (; x + 11 <= width; x += 5, s += 15, d += 15) {
-            const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 15));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_shuffle_epi8(v, mask));
-            v = next;
-        }
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_shuffle_epi8(v, mask));
-        x += 5, s += 15, d += 15;
-    }
-    SwapRgbPlain(s, d, width - x);
-}
-#endif
-
-void SwapRgb(const std::uint8_t* s, std::uint8_t* d, int width)
-{
-#if defined(__x86_64__)
-    static const bool ssse3 = __builtin_cpu_supports("ssse3");
-    if (ssse3) {
-        SwapRgbSsse3(s, d, width);
-        return;
-    }
-#endif
-    SwapRgbPlain(s, d, width);
-}
 
 } // namespace
 
@@ -485,7 +436,7 @@ void TTIFFFile::DecodeStrips(int width, int height, int bitsPerSample, int sampl
         case TPixelKind::pkRGB:
         case TPixelKind::pkRGBExtra:
             if (step == 3) {
-                SwapRgb(s, d, width);
+                RgbToBgr(s, d, width);
                 break;
             }
             for (int x = 0; x < width; ++x, s += step, d += 3) {
@@ -579,7 +530,7 @@ void TTIFFFile::DecodeStrips(int width, int height, int bitsPerSample, int sampl
                     undo(row);
                 if (inPlace) {
                     if (p.PixelKind != TPixelKind::pkCopyRows)
-                        SwapRgb(row, row, width);
+                        RgbToBgr(row, row, width);
                     std::memset(row + used, 0, std::size_t(pitch) - used);
                 } else {
                     convertRow(row, r + done);
