@@ -12,7 +12,13 @@
 #include "platform/core/WindowSocket.h"
 #include "platform/ui/uAuxUtils.h"
 #include "workspace/ui/AppWindows.h"
+#include "workspace/ui/uInfo.h"
 #include "workspace/ui/uMain.h"
+#include "camera/ui/uProgress.h"
+#include "camera/ui/uVeluraControl.h"
+#include "formats/ui/uCompress.h"
+#include "imaging/ui/uAdjust.h"
+#include "imaging/ui/uResize.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -77,12 +83,23 @@ int LumivoMain(QStringList arguments, const TStartupHooks& hooks, TStartOutcome*
     // Every window once, for the whole run, in this order; the main window first, the camera panel last.
     workspace::TAppWindows& windows = workspace::AppWindows();
     std::vector<std::unique_ptr<QWidget>> owned;
-    auto* frmTwain = new workspace::TfrmTwain(arguments);
-    windows.frmTwain = frmTwain;
-    owned.emplace_back(frmTwain);
-    auto* frmAbout = new TfrmAbout();
-    windows.frmAbout = frmAbout;
-    owned.emplace_back(frmAbout);
+    auto create = [&owned](QPointer<QWidget>& slot, QWidget* window) {
+        slot = window;
+        owned.emplace_back(window);
+        return window;
+    };
+    auto* frmTwain = static_cast<workspace::TfrmTwain*>(create(windows.frmTwain, new workspace::TfrmTwain(arguments)));
+    create(windows.frmAdjust, new imaging::TfrmAdjust());
+    create(windows.frmResize, new imaging::TfrmResize());
+    auto* frmProgress = static_cast<camera::TfrmProgress*>(create(windows.frmProgress, new camera::TfrmProgress()));
+    create(windows.frmAbout, new TfrmAbout());
+    create(windows.frmInfo, new workspace::TfrmInfo());
+    create(windows.frmCompress, new formats::TfrmCompress());
+    auto* panel = static_cast<camera::TfrmVeluraControl*>(
+        create(windows.frmVeluraControl, new camera::TfrmVeluraControl(arguments)));
+    panel->frmProgress = frmProgress;
+    // The panel has a task-bar button of its own: a top-level window of its own, not a child of the main window.
+    panel->setWindowFlag(Qt::Window, true);
 
     // Other copies and the set-up program find the main window by its class and title, and post to it.
     auto server = std::make_unique<platform::TWindowClassServer>(
@@ -114,6 +131,7 @@ int LumivoMain(QStringList arguments, const TStartupHooks& hooks, TStartOutcome*
     }
 
     // Shutdown: the windows (the camera panel still reads the options), then the help, then the options.
+    // The panel goes first: it disconnects the camera and writes its profiles while everything else stands.
     server.reset();
     while (!owned.empty())
         owned.pop_back();

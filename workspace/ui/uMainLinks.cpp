@@ -2,13 +2,43 @@
 #include "workspace/ui/AppWindows.h"
 #include "workspace/ui/uMain.h"
 
+#include "camera/ui/uVeluraControl.h"
+#include "config/core/uOptions.h"
+#include "imaging/ui/uAdjust.h"
+#include "imaging/ui/uResize.h"
 #include "platform/core/ProgramMessage.h"
+#include "platform/ui/uAuxUtils.h"
 
 #include <QApplication>
+#include <QFileDialog>
 
 namespace lumivo::workspace {
+namespace {
 
-void TfrmTwain::ConnectDialogCallbacks() {}
+camera::TfrmVeluraControl* Panel()
+{
+    return qobject_cast<camera::TfrmVeluraControl*>(AppWindows().frmVeluraControl.data());
+}
+
+} // namespace
+
+void TfrmTwain::ConnectDialogCallbacks()
+{
+    if (camera::TfrmVeluraControl* panel = Panel()) {
+        DownloadedBytes = panel->PictureStream;
+        panel->setWindowIcon(windowIcon());
+    }
+    if (auto* resize = qobject_cast<imaging::TfrmResize*>(AppWindows().frmResize.data())) {
+        resize->OnOk = [this](QObject*) { Run([this] { ApplyResize(); }); };
+        resize->OnHelp = [] { platform::ShowHelpContents(); };
+    }
+    if (auto* adjust = qobject_cast<imaging::TfrmAdjust*>(AppWindows().frmAdjust.data())) {
+        adjust->OnOk = [this](QObject*) { Run([this] { ApplyAdjustment(); }); };
+        adjust->OnHelp = [] { platform::ShowHelpContents(); };
+    }
+    if (config::Options)
+        dlgSave->setDirectory(config::Options->SaveFolder);
+}
 
 void TfrmTwain::FormActivate()
 {
@@ -18,6 +48,9 @@ void TfrmTwain::FormActivate()
     }
     showMaximized();
     QCoreApplication::processEvents();
+    camera::TfrmVeluraControl* panel = Panel();
+    if (panel)
+        panel->OnPictureCaptured = [this](QObject* sender) { Run([this, sender] { TakeDownloadedPicture(sender); }); };
     // A lone "-NOCAMERA" names no picture; a picture that cannot be opened is reported and the start goes on.
     if (!CommandLine.isEmpty() && CommandLine.last().toUpper() != QLatin1String("-NOCAMERA")) {
         const QString file = CommandLine.last();
@@ -27,21 +60,35 @@ void TfrmTwain::FormActivate()
         FirstActivation = false;
         return;
     }
-    if (QWidget* panel = AppWindows().frmVeluraControl)
-        panel->show();
+    if (panel)
+        Run([panel] { panel->ShowPanel(); });
+    else if (QWidget* other = AppWindows().frmVeluraControl)
+        other->show();
     FirstActivation = false;
 }
 
-void TfrmTwain::HandleConfigChanged() {}
+void TfrmTwain::HandleConfigChanged()
+{
+    // Another program (the set-up program) changed the configuration: load it again.
+    if (config::Options)
+        config::Options->Reload();
+    if (QWidget* setup = AppWindows().frmSetup; setup && setup->isVisible())
+        setup->show();
+}
 
 void TfrmTwain::acCaptureExecute()
 {
-    if (QWidget* panel = AppWindows().frmVeluraControl) {
-        panel->setWindowState(Qt::WindowNoState);
-        if (panel->isVisible())
-            panel->raise();
-        else
-            panel->show();
+    QWidget* panel = AppWindows().frmVeluraControl;
+    if (!panel)
+        return;
+    camera::TfrmVeluraControl* velura = Panel();
+    const bool fullscreen = velura && velura->acFullscreen && velura->acFullscreen->isChecked();
+    panel->setWindowState(fullscreen ? Qt::WindowMaximized : Qt::WindowNoState);
+    if (panel->isVisible()) {
+        panel->raise();
+        panel->activateWindow();
+    } else {
+        panel->show();
     }
 }
 

@@ -1,0 +1,136 @@
+#include "app/ui/uAbout.h"
+#include "app/ui/uStartup.h"
+#include "config/core/uOptions.h"
+#include "platform/core/InstanceGuard.h"
+#include "platform/core/ProgramMessage.h"
+#include "platform/core/Registry.h"
+#include "workspace/ui/AppWindows.h"
+#include "workspace/ui/uMain.h"
+
+#include "tests/support/TempHome.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenuBar>
+#include <QThread>
+#include <gtest/gtest.h>
+
+namespace lumivo::app {
+namespace {
+
+const char* const kTypeS =
+    "K-110,K-120,K-125,K-130,K-140/K-141,K-150,K-160,K-170,K-130,K-185/K-180,K-190Z,K-200Z,K-210Z";
+
+TEST(Startup, SecondCopyIsRefusedWithoutAWindow)
+{
+    test::TTempHome home;
+    home.write(QStringLiteral("config.xml"), QByteArray());
+    TRecordingPresenter rec;
+    TScopedPresenter scope(&rec);
+    platform::TInstanceMutex running; // the first copy holds the lock
+    ASSERT_FALSE(running.AnotherInstanceRunning());
+
+    TStartOutcome outcome{};
+    EXPECT_EQ(LumivoMain({}, {}, &outcome), 0);
+    EXPECT_EQ(outcome, TStartOutcome::Refused);
+    ASSERT_EQ(rec.Messages.size(), 1u);
+    EXPECT_EQ(rec.Messages[0].Text, QStringLiteral("Program Lumivo je již spuštěn"));
+    EXPECT_EQ(rec.Messages[0].Kind, mkInformation);
+    EXPECT_TRUE(workspace::AppWindows().frmTwain.isNull());
+    EXPECT_EQ(config::Options, nullptr);
+}
+
+TEST(Startup, NoConfigurationHandsOverToTheSetupProgram)
+{
+    test::TTempHome home;
+    // A set-up program that records how it was started.
+    const QString record = home.file(QStringLiteral("wizard-args"));
+    const QString wizard = home.write(QStringLiteral("SetupWizard"),
+                                      QStringLiteral("#!/bin/sh\necho \"$#:$*\" > '%1.tmp' && mv '%1.tmp' '%1'\n").arg(record).toUtf8());
+    QFile::setPermissions(wizard, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    platform::WriteRegistryString(QStringLiteral("SupportedCamera"), QStringLiteral("Type_S"), QStringLiteral("stale"));
+
+    TRecordingPresenter rec;
+    TScopedPresenter scope(&rec);
+    TStartOutcome outcome{};
+    EXPECT_EQ(LumivoMain({}, {}, &outcome), 0);
+    EXPECT_EQ(outcome, TStartOutcome::HandedToWizard);
+    for (int i = 0; i < 200 && !QFileInfo::exists(record); ++i)
+        QThread::msleep(10);
+    EXPECT_EQ(home.read(QStringLiteral("wizard-args")), QByteArray("0:\n")) << "started with no arguments";
+    EXPECT_FALSE(QFileInfo::exists(home.file(QStringLiteral("config.xml"))));
+    EXPECT_FALSE(QFileInfo::exists(home.file(QStringLiteral("config.ini"))));
+    EXPECT_TRUE(workspace::AppWindows().frmTwain.isNull());
+    EXPECT_TRUE(rec.Messages.empty());
+    EXPECT_EQ(platform::ReadRegistryString(QStringLiteral("SupportedCamera"), QStringLiteral("Type_S")),
+              QString::fromLatin1(kTypeS))
+        << "the supported cameras are written also when the set-up program takes over";
+}
+
+TEST(Startup, RunsWithAnOldIniAndRetiresItAtTheEnd)
+{
+    test::TTempHome home;
+    home.write(QStringLiteral("config.ini"), "[Lumivo]\r\nPicOnCard=1\r\nCameraType=2\r\n");
+    TRecordingPresenter rec;
+    TScopedPresenter scope(&rec);
+
+    TStartupHooks hooks;
+    hooks.RunMessageLoop = false;
+    bool ran = false;
+    hooks.OnRunning = [&](workspace::TfrmTwain& window) {
+        ran = true;
+        EXPECT_EQ(window.windowTitle(), QStringLiteral("Lumivo - Úprava a ukládání obrázku"));
+        QStringList menus;
+        for (QAction* a : window.menuBar()->actions())
+            menus << a->text();
+        EXPECT_EQ(menus, QStringList({"&Soubor", "&Upravit", "&Zobrazit", "&Nápověda"}));
+        const workspace::TAppWindows& w = workspace::AppWindows();
+        for (QWidget* created : {w.frmAdjust.data(), w.frmResize.data(), w.frmProgress.data(), w.frmAbout.data(),
+                                 w.frmInfo.data(), w.frmCompress.data(), w.frmVeluraControl.data()}) {
+            ASSERT_NE(created, nullptr);
+            EXPECT_FALSE(created->isVisible()) << "other windows wait until they are needed";
+        }
+        ASSERT_NE(config::Options, nullptr);
+        EXPECT_FALSE(config::Options->NoSave);
+        EXPECT_TRUE(config::Options->PicOnCard);
+        EXPECT_EQ(config::Options->CameraType, 2);
+    };
+    TStartOutcome outcome{};
+    EXPECT_EQ(LumivoMain({QStringLiteral("-NOCAMERA")}, hooks, &outcome), 0);
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(outcome, TStartOutcome::Ran);
+    EXPECT_TRUE(workspace::AppWindows().frmTwain.isNull()) << "every window is gone after the run";
+    EXPECT_EQ(config::Options, nullptr);
+    EXPECT_TRUE(QFileInfo::exists(home.file(QStringLiteral("config.xml"))));
+    EXPECT_FALSE(QFileInfo::exists(home.file(QStringLiteral("config.ini"))));
+    EXPECT_TRUE(home.read(QStringLiteral("config.xml")).contains("CameraType='2'"));
+}
+
+TEST(Startup, OwnOptionsAreCheckedBeforeAnythingElse)
+{
+    test::TTempHome home;
+    TStartOutcome outcome{};
+    EXPECT_EQ(LumivoMain({QStringLiteral("--post-message"), QStringLiteral("x")}, {}, &outcome), 2);
+    EXPECT_EQ(outcome, TStartOutcome::BadArguments);
+    EXPECT_EQ(LumivoMain({QStringLiteral("--post-message"), QStringLiteral("40002")}, {}, &outcome), 1)
+        << "no running copy to tell";
+}
+
+TEST(About, ShowsTheBuildOfTheExecutable)
+{
+    TfrmAbout about;
+    EXPECT_EQ(about.windowTitle(), QStringLiteral("O programu:"));
+    EXPECT_EQ(about.Label2->text(), QStringLiteral("Verze: 1.0"));
+    EXPECT_EQ(about.Label1->text(), QStringLiteral("Build: 550"));
+    EXPECT_EQ(about.Label1->pos(), QPoint(184, 152));
+
+    test::TTempHome home;
+    TfrmAbout unversioned(nullptr, home.write(QStringLiteral("plain"), "no note"));
+    EXPECT_EQ(unversioned.Label1->text(), QStringLiteral("Build: 0"));
+}
+
+} // namespace
+} // namespace lumivo::app

@@ -1,0 +1,306 @@
+#include "workspace/ui/uMain.h"
+
+#include "platform/core/Messages.h"
+#include "platform/core/ProgramMessage.h"
+#include "platform/ui/uAuxUtils.h"
+#include "workspace/ui/AppWindows.h"
+
+#include <QApplication>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QTextBrowser>
+#include <QToolBar>
+#include <gtest/gtest.h>
+
+namespace lumivo::workspace {
+namespace {
+
+QImage Picture(int width, int height)
+{
+    QImage image(width, height, QImage::Format_BGR888);
+    image.fill(QColor(10, 20, 30));
+    return image;
+}
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    TRecordingPresenter rec;
+    TScopedPresenter scope{&rec};
+    TfrmTwain window{{QStringLiteral("-NOCAMERA")}};
+
+    void ViewOf(int boxWidth, int boxHeight, const QImage& picture)
+    {
+        window.ScrollBox1->setFixedSize(boxWidth, boxHeight);
+        window.Picture = picture;
+        window.EnablePictureActions(true);
+    }
+    QRect Image() const { return window.MainImage->geometry(); }
+};
+
+TEST_F(MainWindowTest, FitModeLaysOutWithHalvesToEven)
+{
+    struct Case {
+        int picW, picH;
+        QRect image;
+        const char* zoom;
+    };
+    const Case cases[] = {
+        {600, 400, QRect(24, 0, 592, 395), "99%"},   // 592.5 rounds to the even 592
+        {300, 200, QRect(170, 97, 300, 200), "100%"}, // smaller than the box: shown as it is, centred
+        {400, 1000, QRect(241, 0, 158, 395), "40%"},  // 158.0
+        {2000, 200, QRect(0, 165, 641, 64), "32%"},   // taller box aspect: full width, 64.1 rounds to 64
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.picW);
+        ViewOf(641, 395, Picture(c.picW, c.picH));
+        window.FitToWindow = true;
+        window.UpdateView();
+        EXPECT_EQ(Image(), c.image);
+        EXPECT_EQ(window.PaintBox1->geometry(), c.image);
+        EXPECT_EQ(window.lblZoom->text(), QString::fromLatin1(c.zoom));
+        EXPECT_EQ(window.sbPanels[3]->text(), QStringLiteral("Zvětšení: ") + QString::fromLatin1(c.zoom));
+    }
+    ViewOf(641, 395, Picture(600, 400));
+    window.UpdateView();
+    EXPECT_DOUBLE_EQ(window.ZoomFactor, 592.0 / 600.0);
+}
+
+TEST_F(MainWindowTest, ZoomModeRoundsAndCentresOnlyWhatIsSmaller)
+{
+    ViewOf(641, 395, Picture(600, 400));
+    window.SetZoom(0.5);
+    EXPECT_FALSE(window.FitToWindow);
+    EXPECT_FALSE(window.acShowZoomAll->isChecked());
+    EXPECT_EQ(Image(), QRect(170, 97, 300, 200));
+    window.SetZoom(2.0);
+    EXPECT_EQ(Image(), QRect(0, 0, 1200, 800));
+    EXPECT_EQ(window.lblZoom->text(), QStringLiteral("200%"));
+    EXPECT_EQ(window.PaintBox1->cursor().shape(), Qt::OpenHandCursor) << "a picture larger than the box pans";
+    window.SetZoom(0.5);
+    EXPECT_EQ(window.PaintBox1->cursor().shape(), Qt::ArrowCursor);
+}
+
+TEST_F(MainWindowTest, ZoomCommandsStepAndStopAtTheirLimits)
+{
+    ViewOf(641, 395, Picture(60, 40));
+    window.acShowZoom->trigger();
+    window.acShowZoomPlus->trigger();
+    EXPECT_DOUBLE_EQ(window.ZoomFactor, 1.2);
+    window.acShowZoomPlus->trigger();
+    EXPECT_DOUBLE_EQ(window.ZoomFactor, 1.2 * 1.2);
+
+    window.ZoomFactor = 1000;
+    window.acShowZoomPlusExecute();
+    EXPECT_DOUBLE_EQ(window.ZoomFactor, 1000) << "no zoom in from 1000 up";
+    window.ZoomFactor = 0.1;
+    window.acShowZoomMinusExecute();
+    EXPECT_DOUBLE_EQ(window.ZoomFactor, 0.1) << "no zoom out from 0.1 down";
+    window.ZoomFactor = 0.11;
+    window.acShowZoomMinusExecute();
+    EXPECT_DOUBLE_EQ(window.ZoomFactor, 0.11 / 1.2);
+
+    // The keypad keys have no limits.
+    window.ZoomFactor = 0.05;
+    EXPECT_TRUE(window.FormKeyDown(Qt::Key_Minus, Qt::KeypadModifier));
+    EXPECT_DOUBLE_EQ(window.ZoomFactor, 0.05 / 1.2);
+    EXPECT_FALSE(window.FormKeyDown(Qt::Key_Minus, Qt::NoModifier)) << "only the keypad minus zooms";
+}
+
+TEST_F(MainWindowTest, ZoomAllTwiceReturnsToTheFittedFactor)
+{
+    ViewOf(641, 395, Picture(600, 400));
+    window.acShowZoom->trigger();
+    window.acShowZoomAll->trigger();
+    EXPECT_TRUE(window.acShowZoomAll->isChecked());
+    EXPECT_TRUE(window.FitToWindow);
+    EXPECT_EQ(Image().width(), 592);
+    window.acShowZoomAll->trigger();
+    EXPECT_FALSE(window.acShowZoomAll->isChecked());
+    EXPECT_FALSE(window.FitToWindow);
+    EXPECT_EQ(Image().size(), QSize(592, 395)) << "zoom mode at the factor fit mode used";
+}
+
+TEST(Thumbnail, SizeFollowsTheRatioWithHalvesToEven)
+{
+    EXPECT_EQ(TfrmTwain::ThumbnailSize(400, 300), QSize(90, 68)); // 67.5
+    EXPECT_EQ(TfrmTwain::ThumbnailSize(100, 300), QSize(40, 120));
+    EXPECT_EQ(TfrmTwain::ThumbnailSize(300, 400), QSize(90, 120)); // exactly 4/3
+    EXPECT_EQ(TfrmTwain::ThumbnailSize(1000, 10), QSize(90, 1)); // 0.9
+}
+
+TEST_F(MainWindowTest, PreviewStartsHiddenAndFillsWhenShown)
+{
+    EXPECT_FALSE(window.acShowPreview->isChecked());
+    EXPECT_TRUE(window.pnlPreview->isHidden());
+    window.Picture = Picture(400, 300);
+    window.PictureOptions->FileSize = 2048;
+    window.UpdatePictureInfo();
+    EXPECT_EQ(window.sbPanels[2]->text(), QStringLiteral("400 x 300"));
+    EXPECT_EQ(window.sbPanels[1]->text(), QStringLiteral("2.00 KB"));
+    EXPECT_TRUE(window.lblSizeX->text().isEmpty()) << "with the preview hidden only the status bar changes";
+
+    window.acShowPreview->trigger();
+    EXPECT_TRUE(window.acShowPreview->isChecked());
+    EXPECT_FALSE(window.pnlPreview->isHidden());
+    EXPECT_EQ(window.imgPreview->pixmap().size(), QSize(90, 68));
+    EXPECT_EQ(window.lblSizeX->text(), QStringLiteral("400 obr. bodů"));
+    EXPECT_EQ(window.lblSizeY->text(), QStringLiteral("300 obr. bodů"));
+}
+
+TEST_F(MainWindowTest, TitleFollowsTheFileName)
+{
+    window.PictureOptions->SetFileName(QStringLiteral("P1010001.jpg"));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Lumivo - Úprava a ukládání obrázku - P1010001.jpg"));
+    EXPECT_EQ(window.sbPanels[0]->text(), QStringLiteral("P1010001.jpg"));
+    window.PictureOptions->SetFileName(QString());
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Lumivo - Úprava a ukládání obrázku"));
+}
+
+TEST_F(MainWindowTest, ActionsMenusAndToolBarInOrder)
+{
+    QStringList menus;
+    for (QAction* a : window.menuBar()->actions())
+        menus << a->text();
+    EXPECT_EQ(menus, QStringList({"&Soubor", "&Upravit", "&Zobrazit", "&Nápověda"}));
+
+    QStringList tools;
+    for (QAction* a : window.ToolBar3->actions())
+        tools << (a->isSeparator() ? QStringLiteral("|") : a->objectName());
+    EXPECT_EQ(tools.join(' '),
+              "acFileOpen acFileSave acFilePrint acFileInfo | acEditUndo acEditCopy acEditPaste | acCapture | "
+              "acEditSelect acEditFlip acEditMirror acEditRotate90 acEditRotate270 acEditCrop acEditResize | "
+              "acEditColorBlance acEditContrast | acShowZoomMinus acShowZoomAll acShowZoom acShowZoomPlus | "
+              "acShowPreview");
+
+    struct Shortcut {
+        QAction* action;
+        QKeySequence keys;
+        const char* hint;
+    };
+    const Shortcut shortcuts[] = {
+        {window.acFileOpen, QKeySequence("Ctrl+O"), "Otevřít obrázek"},
+        {window.acFileSave, QKeySequence("Ctrl+S"), "Uložit obrázek"},
+        {window.acFilePrint, QKeySequence("Ctrl+P"), "Tisk"},
+        {window.acFileInfo, QKeySequence("Ctrl+I"), "Zobrazit informace o obrázku"},
+        {window.acFileExit, QKeySequence("Alt+X"), "Konec"},
+        {window.acEditUndo, QKeySequence("Ctrl+Z"), "Vrátit zpět poslední operaci"},
+        {window.acEditCopy, QKeySequence("Ctrl+C"), "Zkopírovat výběr do schránky"},
+        {window.acEditPaste, QKeySequence("Ctrl+V"), "Vložit obrázek ze schránky"},
+        {window.acEditSelectAll, QKeySequence("Ctrl+A"), "Vybrat vše"},
+        {window.acCapture, QKeySequence("Ctrl+F"), "Otevřít ovládací panel"},
+    };
+    for (const Shortcut& s : shortcuts) {
+        SCOPED_TRACE(s.action->objectName().toStdString());
+        EXPECT_EQ(s.action->shortcut(), s.keys);
+        EXPECT_EQ(s.action->toolTip(), QString::fromUtf8(s.hint));
+    }
+}
+
+TEST_F(MainWindowTest, PictureActionsFollowTheirTag)
+{
+    window.EnablePictureActions(false);
+    for (QAction* a : window.ActionList) {
+        if (TfrmTwain::Tag(a) == 1) {
+            EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+        }
+    }
+    EXPECT_TRUE(window.acFileOpen->isEnabled());
+    EXPECT_TRUE(window.acCapture->isEnabled());
+    EXPECT_TRUE(window.acShowPreview->isEnabled());
+    EXPECT_FALSE(window.acEditUndo->isEnabled());
+    window.EnablePictureActions(true);
+    EXPECT_TRUE(window.acEditResize->isEnabled());
+    EXPECT_FALSE(window.acEditUndo->isEnabled()) << "undo follows the edits, not the picture";
+    EXPECT_FALSE(window.acEditCrop->isEnabled()) << "crop follows the selection";
+}
+
+TEST_F(MainWindowTest, ProgressMessagesMoveTheBar)
+{
+    auto send = [&](int w, int l) {
+        TWindowMessageEvent message(WM_ACTION_PROGRESS, w, l);
+        QCoreApplication::sendEvent(&window, &message);
+    };
+    send(1, 42);
+    EXPECT_EQ(window.pbAction->value(), 42);
+    send(3, 90);
+    EXPECT_EQ(window.pbAction->value(), 42) << "other first parameters do nothing";
+    send(2, 0);
+    EXPECT_EQ(window.pbAction->value(), 0);
+    window.ProgressSink()(1, 77);
+    EXPECT_EQ(window.pbAction->value(), 77);
+}
+
+TEST_F(MainWindowTest, CloseQuestionAnswers)
+{
+    window.Picture = Picture(10, 10);
+    window.EnablePictureActions(true);
+    window.PictureSaved = false;
+    rec.Answers = {anNo, anCancel};
+    EXPECT_TRUE(window.FormCloseQuery());
+    EXPECT_FALSE(window.FormCloseQuery());
+    ASSERT_EQ(rec.Questions.size(), 2u);
+    EXPECT_EQ(rec.Questions[0].Text, QStringLiteral("Uložit obrázek před ukončením?"));
+    EXPECT_EQ(rec.Questions[0].Caption, QStringLiteral("Lumivo - Úprava a ukládání obrázku"));
+    EXPECT_EQ(rec.Questions[0].Buttons, qbYesNoCancel);
+
+    rec.Answers = {anYes};
+    bool saveStarted = false;
+    // The real save would open the save dialog: here it is enough to see the save command run.
+    QObject::disconnect(window.acFileSave, &QAction::triggered, &window, nullptr);
+    QObject::connect(window.acFileSave, &QAction::triggered, [&] { saveStarted = true; });
+    EXPECT_FALSE(window.FormCloseQuery()) << "Yes starts the save and refuses this close";
+    EXPECT_TRUE(saveStarted);
+    EXPECT_TRUE(window.CloseAfterSave);
+    EXPECT_TRUE(window.FormCloseQuery()) << "after Yes the next close is allowed at once";
+
+    TfrmTwain saved{{QStringLiteral("-NOCAMERA")}};
+    saved.Picture = Picture(10, 10);
+    saved.PictureSaved = true;
+    EXPECT_TRUE(saved.FormCloseQuery());
+    EXPECT_EQ(rec.Questions.size(), 3u) << "a saved picture closes without asking";
+}
+
+TEST_F(MainWindowTest, ArrowKeysScrollAndF1OpensTheHelpContents)
+{
+    ViewOf(300, 200, Picture(600, 400));
+    window.SetZoom(1.0);
+    window.show();
+    QApplication::processEvents();
+    window.FormKeyDown(Qt::Key_Down, Qt::NoModifier);
+    window.FormKeyDown(Qt::Key_Right, Qt::NoModifier);
+    window.FormKeyDown(Qt::Key_Right, Qt::NoModifier);
+    EXPECT_EQ(window.ScrollBox1->verticalScrollBar()->value(), 20);
+    EXPECT_EQ(window.ScrollBox1->horizontalScrollBar()->value(), 40);
+
+    EXPECT_TRUE(window.FormKeyDown(Qt::Key_F1, Qt::NoModifier));
+    QWidget* help = platform::HelpWindow();
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(help->isVisible());
+    auto* browser = help->findChild<QTextBrowser*>();
+    ASSERT_NE(browser, nullptr);
+    EXPECT_EQ(browser->source(), QUrl(QStringLiteral("qrc:/help/index.html")));
+    EXPECT_TRUE(browser->toPlainText().contains(QStringLiteral("Obsah")));
+    platform::CloseAllHelpWindows();
+}
+
+TEST_F(MainWindowTest, FirstActivationWithNoCameraSkipsThePanel)
+{
+    QWidget panel;
+    AppWindows().frmVeluraControl = &panel;
+    window.FormActivate();
+    EXPECT_FALSE(window.FirstActivation);
+    EXPECT_FALSE(panel.isVisible());
+
+    TfrmTwain withCamera{{}};
+    withCamera.FormActivate();
+    EXPECT_TRUE(panel.isVisible());
+    EXPECT_FALSE(withCamera.FirstActivation);
+    AppWindows().frmVeluraControl = nullptr;
+    EXPECT_TRUE(rec.Messages.empty());
+}
+
+} // namespace
+} // namespace lumivo::workspace
