@@ -17,7 +17,7 @@ struct TEntry {
     std::vector<std::uint32_t> Values;
 };
 
-struct TTiffSpec {
+struct TTiffLayout {
     bool BigEndian = false;
     std::uint16_t Version = 42;
     std::vector<TEntry> Entries;
@@ -68,39 +68,39 @@ private:
 
 inline std::size_t TypeSize(std::uint16_t type) { return type == 1 ? 1 : type == 3 ? 2 : 4; }
 
-inline QByteArray BuildTiff(TTiffSpec spec)
+inline QByteArray BuildTiff(TTiffLayout layout)
 {
-    TWriter w(spec.BigEndian);
-    w.Bytes().append(spec.BigEndian ? "MM" : "II");
-    w.U16(spec.Version);
+    TWriter w(layout.BigEndian);
+    w.Bytes().append(layout.BigEndian ? "MM" : "II");
+    w.U16(layout.Version);
     w.U32(0); // directory offset, patched below
     std::vector<std::uint32_t> offsets, counts;
-    for (const QByteArray& strip : spec.Strips) {
+    for (const QByteArray& strip : layout.Strips) {
         offsets.push_back(std::uint32_t(w.Bytes().size()));
         counts.push_back(std::uint32_t(strip.size()));
         w.Bytes().append(strip);
     }
     auto has = [&](std::uint16_t tag) {
-        return std::any_of(spec.Entries.begin(), spec.Entries.end(), [&](const TEntry& e) { return e.Tag == tag; });
+        return std::any_of(layout.Entries.begin(), layout.Entries.end(), [&](const TEntry& e) { return e.Tag == tag; });
     };
-    if (spec.WriteStripTags && !spec.Strips.empty()) {
+    if (layout.WriteStripTags && !layout.Strips.empty()) {
         if (!has(273))
-            spec.Entries.push_back({273, spec.StripType, offsets});
+            layout.Entries.push_back({273, layout.StripType, offsets});
         if (!has(279))
-            spec.Entries.push_back({279, spec.StripType, counts});
+            layout.Entries.push_back({279, layout.StripType, counts});
     }
     // An entry of type 0 leaves its tag out of the file.
     std::vector<std::uint16_t> omitted;
-    for (const TEntry& e : spec.Entries)
+    for (const TEntry& e : layout.Entries)
         if (e.Type == 0)
             omitted.push_back(e.Tag);
-    std::erase_if(spec.Entries, [&](const TEntry& e) { return std::find(omitted.begin(), omitted.end(), e.Tag) != omitted.end(); });
-    std::sort(spec.Entries.begin(), spec.Entries.end(), [](const TEntry& a, const TEntry& b) { return a.Tag < b.Tag; });
+    std::erase_if(layout.Entries, [&](const TEntry& e) { return std::find(omitted.begin(), omitted.end(), e.Tag) != omitted.end(); });
+    std::sort(layout.Entries.begin(), layout.Entries.end(), [](const TEntry& a, const TEntry& b) { return a.Tag < b.Tag; });
 
     // Values that do not fit into an entry go before the directory.
-    std::vector<std::uint32_t> where(spec.Entries.size(), 0);
-    for (std::size_t i = 0; i < spec.Entries.size(); ++i) {
-        const TEntry& e = spec.Entries[i];
+    std::vector<std::uint32_t> where(layout.Entries.size(), 0);
+    for (std::size_t i = 0; i < layout.Entries.size(); ++i) {
+        const TEntry& e = layout.Entries[i];
         if (e.Values.size() * TypeSize(e.Type) <= 4)
             continue;
         if (w.Bytes().size() % 2)
@@ -112,9 +112,9 @@ inline QByteArray BuildTiff(TTiffSpec spec)
     if (w.Bytes().size() % 2)
         w.U8(0);
     const std::uint32_t directory = std::uint32_t(w.Bytes().size());
-    w.U16(std::uint16_t(spec.Entries.size()));
-    for (std::size_t i = 0; i < spec.Entries.size(); ++i) {
-        const TEntry& e = spec.Entries[i];
+    w.U16(std::uint16_t(layout.Entries.size()));
+    for (std::size_t i = 0; i < layout.Entries.size(); ++i) {
+        const TEntry& e = layout.Entries[i];
         w.U16(e.Tag);
         w.U16(e.Type);
         w.U32(std::uint32_t(e.Values.size()));
@@ -129,7 +129,7 @@ inline QByteArray BuildTiff(TTiffSpec spec)
         }
     }
     w.U32(0);
-    TWriter patch(spec.BigEndian);
+    TWriter patch(layout.BigEndian);
     patch.U32(directory);
     w.Bytes().replace(4, 4, patch.Bytes());
     return w.Bytes();
@@ -175,16 +175,16 @@ struct TPicture {
 // Splits raw row bytes into strips and builds the file.
 inline QByteArray PictureTiff(const TPicture& p, const QByteArray& raw, std::vector<TEntry> extra = {})
 {
-    TTiffSpec spec;
-    spec.BigEndian = p.BigEndian;
-    spec.StripType = p.StripType;
+    TTiffLayout layout;
+    layout.BigEndian = p.BigEndian;
+    layout.StripType = p.StripType;
     const std::uint32_t rowBytes = (p.Width * p.Samples * p.Bits + 7) / 8;
     const std::uint32_t rps = p.RowsPerStrip ? p.RowsPerStrip : p.Height;
     for (std::uint32_t y = 0; y < p.Height; y += rps) {
         QByteArray strip = raw.mid(qsizetype(y) * rowBytes, qsizetype(std::min(rps, p.Height - y)) * rowBytes);
-        spec.Strips.push_back(p.Compression == 32773 ? PackBits(strip) : strip);
+        layout.Strips.push_back(p.Compression == 32773 ? PackBits(strip) : strip);
     }
-    spec.Entries = {{256, 3, {p.Width}},
+    layout.Entries = {{256, 3, {p.Width}},
                     {257, 3, {p.Height}},
                     {258, 3, std::vector<std::uint32_t>(p.Samples, p.Bits)},
                     {259, 3, {p.Compression}},
@@ -193,13 +193,13 @@ inline QByteArray PictureTiff(const TPicture& p, const QByteArray& raw, std::vec
                     {278, 4, {rps}},
                     {317, 3, {p.Predictor}}};
     for (const TEntry& e : extra) {
-        auto it = std::find_if(spec.Entries.begin(), spec.Entries.end(), [&](const TEntry& x) { return x.Tag == e.Tag; });
-        if (it != spec.Entries.end())
+        auto it = std::find_if(layout.Entries.begin(), layout.Entries.end(), [&](const TEntry& x) { return x.Tag == e.Tag; });
+        if (it != layout.Entries.end())
             *it = e;
         else
-            spec.Entries.push_back(e);
+            layout.Entries.push_back(e);
     }
-    return BuildTiff(spec);
+    return BuildTiff(layout);
 }
 
 } // namespace lumivo::formats::test

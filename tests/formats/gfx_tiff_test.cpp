@@ -232,11 +232,11 @@ TEST(PackBits, DecodesRunsAndLiteralsAndCutsAtBothEnds)
 TEST(TiffReader, PackBitsRunPastTheStripStopsAtTheStripEnd)
 {
     // Two strips of one row each (2 RGB pixels, 6 bytes); the first strip's run asks for 100 bytes.
-    test::TTiffSpec spec;
-    spec.Strips = {QByteArray("\x9D\x40", 2), test::PackBits(QByteArray("\x01\x02\x03\x04\x05\x06", 6))};
-    spec.Entries = {{256, 3, {2}}, {257, 3, {2}}, {258, 3, {8, 8, 8}}, {259, 3, {32773}},
+    test::TTiffLayout layout;
+    layout.Strips = {QByteArray("\x9D\x40", 2), test::PackBits(QByteArray("\x01\x02\x03\x04\x05\x06", 6))};
+    layout.Entries = {{256, 3, {2}}, {257, 3, {2}}, {258, 3, {8, 8, 8}}, {259, 3, {32773}},
                     {262, 3, {2}}, {277, 3, {3}}, {278, 3, {1}}};
-    const QImage bitmap = Read(test::BuildTiff(spec)).Bitmap();
+    const QImage bitmap = Read(test::BuildTiff(layout)).Bitmap();
     EXPECT_EQ(bitmap.pixelColor(1, 0), QColor(0x40, 0x40, 0x40));
     EXPECT_EQ(bitmap.pixelColor(0, 1), QColor(1, 2, 3));
     EXPECT_EQ(bitmap.pixelColor(1, 1), QColor(4, 5, 6));
