@@ -38,7 +38,7 @@ TfrmCompress::TfrmCompress(QWidget* parent) : QDialog(parent)
     btnSize = new QPushButton(tr("S&počítat"), this);
     Button1 = new QPushButton(tr("&Ok"), this);
     Button1->setDefault(true);
-    Button2 = new QPushButton(tr("&Strono"), this);
+    Button2 = new QPushButton(tr("&Storno"), this);
 
     auto* factor = new QHBoxLayout;
     factor->addWidget(Label1);
