@@ -179,6 +179,12 @@ int CameraTypeInRange(int cameraType)
     return (cameraType < 0 || cameraType >= kCameraModelCount) ? 0 : cameraType;
 }
 
+int ProfileInRange(int profile)
+{
+    // A slot the program does not have would leave no profile button to press: take the default one.
+    return (profile < 0 || profile > 3) ? 1 : profile;
+}
+
 QString TOptions::XmlFileName() { return platform::AppFile(QStringLiteral("config.xml")); }
 QString TOptions::IniFileName() { return platform::AppFile(QStringLiteral("config.ini")); }
 QString TOptions::DefaultSaveFolder() { return platform::AppFile(QStringLiteral("Images")); }
@@ -226,6 +232,7 @@ void TOptions::LoadFromIni()
     Aspect = ini.ReadBool(QStringLiteral("Aspect"), false);
     PrintOptions = DecodePrintOptions(printOptions);
     CameraType = CameraTypeInRange(CameraType);
+    Profile = ProfileInRange(Profile);
 }
 
 void TOptions::LoadFromXml()
@@ -258,6 +265,7 @@ void TOptions::LoadFromXml()
     xml.CloseKey();
     xml.CloseKey();
     CameraType = CameraTypeInRange(CameraType);
+    Profile = ProfileInRange(Profile);
 }
 
 void TOptions::SaveToXml()

@@ -74,6 +74,8 @@ inline constexpr int kCameraModelCount = 8;
 QString CameraModelNameOf(int cameraType);
 // A type outside 0..7 becomes 0.
 int CameraTypeInRange(int cameraType);
+// The capture profile slot brought into 0..3; anything else is 1.
+int ProfileInRange(int profile);
 
 // The application's settings for the whole run. config.xml and config.ini live in AppFolder(); when config.ini
 // exists it takes precedence, and at the end of the run its values move into config.xml and it is deleted.

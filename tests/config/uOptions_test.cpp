@@ -210,6 +210,8 @@ TEST(Options, IniFollowsProfileFileRules)
          2, 0, false, "", 32},
         {"out-of-range camera", "[Lumivo]\nCameraType=9\n", 1, 0, false, "", 32},
         {"negative camera", "[Lumivo]\nCameraType=-1\nPicOnCard=1\n", 1, 0, true, "", 32},
+        {"profile past the last slot", "[Lumivo]\nProfile=4\n", 1, 0, false, "", 32},
+        {"negative profile", "[Lumivo]\nProfile=-1\n", 1, 0, false, "", 32},
         {"overflow", "[Lumivo]\nVideoFormat=99999999999\nProfile=0x1FFFFFFFF\nCameraType=$FFFFFFFF\n", 1, 0, false, "",
          32},
     };
