@@ -78,7 +78,7 @@ TEST_F(MainWindowTest, ZoomModeRoundsAndCentresOnlyWhatIsSmaller)
     window.SetZoom(2.0);
     EXPECT_EQ(Image(), QRect(0, 0, 1200, 800));
     EXPECT_EQ(window.lblZoom->text(), QStringLiteral("200%"));
-    EXPECT_EQ(window.PaintBox1->cursor().shape(), Qt::OpenHandCursor) << "a picture larger than the box pans";
+    EXPECT_EQ(window.PaintBox1->cursor().hotSpot(), QPoint(10, 10)) << "a picture larger than the box pans";
     window.SetZoom(0.5);
     EXPECT_EQ(window.PaintBox1->cursor().shape(), Qt::ArrowCursor);
 }

@@ -154,7 +154,7 @@ TEST_F(SelectionTest, SelectCommandTogglesAndSwitchingOffClearsTheSelection)
     w.SetZoom(1.0);
     w.acEditSelect->trigger();
     Drag(QPoint(5, 5), QPoint(50, 50));
-    EXPECT_EQ(w.PaintBox1->cursor().shape(), Qt::OpenHandCursor);
+    EXPECT_EQ(w.PaintBox1->cursor().hotSpot(), QPoint(10, 10));
 }
 
 TEST_F(SelectionTest, EscapeDoubleClickAndSelectAll)

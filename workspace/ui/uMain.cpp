@@ -24,6 +24,8 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <map>
+
 namespace lumivo::workspace {
 
 bool ViewUpdating = false;
@@ -133,7 +135,41 @@ QCursor SelectAreaCursor()
     return QCursor(bits, mask, 5, 5);
 }
 
+// An open hand, hot spot (10,10) in the palm: black outline on a white hand.
+QCursor PanHandCursor()
+{
+    QBitmap bits(32, 32);
+    bits.fill(Qt::color0);
+    QBitmap mask(32, 32);
+    mask.fill(Qt::color0);
+    const QRect fingers[] = {QRect(4, 3, 3, 9), QRect(8, 1, 3, 11), QRect(12, 1, 3, 11), QRect(16, 3, 3, 10)};
+    for (QBitmap* target : {&mask, &bits}) {
+        QPainter p(target);
+        const bool outline = target == &bits;
+        p.setPen(outline ? QPen(Qt::color1, 1) : QPen(Qt::color1, 2));
+        p.setBrush(outline ? Qt::NoBrush : QBrush(Qt::color1));
+        for (const QRect& finger : fingers)
+            p.drawRoundedRect(finger, 1.5, 1.5);
+        p.drawLine(1, 11, 4, 15); // thumb
+        p.drawRoundedRect(QRect(4, 10, 15, 11), 3, 3);
+    }
+    return QCursor(bits, mask, 10, 10);
+}
+
+std::map<int, QCursor>& CursorTable()
+{
+    static std::map<int, QCursor> table;
+    return table;
+}
+
 } // namespace
+
+QCursor ViewCursor(int number)
+{
+    const auto found = CursorTable().find(number);
+    return found == CursorTable().end() ? QCursor(Qt::ArrowCursor) : found->second;
+}
+
 
 // ---------------------------------------------------------------------------------------------------------------
 // View controls
@@ -211,6 +247,8 @@ TfrmTwain::TfrmTwain(const QStringList& arguments, QWidget* parent) : QMainWindo
     CreateMenusAndToolBar();
 
     FirstActivation = true;
+    CursorTable()[crSelectArea] = SelectAreaCursor();
+    CursorTable()[crPanHand] = PanHandCursor();
     PaintBox1->setCursor(Qt::ArrowCursor);
     PictureOptions = std::make_unique<imaging::TPictureOptions>();
     PictureOptions->OnFileNameChange = [this](const QString& name) { ShowFileName(name); };
@@ -526,16 +564,11 @@ void TfrmTwain::UpdateView()
 void TfrmTwain::ApplyCursorRule()
 {
     if (acEditSelect && acEditSelect->isChecked()) {
-        PaintBox1->setCursor(SelectAreaCursor());
+        PaintBox1->setCursor(ViewCursor(crSelectArea));
         return;
     }
     const bool larger = MainImage->width() > ScrollBox1->width() || MainImage->height() > ScrollBox1->height();
-    if (larger) {
-        QCursor hand(Qt::OpenHandCursor);
-        PaintBox1->setCursor(hand);
-    } else {
-        PaintBox1->setCursor(Qt::ArrowCursor);
-    }
+    PaintBox1->setCursor(larger ? ViewCursor(crPanHand) : QCursor(Qt::ArrowCursor));
 }
 
 void TfrmTwain::SetZoom(double factor)

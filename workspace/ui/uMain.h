@@ -46,6 +46,8 @@ struct TDownloadedPicture {
 // Custom cursor numbers of the view.
 constexpr int crSelectArea = 100;
 constexpr int crPanHand = 101;
+// The view's cursors by number, loaded when the main window is created; the arrow for any other number.
+QCursor ViewCursor(int number);
 
 // The stretched picture of the view.
 class TImageControl : public QWidget {
