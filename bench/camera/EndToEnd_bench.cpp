@@ -204,7 +204,8 @@ void EndToEnd(benchmark::State& state, int cameraType, bool preview)
     PaintCounter paints;
     window.MainImage->installEventFilter(&paints);
 
-    auto capture = [&](Totals& totals) -> bool {
+    // timed: the capture is one of the benchmark's iterations (the warm-up is not).
+    auto capture = [&](Totals& totals, bool timed) -> bool {
         camera.Taking = camera.Transfer = camera.Callbacks = {};
         first = fourth = fifth = takeStart = takeEnd = {};
         window.Picture = QImage();
@@ -233,7 +234,8 @@ void EndToEnd(benchmark::State& state, int cameraType, bool preview)
         totals.ViewPaint += Ms(painted - returned);
         totals.OtherEvents += Ms(settled - painted);
         totals.Paints += paints.Paints - paintsBefore;
-        state.SetIterationTime(std::chrono::duration<double>(takeEnd - start).count());
+        if (timed)
+            state.SetIterationTime(std::chrono::duration<double>(takeEnd - start).count());
 
         // The user brings the panel back from the main window for the next picture.
         window.acCaptureExecute();
@@ -243,13 +245,13 @@ void EndToEnd(benchmark::State& state, int cameraType, bool preview)
 
     // One capture first: the first picture of a run pays for fonts, caches and the card's first file.
     Totals warmUp;
-    if (!capture(warmUp)) {
+    if (!capture(warmUp, false)) {
         state.SkipWithError("the capture did not reach the main window's view");
         return;
     }
     Totals t;
     for (auto _ : state) {
-        if (!capture(t)) {
+        if (!capture(t, true)) {
             state.SkipWithError("the capture did not reach the main window's view");
             return;
         }
