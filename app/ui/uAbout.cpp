@@ -49,7 +49,7 @@ QPixmap AboutPicture()
     sub.setPixelSize(11);
     p.setFont(sub);
     p.setPen(QColor(70, 80, 95));
-    p.drawText(QRect(172, 88, 140, 36), Qt::AlignLeft | Qt::TextWordWrap, QStringLiteral("Snímání a úprava obrázků"));
+    p.drawText(QRect(172, 88, 140, 36), Qt::AlignLeft | Qt::TextWordWrap, QCoreApplication::translate("lumivo::app::TfrmAbout", "Snímání a úprava obrázků"));
     return pixmap;
 }
 
@@ -58,7 +58,7 @@ QPixmap AboutPicture()
 TfrmAbout::TfrmAbout(QWidget* parent, const QString& executable) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmAbout"));
-    setWindowTitle(QStringLiteral("O programu:"));
+    setWindowTitle(tr("O programu:"));
     setFixedSize(317, 244);
 
     Panel1 = new QWidget(this);
@@ -70,7 +70,7 @@ TfrmAbout::TfrmAbout(QWidget* parent, const QString& executable) : QDialog(paren
     Image1 = new QLabel(Panel1);
     Image1->setGeometry(0, 0, 317, 190);
     Image1->setPixmap(AboutPicture());
-    Label2 = new QLabel(QStringLiteral("Verze: 1.0"), Panel1);
+    Label2 = new QLabel(tr("Verze: 1.0"), Panel1);
     Label2->move(184, 136);
     Label1 = new QLabel(QStringLiteral("Build: 0500"), Panel1);
     Label1->move(184, 152);
@@ -83,7 +83,7 @@ TfrmAbout::TfrmAbout(QWidget* parent, const QString& executable) : QDialog(paren
     bevel->setFrameShape(QFrame::HLine);
     bevel->setFrameShadow(QFrame::Sunken);
     bevel->setGeometry(8, 196, 301, 4);
-    Button1 = new QPushButton(QStringLiteral("Ok"), this);
+    Button1 = new QPushButton(tr("Ok"), this);
     Button1->setGeometry(120, 208, 75, 25);
     Button1->setDefault(true);
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
@@ -91,7 +91,7 @@ TfrmAbout::TfrmAbout(QWidget* parent, const QString& executable) : QDialog(paren
     // The build number is read once, at creation, from the executable's version note.
     platform::TFileVersion version;
     version.ReadFromFile(executable.isEmpty() ? QCoreApplication::applicationFilePath() : executable);
-    Label1->setText(QStringLiteral("Build: %1").arg(version.VersionBuild));
+    Label1->setText(tr("Build: %1").arg(version.VersionBuild));
     Label1->adjustSize();
 
     platform::InstallHelpKey(this);

@@ -1,6 +1,9 @@
 #include "platform/ui/uAuxUtils.h"
 
 #include "platform/core/ProgramMessage.h"
+#ifdef LUMIVO_HAVE_TRANSLATIONS
+#include "platform/ui/Translations.h"
+#endif
 
 #include <QApplication>
 #include <QDialog>
@@ -20,6 +23,7 @@ namespace lumivo::platform {
 namespace {
 
 QPointer<QDialog> g_help;
+QPointer<QTranslator> g_translation;
 QPointer<QTextBrowser> g_browser;
 
 class TMessageBoxPresenter : public IMessagePresenter {
@@ -77,7 +81,7 @@ void ShowHelpContents()
         g_help = new QDialog(nullptr, Qt::Window);
         g_help->setAttribute(Qt::WA_DeleteOnClose, false);
         g_help->setObjectName(QStringLiteral("frmHelp"));
-        g_help->setWindowTitle(QStringLiteral("Lumivo - Nápověda"));
+        g_help->setWindowTitle(QCoreApplication::translate("lumivo::platform::Help", "Lumivo - Nápověda"));
         g_help->resize(760, 560);
         auto* layout = new QVBoxLayout(g_help);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -118,6 +122,35 @@ void InstallCzechTranslation()
     else
         delete translator;
     QLocale::setDefault(QLocale(QLocale::Czech, QLocale::CzechRepublic));
+}
+
+bool InstallTranslation(const QString& language)
+{
+#ifdef LUMIVO_HAVE_TRANSLATIONS
+    if (language != QLatin1String("en"))
+        return false;
+    InitTranslationResources();
+    auto* translator = new QTranslator(qApp);
+    if (!translator->load(QStringLiteral(":/translations/lumivo_%1.qm").arg(language))) {
+        delete translator;
+        return false;
+    }
+    RemoveTranslation();
+    g_translation = translator;
+    QCoreApplication::installTranslator(translator);
+    return true;
+#else
+    Q_UNUSED(language);
+    return false;
+#endif
+}
+
+void RemoveTranslation()
+{
+    if (g_translation) {
+        QCoreApplication::removeTranslator(g_translation);
+        delete g_translation;
+    }
 }
 
 void InstallMessageBoxPresenter() { SetMessagePresenter(&g_boxPresenter); }

@@ -22,6 +22,12 @@ void InstallHelpKey(QWidget* window);
 // Loads Qt's own Czech texts so standard buttons read "Ano", "Ne", "Zrušit".
 void InstallCzechTranslation();
 
+// Installs the program's own translation for a second language ("en"; the program's texts are Czech), replacing
+// one installed before. False for a language the program does not carry. The program never calls it at start-up.
+bool InstallTranslation(const QString& language);
+// Removes the translation InstallTranslation installed: the windows created afterwards are Czech again.
+void RemoveTranslation();
+
 // The presenter that shows real message boxes: no owner, caption "Lumivo", the kind's icon, Czech buttons.
 void InstallMessageBoxPresenter();
 

@@ -31,18 +31,18 @@ private:
 
 TfrmSetupWizard::TfrmSetupWizard(bool notifyProgram, QWidget* parent) : QWizard(parent), m_notifyProgram(notifyProgram)
 {
-    setWindowTitle(QStringLiteral("Lumivo - průvodce nastavením"));
+    setWindowTitle(tr("Lumivo - průvodce nastavením"));
     setWizardStyle(QWizard::ClassicStyle);
-    setButtonText(QWizard::BackButton, QStringLiteral("< &Zpět"));
-    setButtonText(QWizard::NextButton, QStringLiteral("&Další >"));
-    setButtonText(QWizard::FinishButton, QStringLiteral("&Dokončit"));
-    setButtonText(QWizard::CancelButton, QStringLiteral("&Storno"));
+    setButtonText(QWizard::BackButton, tr("< &Zpět"));
+    setButtonText(QWizard::NextButton, tr("&Další >"));
+    setButtonText(QWizard::FinishButton, tr("&Dokončit"));
+    setButtonText(QWizard::CancelButton, tr("&Storno"));
 
     const TWizardChoices current = ReadWizardChoices();
 
     auto* intro = new QWizardPage;
-    intro->setTitle(QStringLiteral("Vítejte"));
-    auto* introText = new QLabel(QStringLiteral(
+    intro->setTitle(tr("Vítejte"));
+    auto* introText = new QLabel(tr(
         "Tento průvodce připraví nastavení programu Lumivo: typ fotoaparátu, ukládání snímků na paměťové kartě "
         "a adresář, do kterého se ukládají obrázky."));
     introText->setWordWrap(true);
@@ -51,27 +51,27 @@ TfrmSetupWizard::TfrmSetupWizard(bool notifyProgram, QWidget* parent) : QWizard(
     addPage(intro);
 
     auto* camera = new QWizardPage;
-    camera->setTitle(QStringLiteral("Fotoaparát"));
+    camera->setTitle(tr("Fotoaparát"));
     lbCameras = new QListWidget;
     lbCameras->addItems(WizardCameraNames());
     lbCameras->setCurrentRow(config::CameraTypeInRange(current.CameraType));
-    cbPicOnCard = new QCheckBox(QStringLiteral("zachovat obrázek na paměťové kartě"));
+    cbPicOnCard = new QCheckBox(tr("zachovat obrázek na paměťové kartě"));
     cbPicOnCard->setChecked(current.PicOnCard);
     auto* cameraLayout = new QVBoxLayout(camera);
-    cameraLayout->addWidget(new QLabel(QStringLiteral("Typ fotoaparátu:")));
+    cameraLayout->addWidget(new QLabel(tr("Typ fotoaparátu:")));
     cameraLayout->addWidget(lbCameras);
     cameraLayout->addWidget(cbPicOnCard);
     addPage(camera);
 
     edSaveFolder = new QLineEdit(current.SaveFolder);
     auto* folder = new TFolderPage(edSaveFolder);
-    folder->setTitle(QStringLiteral("Adresář pro obrázky"));
-    btnSelectFolder = new QPushButton(QStringLiteral("&Procházet..."));
+    folder->setTitle(tr("Adresář pro obrázky"));
+    btnSelectFolder = new QPushButton(tr("&Procházet..."));
     auto* row = new QHBoxLayout;
     row->addWidget(edSaveFolder);
     row->addWidget(btnSelectFolder);
     auto* folderLayout = new QVBoxLayout(folder);
-    folderLayout->addWidget(new QLabel(QStringLiteral("Obrázky se budou ukládat do adresáře:")));
+    folderLayout->addWidget(new QLabel(tr("Obrázky se budou ukládat do adresáře:")));
     folderLayout->addLayout(row);
     folderLayout->addStretch();
     addPage(folder);
@@ -91,7 +91,7 @@ TWizardChoices TfrmSetupWizard::Choices() const
 
 void TfrmSetupWizard::btnSelectFolderClick()
 {
-    const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("Vyberte adresář"),
+    const QString folder = QFileDialog::getExistingDirectory(this, tr("Vyberte adresář"),
                                                              edSaveFolder->text(),
                                                              QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
     if (!folder.isEmpty())

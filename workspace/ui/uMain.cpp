@@ -38,7 +38,7 @@ TAppWindows& AppWindows()
 
 namespace {
 
-const char* const kTitle = "Lumivo - Úprava a ukládání obrázku";
+const char* const kTitle = QT_TRANSLATE_NOOP("lumivo::workspace::TfrmTwain", "Lumivo - Úprava a ukládání obrázku");
 
 // Tool bar pictures: simple glyphs drawn at run time, crisp at any scale.
 QIcon GlyphIcon(const QString& glyph, QColor color = QColor(40, 60, 90))
@@ -238,7 +238,7 @@ void TPaintBox::mouseDoubleClickEvent(QMouseEvent*)
 TfrmTwain::TfrmTwain(const QStringList& arguments, QWidget* parent) : QMainWindow(parent), CommandLine(arguments)
 {
     setObjectName(QStringLiteral("frmTwain"));
-    setWindowTitle(QStringLiteral("Lumivo - Úprava a ukládání obrázku"));
+    setWindowTitle(tr(kTitle));
     resize(754, 486);
     setAcceptDrops(true);
 
@@ -282,7 +282,7 @@ void TfrmTwain::CreateControls()
     pnlPreview = new QWidget(central);
     pnlPreview->setObjectName(QStringLiteral("pnlPreview"));
     pnlPreview->setFixedWidth(105);
-    Label8 = new QLabel(QStringLiteral("Náhled"), pnlPreview);
+    Label8 = new QLabel(tr("Náhled"), pnlPreview);
     Label8->move(8, 8);
     auto* panel2 = new QFrame(pnlPreview);
     panel2->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -291,15 +291,15 @@ void TfrmTwain::CreateControls()
     imgPreview->setObjectName(QStringLiteral("imgPreview"));
     imgPreview->setGeometry(1, 1, 88, 118);
     imgPreview->setAlignment(Qt::AlignCenter);
-    Label1 = new QLabel(QStringLiteral("Šířka:"), pnlPreview);
+    Label1 = new QLabel(tr("Šířka:"), pnlPreview);
     Label1->move(9, 160);
     lblSizeX = new QLabel(pnlPreview);
     lblSizeX->setGeometry(18, 176, 86, 16);
-    Label2 = new QLabel(QStringLiteral("Výška:"), pnlPreview);
+    Label2 = new QLabel(tr("Výška:"), pnlPreview);
     Label2->move(9, 192);
     lblSizeY = new QLabel(pnlPreview);
     lblSizeY->setGeometry(18, 208, 86, 16);
-    Label3 = new QLabel(QStringLiteral("Zvětšení"), pnlPreview);
+    Label3 = new QLabel(tr("Zvětšení"), pnlPreview);
     Label3->move(8, 224);
     lblZoom = new QLabel(QStringLiteral("100%"), pnlPreview);
     lblZoom->setGeometry(16, 240, 86, 16);
@@ -357,10 +357,10 @@ void TfrmTwain::CreateControls()
     pbAction->hide();
     sbStatus->addPermanentWidget(pbAction, 1);
 
-    OpenDialog = new QFileDialog(this, QStringLiteral("Otevřít obrázek"));
+    OpenDialog = new QFileDialog(this, tr("Otevřít obrázek"));
     OpenDialog->setObjectName(QStringLiteral("OpenDialog"));
     OpenDialog->setOption(QFileDialog::DontUseNativeDialog);
-    dlgSave = new QFileDialog(this, QStringLiteral("Uložit obrázek"));
+    dlgSave = new QFileDialog(this, tr("Uložit obrázek"));
     dlgSave->setObjectName(QStringLiteral("dlgSave"));
     dlgSave->setOption(QFileDialog::DontUseNativeDialog);
     dlgSave->setAcceptMode(QFileDialog::AcceptSave);
@@ -391,17 +391,17 @@ int TfrmTwain::Tag(const QAction* action) { return action->property("Tag").toInt
 void TfrmTwain::CreateActions()
 {
     using K = QKeySequence;
-    acFileOpen = MakeAction("acFileOpen", 0, "&Otevřít", "Otevřít obrázek", K(Qt::CTRL | Qt::Key_O), QIcon(), &TfrmTwain::btnOpenClick);
+    acFileOpen = MakeAction("acFileOpen", 0, tr("&Otevřít"), tr("Otevřít obrázek"), K(Qt::CTRL | Qt::Key_O), QIcon(), &TfrmTwain::btnOpenClick);
     acFileOpen->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
-    acFileSave = MakeAction("acFileSave", 1, "&Uložit", "Uložit obrázek", K(Qt::CTRL | Qt::Key_S), style()->standardIcon(QStyle::SP_DialogSaveButton), &TfrmTwain::btnSaveClick);
-    acFilePrint = MakeAction("acFilePrint", 1, "&Tisk...", "Tisk", K(Qt::CTRL | Qt::Key_P), DrawnIcon(TDrawn::Print), &TfrmTwain::btnPrintClick);
-    acFilePrintSetup = MakeAction("acFilePrintSetup", 1, "Nastavení tisku...", "Nastavení tisku", K(), QIcon(), &TfrmTwain::acFilePrintSetupExecute);
-    acFileInfo = MakeAction("acFileInfo", 1, "Informace", "Zobrazit informace o obrázku", K(Qt::CTRL | Qt::Key_I), GlyphIcon("ℹ"), &TfrmTwain::acFileInfoExecute);
-    acFileExit = MakeAction("acFileExit", 0, "Konec", "Konec", K(Qt::ALT | Qt::Key_X), QIcon(), &TfrmTwain::acFileExitExecute);
-    acEditUndo = MakeAction("acEditUndo", 2, "&Zpět", "Vrátit zpět poslední operaci", K(Qt::CTRL | Qt::Key_Z), GlyphIcon("↶"), &TfrmTwain::acEditUndoExecute);
-    acEditCopy = MakeAction("acEditCopy", 0, "&Kopírovat", "Zkopírovat výběr do schránky", K(Qt::CTRL | Qt::Key_C), DrawnIcon(TDrawn::Copy), &TfrmTwain::acEditCopyExecute);
-    acEditPaste = MakeAction("acEditPaste", 0, "&Vložit", "Vložit obrázek ze schránky", K(Qt::CTRL | Qt::Key_V), DrawnIcon(TDrawn::Paste), &TfrmTwain::acEditPasteExecute);
-    acEditSelect = MakeAction("acEditSelect", 1, "Vybrat", "Vybrat oblast v obrázku", K(), GlyphIcon("⬚"), &TfrmTwain::acEditSelectExecute);
+    acFileSave = MakeAction("acFileSave", 1, tr("&Uložit"), tr("Uložit obrázek"), K(Qt::CTRL | Qt::Key_S), style()->standardIcon(QStyle::SP_DialogSaveButton), &TfrmTwain::btnSaveClick);
+    acFilePrint = MakeAction("acFilePrint", 1, tr("&Tisk..."), tr("Tisk"), K(Qt::CTRL | Qt::Key_P), DrawnIcon(TDrawn::Print), &TfrmTwain::btnPrintClick);
+    acFilePrintSetup = MakeAction("acFilePrintSetup", 1, tr("Nastavení tisku..."), tr("Nastavení tisku"), K(), QIcon(), &TfrmTwain::acFilePrintSetupExecute);
+    acFileInfo = MakeAction("acFileInfo", 1, tr("Informace"), tr("Zobrazit informace o obrázku"), K(Qt::CTRL | Qt::Key_I), GlyphIcon("ℹ"), &TfrmTwain::acFileInfoExecute);
+    acFileExit = MakeAction("acFileExit", 0, tr("Konec"), tr("Konec"), K(Qt::ALT | Qt::Key_X), QIcon(), &TfrmTwain::acFileExitExecute);
+    acEditUndo = MakeAction("acEditUndo", 2, tr("&Zpět"), tr("Vrátit zpět poslední operaci"), K(Qt::CTRL | Qt::Key_Z), GlyphIcon("↶"), &TfrmTwain::acEditUndoExecute);
+    acEditCopy = MakeAction("acEditCopy", 0, tr("&Kopírovat"), tr("Zkopírovat výběr do schránky"), K(Qt::CTRL | Qt::Key_C), DrawnIcon(TDrawn::Copy), &TfrmTwain::acEditCopyExecute);
+    acEditPaste = MakeAction("acEditPaste", 0, tr("&Vložit"), tr("Vložit obrázek ze schránky"), K(Qt::CTRL | Qt::Key_V), DrawnIcon(TDrawn::Paste), &TfrmTwain::acEditPasteExecute);
+    acEditSelect = MakeAction("acEditSelect", 1, tr("Vybrat"), tr("Vybrat oblast v obrázku"), K(), GlyphIcon("⬚"), &TfrmTwain::acEditSelectExecute);
     acEditSelect->setCheckable(true);
     // The handler toggles the checked state itself, as the command does everywhere it is run from.
     disconnect(acEditSelect, &QAction::triggered, this, nullptr);
@@ -409,21 +409,21 @@ void TfrmTwain::CreateActions()
         acEditSelect->setChecked(!acEditSelect->isChecked());
         Run([this] { acEditSelectExecute(); });
     });
-    acEditSelectAll = MakeAction("acEditSelectAll", 1, "Vybrat vše", "Vybrat vše", K(Qt::CTRL | Qt::Key_A), QIcon(), &TfrmTwain::acEditSelectAllExecute);
-    acEditFlip = MakeAction("acEditFlip", 1, "&Vertikálně překlopit", "Vertikálně překlopit", K(), GlyphIcon("⇅"), &TfrmTwain::btnFlipClick);
-    acEditMirror = MakeAction("acEditMirror", 1, "&Horizontálně překlopit", "Horizontálně překlopit", K(), GlyphIcon("⇆"), &TfrmTwain::btnMirrorClick);
-    acEditRotate90 = MakeAction("acEditRotate90", 1, "Otočit doleva", "Otočit doleva o 90°", K(), GlyphIcon("⟲"), &TfrmTwain::btnRotateClick);
-    acEditRotate270 = MakeAction("acEditRotate270", 1, "Otočit doprava", "Otočit doprava o 90°", K(), GlyphIcon("⟳"), &TfrmTwain::btnRotateClkClick);
-    acEditCrop = MakeAction("acEditCrop", 0, "&Oříznout", "Oříznout", K(), GlyphIcon("✂"), &TfrmTwain::btnCropClick);
-    acEditResize = MakeAction("acEditResize", 1, "&Velikost...", "Změnit velikost obrázku", K(), GlyphIcon("⤢"), &TfrmTwain::btnResizeClick);
-    acEditColorBlance = MakeAction("acEditColorBlance", 1, "Upravit barvy", "Upravit barvy", K(), GlyphIcon("RGB", QColor(160, 40, 40)), &TfrmTwain::btnAdjustRGBClick);
-    acEditContrast = MakeAction("acEditContrast", 1, "Upravit jas/kontrast", "Upravit jas/kontrast", K(), GlyphIcon("◐"), &TfrmTwain::btnAdjustBCClick);
-    acCapture = MakeAction("acCapture", 0, "Nasnímat", "Otevřít ovládací panel", K(Qt::CTRL | Qt::Key_F), DrawnIcon(TDrawn::Camera), &TfrmTwain::acCaptureExecute);
-    acShowPreview = MakeAction("acShowPreview", 0, "&Náhled", "Zobrazit/skrýt náhled", K(), DrawnIcon(TDrawn::Preview), &TfrmTwain::btnPreviewClick);
-    acShowZoomAll = MakeAction("acShowZoomAll", 1, "Celý obrázek", "Zobrazit celý obrázek", K(), DrawnIcon(TDrawn::ZoomAll), &TfrmTwain::btnZoomAllClick);
-    acShowZoom = MakeAction("acShowZoom", 1, "Skutečná velikost", "Skutečná velikost", K(), GlyphIcon("1:1"), &TfrmTwain::acShowZoomExecute);
-    acShowZoomPlus = MakeAction("acShowZoomPlus", 1, "Zvětšit", "Zvětšit", K(), GlyphIcon("+"), &TfrmTwain::acShowZoomPlusExecute);
-    acShowZoomMinus = MakeAction("acShowZoomMinus", 1, "Zmenšit", "Zmenšit", K(), GlyphIcon("−"), &TfrmTwain::acShowZoomMinusExecute);
+    acEditSelectAll = MakeAction("acEditSelectAll", 1, tr("Vybrat vše"), tr("Vybrat vše"), K(Qt::CTRL | Qt::Key_A), QIcon(), &TfrmTwain::acEditSelectAllExecute);
+    acEditFlip = MakeAction("acEditFlip", 1, tr("&Vertikálně překlopit"), tr("Vertikálně překlopit"), K(), GlyphIcon("⇅"), &TfrmTwain::btnFlipClick);
+    acEditMirror = MakeAction("acEditMirror", 1, tr("&Horizontálně překlopit"), tr("Horizontálně překlopit"), K(), GlyphIcon("⇆"), &TfrmTwain::btnMirrorClick);
+    acEditRotate90 = MakeAction("acEditRotate90", 1, tr("Otočit doleva"), tr("Otočit doleva o 90°"), K(), GlyphIcon("⟲"), &TfrmTwain::btnRotateClick);
+    acEditRotate270 = MakeAction("acEditRotate270", 1, tr("Otočit doprava"), tr("Otočit doprava o 90°"), K(), GlyphIcon("⟳"), &TfrmTwain::btnRotateClkClick);
+    acEditCrop = MakeAction("acEditCrop", 0, tr("&Oříznout"), tr("Oříznout"), K(), GlyphIcon("✂"), &TfrmTwain::btnCropClick);
+    acEditResize = MakeAction("acEditResize", 1, tr("&Velikost..."), tr("Změnit velikost obrázku"), K(), GlyphIcon("⤢"), &TfrmTwain::btnResizeClick);
+    acEditColorBlance = MakeAction("acEditColorBlance", 1, tr("Upravit barvy"), tr("Upravit barvy"), K(), GlyphIcon("RGB", QColor(160, 40, 40)), &TfrmTwain::btnAdjustRGBClick);
+    acEditContrast = MakeAction("acEditContrast", 1, tr("Upravit jas/kontrast"), tr("Upravit jas/kontrast"), K(), GlyphIcon("◐"), &TfrmTwain::btnAdjustBCClick);
+    acCapture = MakeAction("acCapture", 0, tr("Nasnímat"), tr("Otevřít ovládací panel"), K(Qt::CTRL | Qt::Key_F), DrawnIcon(TDrawn::Camera), &TfrmTwain::acCaptureExecute);
+    acShowPreview = MakeAction("acShowPreview", 0, tr("&Náhled"), tr("Zobrazit/skrýt náhled"), K(), DrawnIcon(TDrawn::Preview), &TfrmTwain::btnPreviewClick);
+    acShowZoomAll = MakeAction("acShowZoomAll", 1, tr("Celý obrázek"), tr("Zobrazit celý obrázek"), K(), DrawnIcon(TDrawn::ZoomAll), &TfrmTwain::btnZoomAllClick);
+    acShowZoom = MakeAction("acShowZoom", 1, tr("Skutečná velikost"), tr("Skutečná velikost"), K(), GlyphIcon("1:1"), &TfrmTwain::acShowZoomExecute);
+    acShowZoomPlus = MakeAction("acShowZoomPlus", 1, tr("Zvětšit"), tr("Zvětšit"), K(), GlyphIcon("+"), &TfrmTwain::acShowZoomPlusExecute);
+    acShowZoomMinus = MakeAction("acShowZoomMinus", 1, tr("Zmenšit"), tr("Zmenšit"), K(), GlyphIcon("−"), &TfrmTwain::acShowZoomMinusExecute);
 
     // Toggling commands keep their checked state themselves: Qt must not flip it before the handler runs.
     for (QAction* toggled : {acShowPreview, acShowZoomAll}) {
@@ -439,17 +439,17 @@ void TfrmTwain::CreateActions()
         });
     }
 
-    Npovda2 = new QAction(QStringLiteral("Nápověda"), this);
+    Npovda2 = new QAction(tr("Nápověda"), this);
     Npovda2->setObjectName(QStringLiteral("Npovda2"));
     connect(Npovda2, &QAction::triggered, this, [this] { Npovda2Click(); });
-    Oproduktu1 = new QAction(QStringLiteral("O programu..."), this);
+    Oproduktu1 = new QAction(tr("O programu..."), this);
     Oproduktu1->setObjectName(QStringLiteral("Oproduktu1"));
     connect(Oproduktu1, &QAction::triggered, this, [this] { Oproduktu1Click(); });
 }
 
 void TfrmTwain::CreateMenusAndToolBar()
 {
-    mnuFile = menuBar()->addMenu(QStringLiteral("&Soubor"));
+    mnuFile = menuBar()->addMenu(tr("&Soubor"));
     mnuFile->addActions({acFileOpen, acFileSave});
     mnuFile->addSeparator();
     mnuFile->addAction(acCapture);
@@ -458,19 +458,19 @@ void TfrmTwain::CreateMenusAndToolBar()
     mnuFile->addSeparator();
     mnuFile->addAction(acFileExit);
 
-    mnuEdit = menuBar()->addMenu(QStringLiteral("&Upravit"));
+    mnuEdit = menuBar()->addMenu(tr("&Upravit"));
     mnuEdit->addActions({acEditUndo, acEditPaste, acEditSelectAll, acEditSelect});
     mnuEdit->addSeparator();
     mnuEdit->addActions({acEditFlip, acEditMirror, acEditRotate90, acEditRotate270, acEditCrop, acEditResize});
     mnuEdit->addSeparator();
     mnuEdit->addActions({acEditColorBlance, acEditContrast});
 
-    mnuView = menuBar()->addMenu(QStringLiteral("&Zobrazit"));
+    mnuView = menuBar()->addMenu(tr("&Zobrazit"));
     mnuView->addActions({acFileInfo, acShowPreview});
     mnuView->addSeparator();
     mnuView->addActions({acShowZoomMinus, acShowZoomAll, acShowZoom, acShowZoomPlus});
 
-    mnuHelp = menuBar()->addMenu(QStringLiteral("&Nápověda"));
+    mnuHelp = menuBar()->addMenu(tr("&Nápověda"));
     mnuHelp->addActions({Npovda2, Oproduktu1});
 
     ToolBar3 = addToolBar(QStringLiteral("ToolBar3"));
@@ -555,7 +555,7 @@ void TfrmTwain::UpdateView()
     if (!IsPictureEmpty()) {
         const int percent = RoundInt(double(imgW) / double(picW) * 100.0);
         lblZoom->setText(QString::asprintf("%d%%", percent));
-        sbPanels[3]->setText(QStringLiteral("Zvětšení: %1%").arg(percent));
+        sbPanels[3]->setText(tr("Zvětšení: %1%").arg(percent));
     }
     MainImage->update();
     ViewUpdating = false;
@@ -602,8 +602,8 @@ void TfrmTwain::UpdatePictureInfo()
             painter.drawImage(QRect(QPoint(0, 0), thumb), Picture);
         }
         imgPreview->setPixmap(QPixmap::fromImage(preview));
-        lblSizeX->setText(QStringLiteral("%1 obr. bodů").arg(Picture.width()));
-        lblSizeY->setText(QStringLiteral("%1 obr. bodů").arg(Picture.height()));
+        lblSizeX->setText(tr("%1 obr. bodů").arg(Picture.width()));
+        lblSizeY->setText(tr("%1 obr. bodů").arg(Picture.height()));
         PaintBox1DblClick();
         ScrollBox1->update();
     }
@@ -612,7 +612,7 @@ void TfrmTwain::UpdatePictureInfo()
 void TfrmTwain::ShowFileName(const QString& name)
 {
     sbPanels[0]->setText(name);
-    setWindowTitle(name.isEmpty() ? QString::fromUtf8(kTitle) : QString::fromUtf8(kTitle) + QStringLiteral(" - ") + name);
+    setWindowTitle(name.isEmpty() ? tr(kTitle) : tr(kTitle) + QStringLiteral(" - ") + name);
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -230,7 +230,7 @@ void TfrmTwain::acEditPasteExecute()
     imaging::MakeBgr888(pasted);
     BeginEdit(ekSnapshot);
     Picture = pasted;
-    PictureOptions->SetFileName(QStringLiteral("bez názvu"));
+    PictureOptions->SetFileName(tr("bez názvu"));
     acEditSelect->setChecked(true);
     acEditSelectExecute();
     UpdatePictureInfo();

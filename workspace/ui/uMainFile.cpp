@@ -11,6 +11,7 @@
 #include "workspace/ui/uInfo.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -24,16 +25,25 @@ namespace lumivo::workspace {
 
 namespace {
 
+// The window's texts outside its own member functions.
+QString Translated(const char* text) { return QCoreApplication::translate("lumivo::workspace::TfrmTwain", text); }
+
 // Each filter's text as the user sees it, followed by the patterns Qt matches (hidden from the user).
-const QStringList kOpenFilters = {
-    QStringLiteral("Všechny obrázky (*.jpg;*.jpeg;*.bmp,*.tif) (*.jpg *.jpeg *.bmp *.tif *.tiff)"),
-    QStringLiteral("Obrázky JPEG (*.jpg,*.jpeg) (*.jpg *.jpeg)"),
-    QStringLiteral("Obrázky TIFF (*.tif) (*.tif *.tiff)"),
-    QStringLiteral("Bitmapy (*.bmp) (*.bmp)"),
-};
-const QString kSaveFilterJpeg = QStringLiteral("Soubor JPEG (*.jpg, *.jpeg) (*.jpg *.jpeg)");
-const QString kSaveFilterJpegOnly = QStringLiteral("Soubor JPEG (*.jpg, *.jpeg) (*.jpg)");
-const QString kSaveFilterTiff = QStringLiteral("Soubor TIFF (*.tif) (*.tif)");
+QStringList OpenFilters()
+{
+    return {
+        QCoreApplication::translate("lumivo::workspace::TfrmTwain",
+                                    "Všechny obrázky (*.jpg;*.jpeg;*.bmp,*.tif) (*.jpg *.jpeg *.bmp *.tif *.tiff)"),
+        QCoreApplication::translate("lumivo::workspace::TfrmTwain", "Obrázky JPEG (*.jpg,*.jpeg) (*.jpg *.jpeg)"),
+        QCoreApplication::translate("lumivo::workspace::TfrmTwain", "Obrázky TIFF (*.tif) (*.tif *.tiff)"),
+        QCoreApplication::translate("lumivo::workspace::TfrmTwain", "Bitmapy (*.bmp) (*.bmp)"),
+    };
+}
+const char* const kSaveFilterJpeg =
+    QT_TRANSLATE_NOOP("lumivo::workspace::TfrmTwain", "Soubor JPEG (*.jpg, *.jpeg) (*.jpg *.jpeg)");
+const char* const kSaveFilterJpegOnly =
+    QT_TRANSLATE_NOOP("lumivo::workspace::TfrmTwain", "Soubor JPEG (*.jpg, *.jpeg) (*.jpg)");
+const char* const kSaveFilterTiff = QT_TRANSLATE_NOOP("lumivo::workspace::TfrmTwain", "Soubor TIFF (*.tif) (*.tif)");
 
 const char* const kPreviewName = "PicturePreview";
 constexpr int kPreviewSize = 160;
@@ -81,7 +91,7 @@ void InstallPicturePreview(QFileDialog* dialog)
             preview->setPixmap(QPixmap::fromImage(
                 picture.scaled(kPreviewSize - 8, kPreviewSize - 8, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
         } catch (const std::exception&) {
-            preview->setText(QStringLiteral("Bez náhledu"));
+            preview->setText(QCoreApplication::translate("lumivo::workspace::TfrmTwain", "Bez náhledu"));
         }
     });
 }
@@ -126,7 +136,7 @@ void TfrmTwain::btnOpenClick()
 {
     OpenDialog->setFileMode(QFileDialog::ExistingFile);
     OpenDialog->setOption(QFileDialog::HideNameFilterDetails);
-    OpenDialog->setNameFilters(kOpenFilters);
+    OpenDialog->setNameFilters(OpenFilters());
     InstallPicturePreview(OpenDialog);
     if (OpenDialog->exec() != QDialog::Accepted || OpenDialog->selectedFiles().isEmpty())
         return;
@@ -197,8 +207,8 @@ void TfrmTwain::TakeDownloadedPicture(QObject* sender)
                   ? Downloaded.Picture
                   : Downloaded.Picture.convertToFormat(QImage::Format_BGR888);
     Downloaded.Picture = QImage(); // the panel's picture is taken
-    lblSizeX->setText(QStringLiteral("%1 obr. bodů").arg(Picture.width()));
-    lblSizeY->setText(QStringLiteral("%1 obr. bodů").arg(Picture.height()));
+    lblSizeX->setText(tr("%1 obr. bodů").arg(Picture.width()));
+    lblSizeY->setText(tr("%1 obr. bodů").arg(Picture.height()));
 
     const QByteArray bytes = DownloadedBytes ? DownloadedBytes->data() : QByteArray();
     if (DownloadedBytes)
@@ -239,7 +249,7 @@ void TfrmTwain::btnSaveClick()
         return;
     dlgSave->setAcceptMode(QFileDialog::AcceptSave);
     dlgSave->setFileMode(QFileDialog::AnyFile);
-    dlgSave->setWindowTitle(QStringLiteral("Uložit obrázek"));
+    dlgSave->setWindowTitle(tr("Uložit obrázek"));
     dlgSave->setOption(QFileDialog::HideNameFilterDetails);
     dlgSave->setOption(QFileDialog::DontConfirmOverwrite, false);
     if (!dlgSave->property("TypeChangeConnected").toBool()) {
@@ -249,10 +259,10 @@ void TfrmTwain::btnSaveClick()
     InstallPicturePreview(dlgSave);
 
     if (PictureOptions->FileType() == imaging::kFileTypeTiff && !PictureOptions->Modified) {
-        dlgSave->setNameFilters({kSaveFilterJpeg, kSaveFilterTiff});
-        dlgSave->selectNameFilter(kSaveFilterTiff);
+        dlgSave->setNameFilters({Translated(kSaveFilterJpeg), Translated(kSaveFilterTiff)});
+        dlgSave->selectNameFilter(Translated(kSaveFilterTiff));
     } else {
-        dlgSave->setNameFilters({kSaveFilterJpegOnly});
+        dlgSave->setNameFilters({Translated(kSaveFilterJpegOnly)});
     }
     dlgSaveTypeChange();
 
@@ -364,8 +374,8 @@ void TfrmTwain::acFileInfoExecute()
         info = new TfrmInfo(this);
         AppWindows().frmInfo = info;
     }
-    info->lWidth->setText(QStringLiteral("%1 obr. bodů").arg(Picture.width()));
-    info->lHeight->setText(QStringLiteral("%1 obr. bodů").arg(Picture.height()));
+    info->lWidth->setText(tr("%1 obr. bodů").arg(Picture.width()));
+    info->lHeight->setText(tr("%1 obr. bodů").arg(Picture.height()));
     info->lName->setText(PictureOptions->FileName);
     info->lSize->setText(PictureOptions->SizeText());
     info->SetMetadataPageVisible(PictureOptions->HasMetadata());

@@ -1,0 +1,742 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="cs_CZ">
+<context>
+    <name>lumivo::app::TfrmAbout</name>
+    <message>
+        <source>Snímání a úprava obrázků</source>
+        <translation>Image capture and editing</translation>
+    </message>
+    <message>
+        <source>O programu:</source>
+        <translation>About</translation>
+    </message>
+    <message>
+        <source>Verze: 1.0</source>
+        <translation>Version: 1.0</translation>
+    </message>
+    <message>
+        <source>Ok</source>
+        <translation>Ok</translation>
+    </message>
+    <message>
+        <source>Build: %1</source>
+        <translation>Build: %1</translation>
+    </message>
+</context>
+<context>
+    <name>lumivo::camera::TfrmProgress</name>
+    <message>
+        <source>Capturing image</source>
+        <translation>Capturing image</translation>
+    </message>
+</context>
+<context>
+    <name>lumivo::camera::TfrmVeluraControl</name>
+    <message>
+        <source>Snímání obrázku</source>
+        <translation>Capturing image</translation>
+    </message>
+    <message>
+        <source>Stahování obrázku</source>
+        <translation>Downloading image</translation>
+    </message>
+    <message>
+        <source>Smazat obsah paměťové karty?</source>
+        <translation>Erase the contents of the memory card?</translation>
+    </message>
+    <message>
+        <source>Nastavení profilu</source>
+        <translation>Setting up profile</translation>
+    </message>
+    <message>
+        <source>Ovládací panel digitálního fotoaparátu</source>
+        <translation>Digital camera control panel</translation>
+    </message>
+    <message>
+        <source>Připojit</source>
+        <translation>Connect</translation>
+    </message>
+    <message>
+        <source>Připojit kameru</source>
+        <translation>Connect camera</translation>
+    </message>
+    <message>
+        <source>Živý obraz</source>
+        <translation>Live image</translation>
+    </message>
+    <message>
+        <source>Obnovit</source>
+        <translation>Refresh</translation>
+    </message>
+    <message>
+        <source>Obnovit živý obraz</source>
+        <translation>Refresh live image</translation>
+    </message>
+    <message>
+        <source>Smazat</source>
+        <translation>Erase</translation>
+    </message>
+    <message>
+        <source>Smazat paměťovou kartu</source>
+        <translation>Erase memory card</translation>
+    </message>
+    <message>
+        <source>Nastavení</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>Standard</source>
+        <translation>Standard</translation>
+    </message>
+    <message>
+        <source>Vybrat profil Standard</source>
+        <translation>Select standard profile</translation>
+    </message>
+    <message>
+        <source>Mikroskop</source>
+        <translation>Microscope</translation>
+    </message>
+    <message>
+        <source>Vybrat profil Mikroskop</source>
+        <translation>Select microscope profile</translation>
+    </message>
+    <message>
+        <source>Makro</source>
+        <translation>Macro</translation>
+    </message>
+    <message>
+        <source>Vybrat profil Makro</source>
+        <translation>Select macro profile</translation>
+    </message>
+    <message>
+        <source>Vlastní</source>
+        <translation>Custom</translation>
+    </message>
+    <message>
+        <source>Vybrat profil Vlastní</source>
+        <translation>Select custom profile</translation>
+    </message>
+    <message>
+        <source>     Nasnímat     </source>
+        <translation>     Capture      </translation>
+    </message>
+    <message>
+        <source>Nasnímat obrázek</source>
+        <translation>Capture image</translation>
+    </message>
+    <message>
+        <source>Nasnímat</source>
+        <translation>Capture</translation>
+    </message>
+    <message>
+        <source>Celá obrazovka</source>
+        <translation>Full screen</translation>
+    </message>
+    <message>
+        <source>Zvětšit obraz na celou obrazovku</source>
+        <translation>Show the picture full screen</translation>
+    </message>
+    <message>
+        <source>Profily</source>
+        <translation>Profiles</translation>
+    </message>
+    <message>
+        <source>Snímek</source>
+        <translation>Picture</translation>
+    </message>
+    <message>
+        <source>Kvalita</source>
+        <translation>Quality</translation>
+    </message>
+    <message>
+        <source>Citlivost</source>
+        <translation>Sensitivity</translation>
+    </message>
+    <message>
+        <source>Auto</source>
+        <translation>Auto</translation>
+    </message>
+    <message>
+        <source>Vyvážení bílé barvy</source>
+        <translation>White balance</translation>
+    </message>
+    <message>
+        <source>Režim blesku</source>
+        <translation>Flash mode</translation>
+    </message>
+    <message>
+        <source>Auto </source>
+        <translation>Auto</translation>
+    </message>
+    <message>
+        <source>Vynucený</source>
+        <translation>Fill-in</translation>
+    </message>
+    <message>
+        <source>Vypnutý</source>
+        <translation>Off</translation>
+    </message>
+    <message>
+        <source>Redukce č. očí</source>
+        <translation>Red-eye reduction</translation>
+    </message>
+    <message>
+        <source>Režim ostření</source>
+        <translation>Focus mode</translation>
+    </message>
+    <message>
+        <source>Manuální</source>
+        <translation>Manual</translation>
+    </message>
+    <message>
+        <source>Měření expozice</source>
+        <translation>Metering system</translation>
+    </message>
+    <message>
+        <source>Digitální ESP</source>
+        <translation>Digital ESP</translation>
+    </message>
+    <message>
+        <source>Bodové</source>
+        <translation>Spot</translation>
+    </message>
+    <message>
+        <source>Korekce expozice</source>
+        <translation>Exposure compensation</translation>
+    </message>
+    <message>
+        <source>Zoom</source>
+        <translation>Zoom</translation>
+    </message>
+    <message>
+        <source>Min</source>
+        <translation>Min</translation>
+    </message>
+    <message>
+        <source>Max</source>
+        <translation>Max</translation>
+    </message>
+    <message>
+        <source>Expoziční čas</source>
+        <translation>Shutter speed</translation>
+    </message>
+    <message>
+        <source>Clona</source>
+        <translation>Aperture</translation>
+    </message>
+    <message>
+        <source>Zaostření</source>
+        <translation>Focus</translation>
+    </message>
+    <message>
+        <source>Ovládací panel digitálního fotoaparátu VELURA </source>
+        <translation>Digital camera control panel VELURA </translation>
+    </message>
+</context>
+<context>
+    <name>lumivo::formats::TfrmCompress</name>
+    <message>
+        <source>Kvalita obrázku</source>
+        <translation>Image quality</translation>
+    </message>
+    <message>
+        <source>Kompresní faktor:</source>
+        <translation>Compression factor:</translation>
+    </message>
+    <message>
+        <source>Nízká kvalita,  
+vysoká komprese</source>
+        <translation>Low quality,  
+high compression</translation>
+    </message>
+    <message>
+        <source>Vysoká kvalita,  
+nízká komprese</source>
+        <translation>High quality,
+Low compression</translation>
+    </message>
+    <message>
+        <source>Výsledná velikost:</source>
+        <translation>Compressed size:</translation>
+    </message>
+    <message>
+        <source>není spočítána</source>
+        <translation>not calculated</translation>
+    </message>
+    <message>
+        <source>S&amp;počítat</source>
+        <translation>C&amp;alculate</translation>
+    </message>
+    <message>
+        <source>&amp;Ok</source>
+        <translation>&amp;Ok</translation>
+    </message>
+    <message>
+        <source>&amp;Storno</source>
+        <translation>&amp;Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>lumivo::imaging::TfrmAdjust</name>
+    <message>
+        <source>Upravit</source>
+        <translation>Adjust</translation>
+    </message>
+    <message>
+        <source>Jas/Kontrast</source>
+        <translation>Brightness/Contrast</translation>
+    </message>
+    <message>
+        <source>Červená/Modrá/Bílá</source>
+        <translation>Red/Green/Blue</translation>
+    </message>
+    <message>
+        <source>Jas</source>
+        <translation>Brightness</translation>
+    </message>
+    <message>
+        <source>Kontrast</source>
+        <translation>Contrast</translation>
+    </message>
+    <message>
+        <source>Červená</source>
+        <translation>Red</translation>
+    </message>
+    <message>
+        <source>Zelená</source>
+        <translation>Green</translation>
+    </message>
+    <message>
+        <source>Modrá</source>
+        <translation>Blue</translation>
+    </message>
+    <message>
+        <source>&amp;Ok</source>
+        <translation>&amp;Ok</translation>
+    </message>
+    <message>
+        <source>&amp;Storno</source>
+        <translation>&amp;Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>lumivo::imaging::TfrmResize</name>
+    <message>
+        <source>Velikost obrázku</source>
+        <translation>Resize</translation>
+    </message>
+    <message>
+        <source>Původní velikost</source>
+        <translation>Original size</translation>
+    </message>
+    <message>
+        <source>Šířka:</source>
+        <translation>Width:</translation>
+    </message>
+    <message>
+        <source>Výška:</source>
+        <translation>Height:</translation>
+    </message>
+    <message>
+        <source>obr. bodů</source>
+        <translation>pixels</translation>
+    </message>
+    <message>
+        <source>Nová velikost</source>
+        <translation>New size</translation>
+    </message>
+    <message>
+        <source>zachovat proporce</source>
+        <translation>Constrain proportions</translation>
+    </message>
+    <message>
+        <source>&amp;Ok</source>
+        <translation>&amp;Ok</translation>
+    </message>
+    <message>
+        <source>&amp;Storno</source>
+        <translation>&amp;Cancel</translation>
+    </message>
+    <message>
+        <source>Zadejte celé číslo</source>
+        <translation>Enter a whole number</translation>
+    </message>
+    <message>
+        <source>Zadejte šířku i výšku od 1 do 10000 obr. bodů.</source>
+        <translation>Enter a width and a height from 1 to 10000 pixels.</translation>
+    </message>
+</context>
+<context>
+    <name>lumivo::platform::Help</name>
+    <message>
+        <source>Lumivo - Nápověda</source>
+        <translation>Lumivo - Help</translation>
+    </message>
+</context>
+<context>
+    <name>lumivo::tools::TfrmSetupWizard</name>
+    <message>
+        <source>Lumivo - průvodce nastavením</source>
+        <translation>Lumivo - Setup Wizard</translation>
+    </message>
+    <message>
+        <source>&lt; &amp;Zpět</source>
+        <translation>&lt; &amp;Back</translation>
+    </message>
+    <message>
+        <source>&amp;Další &gt;</source>
+        <translation>&amp;Next &gt;</translation>
+    </message>
+    <message>
+        <source>&amp;Dokončit</source>
+        <translation>&amp;Finish</translation>
+    </message>
+    <message>
+        <source>&amp;Storno</source>
+        <translation>&amp;Cancel</translation>
+    </message>
+    <message>
+        <source>Vítejte</source>
+        <translation>Welcome</translation>
+    </message>
+    <message>
+        <source>Tento průvodce připraví nastavení programu Lumivo: typ fotoaparátu, ukládání snímků na paměťové kartě a adresář, do kterého se ukládají obrázky.</source>
+        <translation>This wizard prepares the settings of Lumivo: the camera type, keeping pictures on the memory card and the folder where pictures are saved.</translation>
+    </message>
+    <message>
+        <source>Fotoaparát</source>
+        <translation>Camera</translation>
+    </message>
+    <message>
+        <source>zachovat obrázek na paměťové kartě</source>
+        <translation>Keep the picture on the memory card</translation>
+    </message>
+    <message>
+        <source>Typ fotoaparátu:</source>
+        <translation>Camera type:</translation>
+    </message>
+    <message>
+        <source>Adresář pro obrázky</source>
+        <translation>Folder for pictures</translation>
+    </message>
+    <message>
+        <source>&amp;Procházet...</source>
+        <translation>&amp;Browse...</translation>
+    </message>
+    <message>
+        <source>Obrázky se budou ukládat do adresáře:</source>
+        <translation>Pictures will be saved in the folder:</translation>
+    </message>
+    <message>
+        <source>Vyberte adresář</source>
+        <translation>Select folder</translation>
+    </message>
+</context>
+<context>
+    <name>lumivo::workspace::TfrmInfo</name>
+    <message>
+        <source>Informace</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>Obrázek</source>
+        <translation>Image</translation>
+    </message>
+    <message>
+        <source>Jméno</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Velikost</source>
+        <translation>Size</translation>
+    </message>
+    <message>
+        <source>Šířka</source>
+        <translation>Width</translation>
+    </message>
+    <message>
+        <source>Výška</source>
+        <translation>Height</translation>
+    </message>
+    <message>
+        <source>Položka</source>
+        <translation>Tag</translation>
+    </message>
+    <message>
+        <source>Hodnota</source>
+        <translation>Value</translation>
+    </message>
+    <message>
+        <source>Metadata</source>
+        <translation>Metadata</translation>
+    </message>
+    <message>
+        <source>Ok</source>
+        <translation>Ok</translation>
+    </message>
+</context>
+<context>
+    <name>lumivo::workspace::TfrmTwain</name>
+    <message>
+        <source>Lumivo - Úprava a ukládání obrázku</source>
+        <translation>Lumivo - Image Editing and Saving</translation>
+    </message>
+    <message>
+        <source>Náhled</source>
+        <translation>Preview</translation>
+    </message>
+    <message>
+        <source>Šířka:</source>
+        <translation>Width:</translation>
+    </message>
+    <message>
+        <source>Výška:</source>
+        <translation>Height:</translation>
+    </message>
+    <message>
+        <source>Zvětšení</source>
+        <translation>Zoom</translation>
+    </message>
+    <message>
+        <source>Otevřít obrázek</source>
+        <translation>Open image</translation>
+    </message>
+    <message>
+        <source>Uložit obrázek</source>
+        <translation>Save image</translation>
+    </message>
+    <message>
+        <source>&amp;Otevřít</source>
+        <translation>&amp;Open</translation>
+    </message>
+    <message>
+        <source>&amp;Uložit</source>
+        <translation>&amp;Save</translation>
+    </message>
+    <message>
+        <source>&amp;Tisk...</source>
+        <translation>&amp;Print...</translation>
+    </message>
+    <message>
+        <source>Tisk</source>
+        <translation>Print</translation>
+    </message>
+    <message>
+        <source>Nastavení tisku...</source>
+        <translation>Print setup...</translation>
+    </message>
+    <message>
+        <source>Nastavení tisku</source>
+        <translation>Print setup</translation>
+    </message>
+    <message>
+        <source>Informace</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>Zobrazit informace o obrázku</source>
+        <translation>Show image information</translation>
+    </message>
+    <message>
+        <source>Konec</source>
+        <translation>Exit</translation>
+    </message>
+    <message>
+        <source>&amp;Zpět</source>
+        <translation>&amp;Back</translation>
+    </message>
+    <message>
+        <source>Vrátit zpět poslední operaci</source>
+        <translation>Undo last operation</translation>
+    </message>
+    <message>
+        <source>&amp;Kopírovat</source>
+        <translation>&amp;Copy</translation>
+    </message>
+    <message>
+        <source>Zkopírovat výběr do schránky</source>
+        <translation>Copy selection to clipboard</translation>
+    </message>
+    <message>
+        <source>&amp;Vložit</source>
+        <translation>&amp;Paste</translation>
+    </message>
+    <message>
+        <source>Vložit obrázek ze schránky</source>
+        <translation>Paste from clipboard</translation>
+    </message>
+    <message>
+        <source>Vybrat</source>
+        <translation>Select</translation>
+    </message>
+    <message>
+        <source>Vybrat oblast v obrázku</source>
+        <translation>Select area in image</translation>
+    </message>
+    <message>
+        <source>Vybrat vše</source>
+        <translation>Select all</translation>
+    </message>
+    <message>
+        <source>&amp;Vertikálně překlopit</source>
+        <translation>&amp;Flip</translation>
+    </message>
+    <message>
+        <source>Vertikálně překlopit</source>
+        <translation>Flip image</translation>
+    </message>
+    <message>
+        <source>&amp;Horizontálně překlopit</source>
+        <translation>&amp;Mirror</translation>
+    </message>
+    <message>
+        <source>Horizontálně překlopit</source>
+        <translation>Mirror image</translation>
+    </message>
+    <message>
+        <source>Otočit doleva</source>
+        <translation>Rotate counter-clockwise</translation>
+    </message>
+    <message>
+        <source>Otočit doleva o 90°</source>
+        <translation>Rotate counter-clockwise</translation>
+    </message>
+    <message>
+        <source>Otočit doprava</source>
+        <translation>Rotate clockwise</translation>
+    </message>
+    <message>
+        <source>Otočit doprava o 90°</source>
+        <translation>Rotate clockwise</translation>
+    </message>
+    <message>
+        <source>&amp;Oříznout</source>
+        <translation>&amp;Crop</translation>
+    </message>
+    <message>
+        <source>Oříznout</source>
+        <translation>Crop the selection</translation>
+    </message>
+    <message>
+        <source>&amp;Velikost...</source>
+        <translation>&amp;Resize</translation>
+    </message>
+    <message>
+        <source>Změnit velikost obrázku</source>
+        <translation>Resize image</translation>
+    </message>
+    <message>
+        <source>Upravit barvy</source>
+        <translation>Adjust colors</translation>
+    </message>
+    <message>
+        <source>Upravit jas/kontrast</source>
+        <translation>Adjust Brightness/Contrast</translation>
+    </message>
+    <message>
+        <source>Nasnímat</source>
+        <translation>Capture</translation>
+    </message>
+    <message>
+        <source>Otevřít ovládací panel</source>
+        <translation>Open control panel</translation>
+    </message>
+    <message>
+        <source>&amp;Náhled</source>
+        <translation>&amp;Preview</translation>
+    </message>
+    <message>
+        <source>Zobrazit/skrýt náhled</source>
+        <translation>Show/hide preview panel</translation>
+    </message>
+    <message>
+        <source>Celý obrázek</source>
+        <translation>Zoom all</translation>
+    </message>
+    <message>
+        <source>Zobrazit celý obrázek</source>
+        <translation>Zoom all</translation>
+    </message>
+    <message>
+        <source>Skutečná velikost</source>
+        <translation>Original size</translation>
+    </message>
+    <message>
+        <source>Zvětšit</source>
+        <translation>Zoom in</translation>
+    </message>
+    <message>
+        <source>Zmenšit</source>
+        <translation>Zoom out</translation>
+    </message>
+    <message>
+        <source>Nápověda</source>
+        <translation>Help</translation>
+    </message>
+    <message>
+        <source>O programu...</source>
+        <translation>About...</translation>
+    </message>
+    <message>
+        <source>&amp;Soubor</source>
+        <translation>&amp;File</translation>
+    </message>
+    <message>
+        <source>&amp;Upravit</source>
+        <translation>&amp;Edit</translation>
+    </message>
+    <message>
+        <source>&amp;Zobrazit</source>
+        <translation>&amp;View</translation>
+    </message>
+    <message>
+        <source>&amp;Nápověda</source>
+        <translation>&amp;Help</translation>
+    </message>
+    <message>
+        <source>Zvětšení: %1%</source>
+        <translation>Zoom: %1%</translation>
+    </message>
+    <message>
+        <source>%1 obr. bodů</source>
+        <translation>%1 pixels</translation>
+    </message>
+    <message>
+        <source>bez názvu</source>
+        <translation>untitled</translation>
+    </message>
+    <message>
+        <source>Všechny obrázky (*.jpg;*.jpeg;*.bmp,*.tif) (*.jpg *.jpeg *.bmp *.tif *.tiff)</source>
+        <translation>All images (*.jpg;*.jpeg;*.bmp,*.tif) (*.jpg *.jpeg *.bmp *.tif *.tiff)</translation>
+    </message>
+    <message>
+        <source>Obrázky JPEG (*.jpg,*.jpeg) (*.jpg *.jpeg)</source>
+        <translation>JPEG images (*.jpg,*.jpeg) (*.jpg *.jpeg)</translation>
+    </message>
+    <message>
+        <source>Obrázky TIFF (*.tif) (*.tif *.tiff)</source>
+        <translation>TIFF images (*.tif) (*.tif *.tiff)</translation>
+    </message>
+    <message>
+        <source>Bitmapy (*.bmp) (*.bmp)</source>
+        <translation>Bitmaps (*.bmp) (*.bmp)</translation>
+    </message>
+    <message>
+        <source>Soubor JPEG (*.jpg, *.jpeg) (*.jpg *.jpeg)</source>
+        <translation>JPEG file (*.jpg, *.jpeg) (*.jpg *.jpeg)</translation>
+    </message>
+    <message>
+        <source>Soubor JPEG (*.jpg, *.jpeg) (*.jpg)</source>
+        <translation>JPEG file (*.jpg, *.jpeg) (*.jpg)</translation>
+    </message>
+    <message>
+        <source>Soubor TIFF (*.tif) (*.tif)</source>
+        <translation>TIFF file (*.tif) (*.tif)</translation>
+    </message>
+    <message>
+        <source>Bez náhledu</source>
+        <translation>No preview</translation>
+    </message>
+</context>
+</TS>

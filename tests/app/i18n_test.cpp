@@ -1,0 +1,129 @@
+// The English second language: the windows' Czech texts come out in English once the program's own
+// translation is installed, and in Czech again without it.
+#include "app/ui/uAbout.h"
+#include "formats/ui/uCompress.h"
+#include "imaging/ui/uAdjust.h"
+#include "imaging/ui/uResize.h"
+#include "platform/ui/uAuxUtils.h"
+#include "tools/ui/uSetupWizard.h"
+#include "workspace/ui/uInfo.h"
+#include "workspace/ui/uMain.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+namespace lumivo::app {
+namespace {
+
+struct TTextCase {
+    const char* Where;
+    const char* Czech;
+    const char* English;
+};
+
+const TTextCase kCases[] = {
+    {"main window title", "Lumivo - Úprava a ukládání obrázku", "Lumivo - Image Editing and Saving"},
+    {"acFileOpen caption", "&Otevřít", "&Open"},
+    {"acFileOpen hint", "Otevřít obrázek", "Open image"},
+    {"acEditRotate90 hint", "Otočit doleva o 90°", "Rotate counter-clockwise"},
+    {"first menu", "&Soubor", "&File"},
+    {"help menu", "&Nápověda", "&Help"},
+    {"about command", "O programu...", "About..."},
+    {"preview label", "Náhled", "Preview"},
+    {"about box caption", "O programu:", "About"},
+    {"about box version", "Verze: 1.0", "Version: 1.0"},
+    {"information caption", "Informace", "Information"},
+    {"information first tab", "Obrázek", "Image"},
+    {"metadata first column", "Položka", "Tag"},
+    {"resize caption", "Velikost obrázku", "Resize"},
+    {"adjust caption", "Upravit", "Adjust"},
+    {"compress cancel button", "&Storno", "&Cancel"},
+    {"set-up wizard caption", "Lumivo - průvodce nastavením", "Lumivo - Setup Wizard"},
+    {"set-up wizard next button", "&Další >", "&Next >"},
+};
+
+// Builds each window afresh, as start-up does, and reads the texts the table names.
+std::map<std::string, QString> ReadWindowTexts()
+{
+    std::map<std::string, QString> texts;
+    workspace::TfrmTwain main{{QStringLiteral("-NOCAMERA")}};
+    texts["main window title"] = main.windowTitle();
+    texts["acFileOpen caption"] = main.acFileOpen->text();
+    texts["acFileOpen hint"] = main.acFileOpen->toolTip();
+    texts["acEditRotate90 hint"] = main.acEditRotate90->statusTip();
+    const QList<QAction*> menus = main.menuBar()->actions();
+    texts["first menu"] = menus.first()->text();
+    texts["help menu"] = menus.last()->text();
+    texts["about command"] = main.Oproduktu1->text();
+    texts["preview label"] = main.Label8->text();
+
+    TfrmAbout about;
+    texts["about box caption"] = about.windowTitle();
+    texts["about box version"] = about.Label2->text();
+
+    workspace::TfrmInfo info;
+    texts["information caption"] = info.windowTitle();
+    texts["information first tab"] = info.pcInfo->tabText(0);
+    texts["metadata first column"] = info.lvExif->headerItem()->text(0);
+
+    imaging::TfrmResize resize;
+    texts["resize caption"] = resize.windowTitle();
+    imaging::TfrmAdjust adjust;
+    texts["adjust caption"] = adjust.windowTitle();
+    formats::TfrmCompress compress;
+    texts["compress cancel button"] = compress.Button2->text();
+
+    tools::TfrmSetupWizard wizard(false);
+    texts["set-up wizard caption"] = wizard.windowTitle();
+    texts["set-up wizard next button"] = wizard.buttonText(QWizard::NextButton);
+    return texts;
+}
+
+void ExpectTexts(bool english)
+{
+    const std::map<std::string, QString> texts = ReadWindowTexts();
+    for (const TTextCase& c : kCases) {
+        SCOPED_TRACE(c.Where);
+        const auto found = texts.find(c.Where);
+        ASSERT_NE(found, texts.end());
+        EXPECT_EQ(found->second, QString::fromUtf8(english ? c.English : c.Czech));
+    }
+}
+
+// Leaves the program Czech for the tests that follow, whatever a test did.
+class I18n : public ::testing::Test {
+protected:
+    void TearDown() override { platform::RemoveTranslation(); }
+};
+
+TEST_F(I18n, WindowsAreCzechWithoutTheTranslation) { ExpectTexts(false); }
+
+TEST_F(I18n, WindowsAreEnglishWithTheTranslationAndCzechAgainWithoutIt)
+{
+    ASSERT_TRUE(platform::InstallTranslation(QStringLiteral("en")));
+    ExpectTexts(true);
+    // Installing again replaces the first translator rather than stacking a second one.
+    ASSERT_TRUE(platform::InstallTranslation(QStringLiteral("en")));
+    platform::RemoveTranslation();
+    ExpectTexts(false);
+}
+
+TEST_F(I18n, UnknownLanguageIsRefusedAndChangesNothing)
+{
+    for (const char* language : {"de", "", "cs", "EN"}) {
+        SCOPED_TRACE(language);
+        EXPECT_FALSE(platform::InstallTranslation(QString::fromLatin1(language)));
+    }
+    ExpectTexts(false);
+}
+
+} // namespace
+} // namespace lumivo::app
