@@ -11,7 +11,9 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <QToolBar>
 #include <gtest/gtest.h>
 
@@ -283,6 +285,16 @@ TEST_F(MainWindowTest, ArrowKeysScrollAndF1OpensTheHelpContents)
     ASSERT_NE(browser, nullptr);
     EXPECT_EQ(browser->source(), QUrl(QStringLiteral("qrc:/help/index.html")));
     EXPECT_TRUE(browser->toPlainText().contains(QStringLiteral("Obsah")));
+    // The pages share one style sheet: the main heading takes its colour from it.
+    bool headingSeen = false;
+    for (QTextBlock block = browser->document()->begin(); block.isValid(); block = block.next()) {
+        if (block.blockFormat().headingLevel() == 1) {
+            headingSeen = true;
+            EXPECT_EQ(block.begin().fragment().charFormat().foreground().color(), QColor(0x1f, 0x4e, 0x79));
+            break;
+        }
+    }
+    EXPECT_TRUE(headingSeen);
     platform::CloseAllHelpWindows();
 }
 
