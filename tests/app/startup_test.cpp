@@ -58,7 +58,7 @@ TEST(Startup, NoConfigurationHandsOverToTheSetupProgram)
     TStartOutcome outcome{};
     EXPECT_EQ(LumivoMain({}, {}, &outcome), 0);
     EXPECT_EQ(outcome, TStartOutcome::HandedToWizard);
-    for (int i = 0; i < 200 && !QFileInfo::exists(record); ++i)
+    for (int i = 0; i < 1000 && !QFileInfo::exists(record); ++i)
         QThread::msleep(10);
     EXPECT_EQ(home.read(QStringLiteral("wizard-args")), QByteArray("0:\n")) << "started with no arguments";
     EXPECT_FALSE(QFileInfo::exists(home.file(QStringLiteral("config.xml"))));

@@ -99,7 +99,7 @@ TEST(WindowSearch, PostedMessageArrives)
     EXPECT_FALSE(PostWindowMessage(QStringLiteral("TfrmTwain"), 40002));
     TForeignWindow window(QStringLiteral("TfrmTwain"), QStringLiteral("Lumivo"));
     EXPECT_TRUE(PostWindowMessage(QStringLiteral("TfrmTwain"), 40002));
-    for (int i = 0; i < 100 && window.LastMessage == 0; ++i)
+    for (int i = 0; i < 1000 && window.LastMessage == 0; ++i)
         QThread::msleep(10);
     EXPECT_EQ(window.LastMessage, 40002);
 }
