@@ -759,8 +759,8 @@ config::TProfile& TfrmVeluraControl::CurrentProfile()
 
 void TfrmVeluraControl::NormaliseProfile()
 {
-    if (Opt().Profile < 0 || Opt().Profile >= config::kProfileCount)
-        Opt().Profile = config::kSlotMicroscope;
+    // The options load it in range; this keeps the profile array safe from a slot set any other way.
+    Opt().Profile = config::ProfileInRange(Opt().Profile);
 }
 
 void TfrmVeluraControl::ApplyCameraType(int type)

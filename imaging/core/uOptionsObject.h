@@ -3,8 +3,6 @@
 #include <QByteArray>
 #include <QString>
 #include <functional>
-#include <memory>
-#include <utility>
 #include <vector>
 
 namespace lumivo::imaging {

@@ -391,8 +391,7 @@ int TfrmTwain::Tag(const QAction* action) { return action->property("Tag").toInt
 void TfrmTwain::CreateActions()
 {
     using K = QKeySequence;
-    acFileOpen = MakeAction("acFileOpen", 0, tr("&Otevřít"), tr("Otevřít obrázek"), K(Qt::CTRL | Qt::Key_O), QIcon(), &TfrmTwain::btnOpenClick);
-    acFileOpen->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
+    acFileOpen = MakeAction("acFileOpen", 0, tr("&Otevřít"), tr("Otevřít obrázek"), K(Qt::CTRL | Qt::Key_O), style()->standardIcon(QStyle::SP_DialogOpenButton), &TfrmTwain::btnOpenClick);
     acFileSave = MakeAction("acFileSave", 1, tr("&Uložit"), tr("Uložit obrázek"), K(Qt::CTRL | Qt::Key_S), style()->standardIcon(QStyle::SP_DialogSaveButton), &TfrmTwain::btnSaveClick);
     acFilePrint = MakeAction("acFilePrint", 1, tr("&Tisk..."), tr("Tisk"), K(Qt::CTRL | Qt::Key_P), DrawnIcon(TDrawn::Print), &TfrmTwain::btnPrintClick);
     acFilePrintSetup = MakeAction("acFilePrintSetup", 1, tr("Nastavení tisku..."), tr("Nastavení tisku"), K(), QIcon(), &TfrmTwain::acFilePrintSetupExecute);
