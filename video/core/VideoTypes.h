@@ -1,0 +1,109 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace lumivo::video {
+
+// Physical input types, numbered as the original capture interface numbers its connectors.
+enum TPhysicalType : int {
+    ptUnknown = -1,
+    ptTuner = 1,
+    ptComposite = 2,
+    ptSVideo = 3,
+    ptVideoDecoder = 12,
+};
+
+// A device as the device list shows it.
+struct TVideoDeviceInfo {
+    QString Name;    // the card name shown to the user (not unique: two identical grabbers share it)
+    QString BusInfo; // tells two identical devices apart; kept in the stored configuration
+    QString Path;    // device node, or "virtual:PROFILE", or a source key of a non-V4L2 source
+    QString Driver;
+};
+
+// One capture mode: pixel format (V4L2 fourcc), size and bits per pixel as the mode tables count them.
+struct TVideoMode {
+    std::uint32_t Fourcc = 0;
+    int Width = 0;
+    int Height = 0;
+    int BitCount = 0;
+    bool operator==(const TVideoMode&) const = default;
+};
+
+// The device's current format.
+struct TCaptureFormat {
+    std::uint32_t Fourcc = 0;
+    int Width = 0;
+    int Height = 0;
+    int BytesPerLine = 0;
+    int SizeImage = 0;
+    int BitCount = 0;
+    std::int64_t TimePerFrame = 0; // in 100 ns units; 0 when the device does not say
+    bool operator==(const TCaptureFormat&) const = default;
+};
+
+struct TVideoInput {
+    int Index = 0;
+    QString Name;
+    int PhysicalType = ptUnknown; // from the name; the tuner from the input's type
+    std::uint64_t Standards = 0;  // V4L2 standard bits the input accepts; 0 = no TV standards
+    bool NoSignal = false;        // only meaningful for the current input
+};
+
+// A picture control (brightness, a check box, a menu ...).
+struct TVideoControl {
+    enum TKind { ckInteger, ckBoolean, ckMenu, ckButton, ckOther };
+    std::uint32_t Id = 0;
+    QString Name;
+    TKind Kind = ckInteger;
+    int Minimum = 0;
+    int Maximum = 0;
+    int Step = 1;
+    int Default = 0;
+    bool ReadOnly = false;
+    std::vector<std::pair<int, QString>> MenuItems; // (index, text) of a menu; menus may have holes
+};
+
+struct TTuner {
+    QString Name;
+    std::uint32_t RangeLow = 0;  // in units of 62.5 kHz (or 62.5 Hz with LowUnits)
+    std::uint32_t RangeHigh = 0;
+    bool LowUnits = false;
+};
+
+// One delivered picture: 24 bits, blue-green-red (the program's picture format). The picture is the
+// device's buffer for the next frame too: copy it (QImage copies on write) to keep it past the callback.
+struct TVideoFrame {
+    QImage Picture;
+    std::uint32_t Sequence = 0;      // the device's frame number; gaps are frames the device dropped
+    std::int64_t DequeuedNs = 0;     // steady clock when the buffer was taken from the device
+    std::int64_t ConvertedNs = 0;    // steady clock when the picture was ready
+};
+
+// Where a streaming device delivers. Frame runs on the UI thread for every good frame; Lost runs once
+// when the device disappears or fails for good (streaming has already stopped then).
+struct TFrameSink {
+    std::function<void(const TVideoFrame&)> Frame;
+    std::function<void(const QString& message)> Lost;
+};
+
+// A picture for the virtual grabber's video input: the camera's analog output at the given size, 24-bit
+// BGR. Returns a null image when there is no signal.
+using TPictureSource = std::function<QImage(int width, int height)>;
+
+// Fourcc helpers.
+constexpr std::uint32_t Fourcc(char a, char b, char c, char d)
+{
+    return std::uint32_t(std::uint8_t(a)) | (std::uint32_t(std::uint8_t(b)) << 8) |
+           (std::uint32_t(std::uint8_t(c)) << 16) | (std::uint32_t(std::uint8_t(d)) << 24);
+}
+QString FourccText(std::uint32_t fourcc); // "YUYV"
+// Bits per pixel as the mode tables count them (MJPEG counts as 24); 0 for an unknown format.
+int FourccBitCount(std::uint32_t fourcc);
+
+} // namespace lumivo::video
