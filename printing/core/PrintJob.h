@@ -1,0 +1,44 @@
+#pragma once
+
+#include "printing/core/PageLayout.h"
+
+#include <QDateTime>
+#include <QImage>
+#include <QLocale>
+#include <QString>
+
+class QPagedPaintDevice;
+
+namespace lumivo::printing {
+
+// One print of the current picture.
+struct TPrintJob {
+    QImage Picture;
+    QString FileName;      // the first annotation line
+    QDateTime Printed;     // the second annotation line
+    TPrintSettings Settings;
+    int Copies = 1;        // one page each
+};
+
+// What a print put on each page, in the device's dots.
+struct TPrintedLayout {
+    TPrintPage Page;
+    QRect PictureRect;
+    int AnnotationHeight = 0;
+    int Pages = 0;
+};
+
+// The date and time line: the locale's short date and its time with seconds (without a time zone).
+QString DateTimeText(const QDateTime& when, const QLocale& locale);
+
+// The annotation lines a job prints, in order: the file name, then the date and time, each when asked for.
+QStringList AnnotationTexts(const TPrintJob& job, const QLocale& locale);
+
+// Prints the job on a paged device (a printer or a PDF file) whose page and resolution are already set up and
+// which has not begun yet: one page per copy, each with the annotation lines in 8-point type centred at the top
+// margin and the picture below them. A picture with more pixels than its rectangle has dots is brought down to
+// the rectangle's size once, before the first page. Raises lumivo::Error with a Czech text when the layout
+// cannot print or the device refuses the job; nothing is printed then.
+TPrintedLayout PrintPicture(QPagedPaintDevice& device, const TPrintJob& job, const QLocale& locale = QLocale::system());
+
+} // namespace lumivo::printing
