@@ -12,15 +12,27 @@ function(lumivo_library name)
   lumivo_warnings(${name})
 endfunction()
 
-# lumivo_test(NAME SOURCES ... [LIBS ...]): a GoogleTest program registered with ctest.
-# Every test runs with its own temporary LUMIVO_HOME and without a display.
+# lumivo_test(NAME [KERNELS] SOURCES ... [LIBS ...]): a GoogleTest program registered with ctest.
+# Every test runs with its own temporary LUMIVO_HOME and without a display. KERNELS registers the program
+# twice, with the picture kernels on one thread and (names prefixed "2threads.") on two threads for every
+# picture however small, so exact results are checked both ways.
 function(lumivo_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "KERNELS" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} lumivo_test_support GTest::gtest GTest::gmock)
   lumivo_warnings(${name})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  gtest_discover_tests(${name}
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LUMIVO_CAMERA=virtual"
-    DISCOVERY_TIMEOUT 60)
+  if(ARG_KERNELS)
+    gtest_discover_tests(${name}
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LUMIVO_CAMERA=virtual;LUMIVO_KERNEL_THREADS=1"
+      DISCOVERY_TIMEOUT 60)
+    gtest_discover_tests(${name} TEST_PREFIX "2threads."
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LUMIVO_CAMERA=virtual;LUMIVO_KERNEL_THREADS=2"
+      DISCOVERY_TIMEOUT 60)
+  else()
+    gtest_discover_tests(${name}
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LUMIVO_CAMERA=virtual"
+      DISCOVERY_TIMEOUT 60)
+  endif()
 endfunction()
+

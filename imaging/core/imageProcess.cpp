@@ -1,6 +1,7 @@
 #include "imaging/core/imageProcess.h"
 
 #include "platform/core/Error.h"
+#include "platform/core/Parallel.h"
 
 #include <QtGlobal>
 #include <algorithm>
@@ -35,18 +36,24 @@ void MapChannels(const TPixelView& target, const TConstPixelView& source, const 
     const std::uint8_t* b = blue.data();
     const std::uint8_t* g = green.data();
     const std::uint8_t* r = red.data();
-    for (int y = 0; y < source.Height; ++y) {
-        const std::uint8_t* s = source.Row(y);
-        std::uint8_t* d = target.Row(y);
-        for (int x = 0; x < source.Width; ++x) {
-            std::uint8_t sb = s[0], sg = s[1], sr = s[2];
-            d[0] = b[sb];
-            d[1] = g[sg];
-            d[2] = r[sr];
-            s += 3;
-            d += 3;
-        }
-    }
+    // Rows are shared out between the kernel threads; below about a quarter of a million pixels one does it all.
+    ForEachBlock(
+        source.Height, 64,
+        [&](int first, int last, int) {
+            for (int y = first; y < last; ++y) {
+                const std::uint8_t* s = source.Row(y);
+                std::uint8_t* d = target.Row(y);
+                for (int x = 0; x < source.Width; ++x) {
+                    std::uint8_t sb = s[0], sg = s[1], sr = s[2];
+                    d[0] = b[sb];
+                    d[1] = g[sg];
+                    d[2] = r[sr];
+                    s += 3;
+                    d += 3;
+                }
+            }
+        },
+        {}, (1 << 18) / std::max(1, source.Width));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "imaging/core/PixelBuffer.h"
 #include "platform/core/Error.h"
+#include "platform/core/Parallel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -441,35 +442,57 @@ LUMIVO_AVX2 void VerticalRowAvx2(const std::uint8_t* inter, std::uint8_t* dst, i
     VerticalRowPortable(inter, dst, x, bytes, lists, row);
 }
 
+// Rows are independent in both passes, so they are shared out in blocks between the kernel threads; each
+// row's arithmetic is the same on every thread, and the progress steps are sent from the calling thread in
+// their usual order as the unbroken run of finished rows grows.
 void Passes(const TConstPixelView& source, const TPixelView& target, TFilterFunction filter, float radius,
             TStepCounter& steps, std::uint8_t* inter, std::ptrdiff_t interPitch)
 {
     const int sw = source.Width, sh = source.Height, dw = target.Width, dh = target.Height;
     const bool avx2 = UseAvx2();
+    // Below about a million source samples a second thread costs more than it saves.
+    const int minSamplesForThreads = 1 << 20;
 
     TFlatLists horizontal = Flatten(BuildContributors(dw, sw, filter, radius, [&] { steps.Step(); }),
                                     avx2 ? 24 : 3);
+    const long long horizontalBase = steps.Count();
     if (avx2) {
-        auto columns = NewPixels<float>(static_cast<std::size_t>(sw) * 24);
-        auto sums = NewPixels<float>(static_cast<std::size_t>(dw) * 24);
-        for (int k = 0; k < sh; k += 8) {
-            int count = std::min(8, sh - k);
-            const std::uint8_t* rows[8];
-            std::uint8_t* outRows[8];
-            for (int r = 0; r < 8; ++r) {
-                int y = k + std::min(r, count - 1);
-                rows[r] = source.Row(y);
-                outRows[r] = inter + static_cast<std::ptrdiff_t>(y) * interPitch;
-            }
-            for (int r = 0; r < count; ++r)
-                steps.Step();
-            HorizontalBlockAvx2(rows, outRows, count, sw * 3, dw, horizontal, columns.get(), sums.get());
+        const int threadCount = KernelThreads();
+        std::vector<TPixels<float>> columns, sums;
+        for (int slot = 0; slot < threadCount; ++slot) {
+            columns.push_back(NewPixels<float>(static_cast<std::size_t>(sw) * 24));
+            sums.push_back(NewPixels<float>(static_cast<std::size_t>(dw) * 24));
         }
+        // one item is a group of eight source rows
+        const int groups = (sh + 7) / 8;
+        ForEachBlock(
+            groups, 4,
+            [&](int first, int last, int slot) {
+                for (int group = first; group < last; ++group) {
+                    const int k = group * 8;
+                    const int count = std::min(8, sh - k);
+                    const std::uint8_t* rows[8];
+                    std::uint8_t* outRows[8];
+                    for (int r = 0; r < 8; ++r) {
+                        int y = k + std::min(r, count - 1);
+                        rows[r] = source.Row(y);
+                        outRows[r] = inter + static_cast<std::ptrdiff_t>(y) * interPitch;
+                    }
+                    HorizontalBlockAvx2(rows, outRows, count, sw * 3, dw, horizontal, columns[slot].get(),
+                                        sums[slot].get());
+                }
+            },
+            [&](int done) { steps.StepsUpTo(horizontalBase + std::min<long long>(sh, 8LL * done)); },
+            minSamplesForThreads / std::max(1, 8 * sw));
     } else {
-        for (int k = 0; k < sh; ++k) {
-            steps.Step();
-            HorizontalRowPortable(source.Row(k), inter + static_cast<std::ptrdiff_t>(k) * interPitch, dw, horizontal);
-        }
+        ForEachBlock(
+            sh, 16,
+            [&](int first, int last, int) {
+                for (int k = first; k < last; ++k)
+                    HorizontalRowPortable(source.Row(k), inter + static_cast<std::ptrdiff_t>(k) * interPitch, dw,
+                                          horizontal);
+            },
+            [&](int done) { steps.StepsUpTo(horizontalBase + done); }, minSamplesForThreads / std::max(1, sw));
     }
     horizontal = {};
 
@@ -477,13 +500,18 @@ void Passes(const TConstPixelView& source, const TPixelView& target, TFilterFunc
     // The vertical pass counts one step per target column; it runs row by row here (each row a run of vectors),
     // so the column steps are sent in proportion as the rows are done. The messages are the same ones.
     const long long base = steps.Count();
-    for (int i = 0; i < dh; ++i) {
-        steps.StepsUpTo(base + ((static_cast<long long>(i) + 1) * dw + dh - 1) / dh);
-        if (avx2)
-            VerticalRowAvx2(inter, target.Row(i), dw * 3, vertical, i);
-        else
-            VerticalRowPortable(inter, target.Row(i), 0, dw * 3, vertical, i);
-    }
+    ForEachBlock(
+        dh, 8,
+        [&](int first, int last, int) {
+            for (int i = first; i < last; ++i) {
+                if (avx2)
+                    VerticalRowAvx2(inter, target.Row(i), dw * 3, vertical, i);
+                else
+                    VerticalRowPortable(inter, target.Row(i), 0, dw * 3, vertical, i);
+            }
+        },
+        [&](int done) { steps.StepsUpTo(base + (static_cast<long long>(done) * dw + dh - 1) / dh); },
+        minSamplesForThreads / std::max(1, dw));
     steps.StepsUpTo(base + dw);
 }
 

@@ -1,5 +1,7 @@
 // Test main: one QApplication for the whole program (offscreen unless a display is asked for), and
 // private runtime, configuration and home folders so no test touches the user's own files.
+#include "platform/core/Parallel.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -19,6 +21,13 @@ int main(int argc, char** argv)
     QDir().mkpath(scratch.path() + "/config");
     QDir().mkpath(scratch.path() + "/home");
     QFile::setPermissions(scratch.path() + "/run", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+    // LUMIVO_KERNEL_THREADS=N runs the picture kernels on exactly N threads, even for the tiny pictures of
+    // the tests, so their exact results are checked on the threaded path too.
+    if (int threads = qEnvironmentVariableIntValue("LUMIVO_KERNEL_THREADS"); threads > 0) {
+        lumivo::SetKernelThreads(threads);
+        lumivo::detail::ForceThreadsForSmallWork(threads > 1);
+    }
 
     QApplication app(argc, argv);
     ::testing::InitGoogleMock(&argc, argv);

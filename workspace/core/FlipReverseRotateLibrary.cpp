@@ -1,6 +1,7 @@
 #include "workspace/core/FlipReverseRotateLibrary.h"
 
 #include "formats/core/PictureBuffer.h"
+#include "platform/core/Parallel.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -15,6 +16,10 @@ using Byte = std::uint8_t;
 
 // Source rows are handled in strips of this many rows.
 constexpr int kStrip = 32;
+// Runs of eight-row bands a thread takes at a time.
+constexpr int kBandsPerBlock = 8;
+// Below about a quarter of a million pixels a second thread costs more than it saves.
+constexpr int kMinPixelsForThreads = 1 << 18;
 
 void Send(const ProgressSink& progress, int wParam, int lParam)
 {
@@ -132,20 +137,33 @@ LUMIVO_AVX2 inline void TurnBlockAvx2(int q, const Byte* s0, std::ptrdiff_t sp, 
 // One band of eight source rows at a time, in 8 x 8 pixel blocks from left to right. The band's rows stay in the
 // cache while read, and so do the partly written cache lines of the target rows until the next bands fill
 // them: taller bands measured slower, as their lines no longer fit.
-template <typename Steps>
-LUMIVO_AVX2 void TurnQuarterAvx2(int q, const Byte* s0, std::ptrdiff_t sp, Byte* d0, std::ptrdiff_t dp, int w, int h,
-                                 Steps&& steps)
+LUMIVO_AVX2 void TurnBandsAvx2(int q, const Byte* s0, std::ptrdiff_t sp, Byte* d0, std::ptrdiff_t dp, int w, int h,
+                               int firstBand, int lastBand)
 {
     const int xEnd = w / 8 * 8;
-    const int yEnd = h / 8 * 8;
-    for (int y0 = 0; y0 < yEnd; y0 += 8) {
-        steps(y0 + 8);
+    for (int band = firstBand; band < lastBand; ++band) {
+        const int y0 = band * 8;
         for (int x0 = 0; x0 < xEnd; x0 += 8)
             TurnBlockAvx2(q, s0, sp, d0, dp, w, h, x0, y0);
         TurnRect(q, s0, sp, d0, dp, w, h, xEnd, w, y0, y0 + 8);
     }
+}
+
+// Bands of eight source rows, in 8 x 8 pixel blocks from left to right. The band's rows stay in the cache
+// while read, and so do the partly written cache lines of the target rows until the next bands fill them:
+// taller bands measured slower, as their lines no longer fit. Threads take runs of bands, so each writes its
+// own stretch of every target row.
+template <typename Steps>
+void TurnQuarterAvx2(int q, const Byte* s0, std::ptrdiff_t sp, Byte* d0, std::ptrdiff_t dp, int w, int h,
+                     Steps&& steps)
+{
+    const int bands = h / 8;
+    ForEachBlock(
+        bands, kBandsPerBlock,
+        [&](int first, int last, int) { TurnBandsAvx2(q, s0, sp, d0, dp, w, h, first, last); },
+        [&](int done) { steps(8LL * done); }, kMinPixelsForThreads / std::max(1, 8 * w));
     steps(h);
-    TurnRect(q, s0, sp, d0, dp, w, h, 0, w, yEnd, h);
+    TurnRect(q, s0, sp, d0, dp, w, h, 0, w, bands * 8, h);
 }
 
 // Plain form: strips of 32 source rows in 32 x 32 pixel tiles, so that the rows read and the rows written
@@ -154,12 +172,19 @@ template <typename Steps>
 void TurnQuarterPlain(int q, const Byte* s0, std::ptrdiff_t sp, Byte* d0, std::ptrdiff_t dp, int w, int h,
                       Steps&& steps)
 {
-    for (int y0 = 0; y0 < h; y0 += kStrip) {
-        const int y1 = std::min(h, y0 + kStrip);
-        steps(y1);
-        for (int x0 = 0; x0 < w; x0 += kStrip)
-            TurnRect(q, s0, sp, d0, dp, w, h, x0, std::min(w, x0 + kStrip), y0, y1);
-    }
+    const int strips = (h + kStrip - 1) / kStrip;
+    ForEachBlock(
+        strips, 2,
+        [&](int first, int last, int) {
+            for (int strip = first; strip < last; ++strip) {
+                const int y0 = strip * kStrip;
+                const int y1 = std::min(h, y0 + kStrip);
+                for (int x0 = 0; x0 < w; x0 += kStrip)
+                    TurnRect(q, s0, sp, d0, dp, w, h, x0, std::min(w, x0 + kStrip), y0, y1);
+            }
+        },
+        [&](int done) { steps(std::min<long long>(h, static_cast<long long>(done) * kStrip)); },
+        kMinPixelsForThreads / std::max(1, kStrip * w));
 }
 
 // steps(n): sends the progress steps of the source rows up to n, before they are copied.
@@ -182,16 +207,29 @@ QImage FlipReverse(bool flip, bool reverse, const QImage& source, const Progress
     const int w = source.width(), h = source.height();
     QImage result = formats::AllocatePicture(w, h);
     const std::size_t rowBytes = static_cast<std::size_t>(w) * 3;
-    for (int r = 0; r < h; ++r) {
-        Send(progress, kProgressStep, static_cast<int>((static_cast<long long>(r) + 1) * 100 / h));
-        int t = flip ? h - 1 - r : r;
-        const Byte* s = source.constScanLine(r);
-        Byte* d = result.scanLine(t);
-        if (reverse)
-            ReverseRow(d, s, w);
-        else
-            std::memcpy(d, s, rowBytes);
-    }
+    // Source row r counts one step, (r + 1) * 100 / H; rows go to the threads in blocks, and the steps are sent
+    // from this thread as the unbroken run of rows done grows.
+    int announced = 0;
+    Byte* d0 = result.bits();
+    const std::ptrdiff_t dp = result.bytesPerLine();
+    ForEachBlock(
+        h, 64,
+        [&](int first, int last, int) {
+            for (int r = first; r < last; ++r) {
+                int t = flip ? h - 1 - r : r;
+                const Byte* s = source.constScanLine(r);
+                Byte* d = d0 + t * dp;
+                if (reverse)
+                    ReverseRow(d, s, w);
+                else
+                    std::memcpy(d, s, rowBytes);
+            }
+        },
+        [&](int done) {
+            for (; announced < done; ++announced)
+                Send(progress, kProgressStep, static_cast<int>((static_cast<long long>(announced) + 1) * 100 / h));
+        },
+        kMinPixelsForThreads / std::max(1, w));
     Send(progress, kProgressFinished, 0);
     return result;
 }
@@ -218,15 +256,27 @@ QImage Rotate90(int angle, const QImage& source, const ProgressSink& progress)
 
     switch (q) {
     case 0:
-        for (int y = 0; y < h; ++y) {
-            step();
-            std::memcpy(d0 + y * dp, s0 + y * sp, static_cast<std::size_t>(w) * 3);
-        }
+        ForEachBlock(
+            h, 64,
+            [&](int first, int last, int) {
+                for (int y = first; y < last; ++y)
+                    std::memcpy(d0 + y * dp, s0 + y * sp, static_cast<std::size_t>(w) * 3);
+            },
+            [&](int done) {
+                while (c < done)
+                    step();
+            },
+            kMinPixelsForThreads / std::max(1, w));
         break;
     case 2:
         step();
-        for (int y = 0; y < h; ++y)
-            ReverseRow(d0 + (h - 1 - y) * dp, s0 + y * sp, w);
+        ForEachBlock(
+            h, 64,
+            [&](int first, int last, int) {
+                for (int y = first; y < last; ++y)
+                    ReverseRow(d0 + (h - 1 - y) * dp, s0 + y * sp, w);
+            },
+            {}, kMinPixelsForThreads / std::max(1, w));
         break;
     default:
         TurnQuarter(q, s0, sp, d0, dp, w, h, [&](long long rowsDone) {
