@@ -4,9 +4,12 @@
 #include "imaging/core/imageProcess.h"
 #include "imaging/core/resample.h"
 #include "platform/core/Messages.h"
+#include "platform/core/Parallel.h"
+#include "platform/core/ProgressPacer.h"
 #include "workspace/core/FlipReverseRotateLibrary.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QProgressBar>
 #include <QObject>
 #include <benchmark/benchmark.h>
 
@@ -38,18 +41,34 @@ const QImage& Picture(int width, int height)
     return picture;
 }
 
-// Stands in for the main window: receives WM_ACTION_PROGRESS synchronously and keeps the percentage.
+// Stands in for the main window: receives WM_ACTION_PROGRESS synchronously and shows it on a real progress bar
+// (painted offscreen), repainting as the main window does.
 class TProgressReceiver : public QObject {
 public:
-    int Percent = 0;
+    TProgressReceiver()
+    {
+        Bar.resize(200, 20);
+        Bar.show();
+    }
     bool event(QEvent* e) override
     {
         if (e->type() != static_cast<QEvent::Type>(WM_ACTION_PROGRESS))
             return QObject::event(e);
         auto* message = static_cast<TWindowMessageEvent*>(e);
-        Percent = message->WParam == kProgressStep ? static_cast<int>(message->LParam) : 0;
+        if (message->WParam == kProgressStep) {
+            const int percent = static_cast<int>(message->LParam);
+            if (percent != Bar.value())
+                Bar.setValue(percent);
+            if (Pacer.Step(percent))
+                Bar.repaint();
+        } else {
+            Pacer.Finished();
+            Bar.setValue(0);
+        }
         return true;
     }
+    QProgressBar Bar;
+    TProgressPacer Pacer;
 };
 
 ProgressSink WindowSink(TProgressReceiver& receiver)
@@ -60,11 +79,22 @@ ProgressSink WindowSink(TProgressReceiver& receiver)
     };
 }
 
-void Resample(benchmark::State& state, int sw, int sh, int dw, int dh, bool progress)
+// Sets the kernels' thread count for one benchmark (0: the machine's default).
+struct TThreads {
+    explicit TThreads(benchmark::State& state, int index)
+    {
+        SetKernelThreads(static_cast<int>(state.range(index)));
+        state.counters["threads"] = KernelThreads();
+    }
+    ~TThreads() { SetKernelThreads(0); }
+};
+
+void Resample(benchmark::State& state, int sw, int sh, int dw, int dh)
 {
     QImage source = Picture(sw, sh);
     TProgressReceiver receiver;
-    ProgressSink sink = progress ? WindowSink(receiver) : ProgressSink();
+    ProgressSink sink = state.range(0) ? WindowSink(receiver) : ProgressSink();
+    TThreads threads(state, 1);
     const auto& lanczos = imaging::DefaultResampleFilter();
     for (auto _ : state) {
         QImage target = formats::AllocatePicture(dw, dh);
@@ -73,14 +103,15 @@ void Resample(benchmark::State& state, int sw, int sh, int dw, int dh, bool prog
     }
 }
 
-void BM_Lanczos3Halve(benchmark::State& state) { Resample(state, 6000, 4000, 3000, 2000, state.range(0)); }
-void BM_Lanczos3Double(benchmark::State& state) { Resample(state, 3000, 2000, 6000, 4000, state.range(0)); }
+void BM_Lanczos3Halve(benchmark::State& state) { Resample(state, 6000, 4000, 3000, 2000); }
+void BM_Lanczos3Double(benchmark::State& state) { Resample(state, 3000, 2000, 6000, 4000); }
 
 void BM_Rotate90(benchmark::State& state)
 {
     const QImage& source = Picture(6000, 4000);
     TProgressReceiver receiver;
     ProgressSink sink = state.range(0) ? WindowSink(receiver) : ProgressSink();
+    TThreads threads(state, 1);
     for (auto _ : state)
         benchmark::DoNotOptimize(workspace::Rotate90(90, source, sink).constBits());
 }
@@ -99,6 +130,7 @@ void BM_FlipReverse(benchmark::State& state)
     const QImage& source = Picture(6000, 4000);
     TProgressReceiver receiver;
     ProgressSink sink = WindowSink(receiver);
+    TThreads threads(state, 2);
     for (auto _ : state)
         benchmark::DoNotOptimize(workspace::FlipReverse(state.range(0), state.range(1), source, sink).constBits());
 }
@@ -106,6 +138,7 @@ void BM_FlipReverse(benchmark::State& state)
 void BM_Adjust(benchmark::State& state)
 {
     const QImage& source = Picture(6000, 4000);
+    TThreads threads(state, 0);
     for (auto _ : state) {
         QImage target = formats::AllocatePicture(6000, 4000);
         imaging::ShiftAndContrast(imaging::PixelView(target), imaging::ConstPixelView(source), 10, -20, 30, 15, 80);
@@ -140,18 +173,21 @@ void BM_PlainTableLoop(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_Lanczos3Halve)->Arg(0)->Arg(1)->ArgName("progress")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Lanczos3Double)->Arg(0)->Arg(1)->ArgName("progress")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Rotate90)->Arg(0)->Arg(1)->ArgName("progress")->Unit(benchmark::kMillisecond)->UseRealTime();
+// progress: 0 none, 1 to a progress bar as the main window shows it; threads: the kernels' threads.
+BENCHMARK(BM_Lanczos3Halve)->ArgsProduct({{0, 1}, {1, 2}})->ArgNames({"progress", "threads"})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Lanczos3Double)->ArgsProduct({{0, 1}, {1, 2}})->ArgNames({"progress", "threads"})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Rotate90)->ArgsProduct({{0, 1}, {1, 2}})->ArgNames({"progress", "threads"})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Rotate90Cached)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_FlipReverse)->Args({1, 0})->Args({0, 1})->ArgNames({"flip", "mirror"})->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Adjust)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FlipReverse)->Args({1, 0, 1})->Args({1, 0, 2})->Args({0, 1, 1})->Args({0, 1, 2})->ArgNames({"flip", "mirror", "threads"})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Adjust)->Arg(1)->Arg(2)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MemcpyFresh)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PlainTableLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // the progress bar of the receiver is painted offscreen, never shown on a display
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

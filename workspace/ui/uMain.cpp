@@ -779,15 +779,15 @@ void TfrmTwain::ClipboardChanged()
 void TfrmTwain::HandleActionProgress(long long wParam, long long lParam)
 {
     if (wParam == kProgressStep) {
-        // The bar repaints at once, but only when the figure moves: a repaint per row would cost more than the work.
+        // The bar keeps every figure but repaints at once only as the pacer allows: a repaint per row, or even
+        // per percent, would cost more than a fast operation itself.
         const int percent = int(std::clamp<long long>(lParam, 0, 100));
-        if (percent != m_lastProgress) {
-            m_lastProgress = percent;
+        if (percent != pbAction->value())
             pbAction->setValue(percent);
+        if (m_progressPacer.Step(percent))
             pbAction->repaint();
-        }
     } else if (wParam == kProgressFinished) {
-        m_lastProgress = -1;
+        m_progressPacer.Finished();
         pbAction->setValue(0);
     }
 }

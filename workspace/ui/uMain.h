@@ -1,6 +1,7 @@
 #pragma once
 
 #include "imaging/core/uOptionsObject.h"
+#include "platform/core/ProgressPacer.h"
 
 #include <QAction>
 #include <QImage>
@@ -273,7 +274,7 @@ private:
     void ConnectDialogCallbacks();
 
     bool m_shownOnce = false;
-    int m_lastProgress = -1;
+    TProgressPacer m_progressPacer;
 };
 
 // Guards UpdateView against re-entry from layout changes.
