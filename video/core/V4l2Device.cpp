@@ -684,6 +684,7 @@ void V4l2Device::ReadFrames()
         if (!good)
             ++m_dropped;
         // The picture is our own copy now: the buffer goes back before anyone looks at it.
+        const std::uint32_t sequence = buffer.sequence;
         if (Ioctl(VIDIOC_QBUF, &buffer) != 0 && !m_lost) {
             Lose(QStringLiteral("Video zařízení „%1“ přestalo dodávat obraz: %2").arg(m_info.Name, SystemError(errno)));
             return;
@@ -693,7 +694,7 @@ void V4l2Device::ReadFrames()
         if (good) {
             ++m_delivered;
             frame.Picture = m_picture;
-            frame.Sequence = buffer.sequence;
+            frame.Sequence = sequence;
             frame.DequeuedNs = dequeued;
             frame.ConvertedNs = NowNs();
             // A copy: the consumer may stop the stream from inside the call.

@@ -26,7 +26,7 @@ namespace lumivo::video {
 //            buffers exist, no hue control
 //   stk1160  UYVY only, inputs "Composite0".."Composite3" and "S-Video", EBUSY while buffers exist
 //   uvc      webcam: MJPEG and YUYV up to 1920x1080, no standards, one input, exposure and a power-line menu
-class VirtualGrabber {
+class VirtualGrabber : public std::enable_shared_from_this<VirtualGrabber> {
 public:
     static QStringList Profiles();
     // Null for an unknown profile.
@@ -69,8 +69,10 @@ public:
     int Height() const { return m_height; }
     std::uint32_t FrequencyValue() const { return m_frequency; }
 
-private:
+    // A driver's behaviour (defined with the profile table).
     struct TProfile;
+
+private:
     struct TControl {
         std::uint32_t Id;
         const char* Name;
@@ -101,12 +103,14 @@ private:
     void FreeBuffers();
     void Signal();
     void Render(std::uint8_t* dst, TBuffer& buffer);
-    int FramePeriodMs() const;
+    void EncodeFrame();
+    bool PictureOnInput() const;
+    void ScheduleNext();
+    int ControlIndex(std::uint32_t id) const;
 
     const TProfile& m_p;
     QString m_profile;
     TPictureSource m_picture;
-    std::shared_ptr<TV4l2Io> m_io;
     std::map<int, int> m_open; // descriptor -> unused
     int m_owner = -1;          // the descriptor that holds the buffers
     bool m_unplugged = false;
@@ -143,7 +147,13 @@ private:
     std::uint64_t m_frames = 0;
     QTimer m_timer;
     bool m_autoFrames = true;
-    std::vector<std::uint8_t> m_jpegCache;
+    bool m_signalled = false;
+    std::vector<int> m_doneOrder;          // filled buffers in the order the driver completed them
+    std::vector<std::uint8_t> m_encoded;   // the current frame in the device's format, reused between frames
+    std::int64_t m_encodedAtNs = -1;
+    std::int64_t m_nextDueNs = 0;
+    std::uint64_t m_controlsVersion = 0;
+    std::uint64_t m_encodedVersion = ~0ull;
 };
 
 // The virtual grabber of a profile as a device of the device list (null for an unknown profile).
