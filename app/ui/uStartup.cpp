@@ -3,6 +3,7 @@
 #include "app/ui/uAbout.h"
 #include "camera/core/CameraBackend.h"
 #include "config/core/uOptions.h"
+#include "config/ui/uSetup.h"
 #include "platform/core/AppFolder.h"
 #include "platform/core/Error.h"
 #include "platform/core/InstanceGuard.h"
@@ -91,6 +92,7 @@ int LumivoMain(QStringList arguments, const TStartupHooks& hooks, TStartOutcome*
     auto* frmTwain = static_cast<workspace::TfrmTwain*>(create(windows.frmTwain, new workspace::TfrmTwain(arguments)));
     create(windows.frmAdjust, new imaging::TfrmAdjust());
     create(windows.frmResize, new imaging::TfrmResize());
+    auto* frmSetup = static_cast<config::TfrmSetup*>(create(windows.frmSetup, new config::TfrmSetup()));
     auto* frmProgress = static_cast<camera::TfrmProgress*>(create(windows.frmProgress, new camera::TfrmProgress()));
     create(windows.frmAbout, new TfrmAbout());
     create(windows.frmInfo, new workspace::TfrmInfo());
@@ -98,6 +100,19 @@ int LumivoMain(QStringList arguments, const TStartupHooks& hooks, TStartOutcome*
     auto* panel = static_cast<camera::TfrmVeluraControl*>(
         create(windows.frmVeluraControl, new camera::TfrmVeluraControl(arguments)));
     panel->frmProgress = frmProgress;
+    frmSetup->Panel = panel;
+    panel->OnShowSetup = [frmSetup] {
+        frmSetup->show();
+        frmSetup->raise();
+        frmSetup->activateWindow();
+    };
+    // The settings window and the video device window stay in front of the panel while they are open.
+    panel->OnActivated = [] {
+        const workspace::TAppWindows& w = workspace::AppWindows();
+        for (QWidget* dialog : {w.frmSetup.data(), w.frmGraphConfig.data()})
+            if (dialog && dialog->isVisible())
+                dialog->raise();
+    };
     // The panel has a task-bar button of its own: a top-level window of its own, not a child of the main window.
     panel->setWindowFlag(Qt::Window, true);
 

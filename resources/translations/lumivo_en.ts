@@ -235,6 +235,159 @@
     </message>
 </context>
 <context>
+    <name>lumivo::config::TfrmSetup</name>
+    <message>
+        <source>Vyberte adresář</source>
+        <translation>Select folder</translation>
+    </message>
+    <message>
+        <source>Nastavení</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>Profil</source>
+        <translation>Profile</translation>
+    </message>
+    <message>
+        <source>Uložit aktuální nastavení do profilu:</source>
+        <translation>Save current settings to profile:</translation>
+    </message>
+    <message>
+        <source>Standard</source>
+        <translation>Standard</translation>
+    </message>
+    <message>
+        <source>Mikroskop</source>
+        <translation>Microscope</translation>
+    </message>
+    <message>
+        <source>Makro</source>
+        <translation>Macro</translation>
+    </message>
+    <message>
+        <source>Vlastní</source>
+        <translation>Custom</translation>
+    </message>
+    <message>
+        <source>Výchozí nastavení profilů:</source>
+        <translation>Default profile settings:</translation>
+    </message>
+    <message>
+        <source>Obnovit</source>
+        <translation>Restore</translation>
+    </message>
+    <message>
+        <source>Profily</source>
+        <translation>Profiles</translation>
+    </message>
+    <message>
+        <source>Fotoaparát</source>
+        <translation>Camera</translation>
+    </message>
+    <message>
+        <source>Typ fotoaparátu:</source>
+        <translation>Camera type:</translation>
+    </message>
+    <message>
+        <source>zachovat obrázek na paměťové kartě</source>
+        <translation>Keep the image on memory card</translation>
+    </message>
+    <message>
+        <source>Složka pro ukládání obrázků</source>
+        <translation>Folder for saved images</translation>
+    </message>
+    <message>
+        <source>Provedená nastavení se projeví až při dalším spuštění programu.</source>
+        <translation>Changes will take affect at next start of the program.</translation>
+    </message>
+    <message>
+        <source>Složky</source>
+        <translation>Folders</translation>
+    </message>
+    <message>
+        <source>Zařízení</source>
+        <translation>Capture device</translation>
+    </message>
+    <message>
+        <source>TV Formát</source>
+        <translation>Video format</translation>
+    </message>
+    <message>
+        <source>Vstup</source>
+        <translation>Input</translation>
+    </message>
+    <message>
+        <source>Kompozitní</source>
+        <translation>Composite</translation>
+    </message>
+    <message>
+        <source>Upřesnit...</source>
+        <translation>Advanced...</translation>
+    </message>
+    <message>
+        <source>Výchozí nastavení zařízení:</source>
+        <translation>Default device settings:</translation>
+    </message>
+    <message>
+        <source>Živý obraz</source>
+        <translation>Live image</translation>
+    </message>
+    <message>
+        <source>&amp;Ok</source>
+        <translation>&amp;Ok</translation>
+    </message>
+    <message>
+        <source>&amp;Storno</source>
+        <translation>&amp;Cancel</translation>
+    </message>
+    <message>
+        <source>Průvodce</source>
+        <translation>Wizard</translation>
+    </message>
+    <message>
+        <source>Fotoaparát není připojen. Nastavení nelze uložit do profilu.</source>
+        <translation>The camera is not connected. The settings cannot be saved to a profile.</translation>
+    </message>
+    <message>
+        <source>Zadejte adresář pro ukládání obrázků.</source>
+        <translation>Enter the folder for saved images.</translation>
+    </message>
+    <message>
+        <source>Zadejte úplnou cestu k adresáři pro ukládání obrázků (začíná znakem /).</source>
+        <translation>Enter the full path of the folder for saved images (it starts with /).</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; je soubor, ne adresář. Zadejte adresář pro ukládání obrázků.</source>
+        <translation>&quot;%1&quot; is a file, not a folder. Enter the folder for saved images.</translation>
+    </message>
+    <message>
+        <source>Adresář &quot;%1&quot; neexistuje.
+Chcete jej vytvořit?</source>
+        <translation>The folder &quot;%1&quot; does not exist.
+Do you want to create it?</translation>
+    </message>
+    <message>
+        <source>Adresář &quot;%1&quot; nelze vytvořit.</source>
+        <translation>The folder &quot;%1&quot; cannot be created.</translation>
+    </message>
+    <message>
+        <source>Do adresáře &quot;%1&quot; nelze zapisovat. Zvolte jiný adresář.</source>
+        <translation>The folder &quot;%1&quot; cannot be written to. Choose another folder.</translation>
+    </message>
+    <message>
+        <source>Průvodce nastavením nebyl nalezen:
+%1</source>
+        <translation>The setup wizard was not found:
+%1</translation>
+    </message>
+    <message>
+        <source>Průvodce nastavením nelze spustit:
+%1</source>
+        <translation>The setup wizard cannot be started:
+%1</translation>
+    </message>
+</context>
+<context>
     <name>lumivo::formats::TfrmCompress</name>
     <message>
         <source>Kvalita obrázku</source>

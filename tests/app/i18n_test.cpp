@@ -1,6 +1,7 @@
 // The English second language: the windows' Czech texts come out in English once the program's own
 // translation is installed, and in Czech again without it.
 #include "app/ui/uAbout.h"
+#include "config/ui/uSetup.h"
 #include "formats/ui/uCompress.h"
 #include "imaging/ui/uAdjust.h"
 #include "imaging/ui/uResize.h"
@@ -46,6 +47,10 @@ const TTextCase kCases[] = {
     {"resize caption", "Velikost obrázku", "Resize"},
     {"adjust caption", "Upravit", "Adjust"},
     {"compress cancel button", "&Storno", "&Cancel"},
+    {"settings caption", "Nastavení", "Settings"},
+    {"settings folder note", "Provedená nastavení se projeví až při dalším spuštění programu.",
+     "Changes will take affect at next start of the program."},
+    {"settings wizard button", "Průvodce", "Wizard"},
     {"set-up wizard caption", "Lumivo - průvodce nastavením", "Lumivo - Setup Wizard"},
     {"set-up wizard next button", "&Další >", "&Next >"},
 };
@@ -80,6 +85,11 @@ std::map<std::string, QString> ReadWindowTexts()
     texts["adjust caption"] = adjust.windowTitle();
     formats::TfrmCompress compress;
     texts["compress cancel button"] = compress.Button2->text();
+
+    config::TfrmSetup setup;
+    texts["settings caption"] = setup.windowTitle();
+    texts["settings folder note"] = setup.lblFolderNote->text();
+    texts["settings wizard button"] = setup.btnWizard->text();
 
     tools::TfrmSetupWizard wizard(false);
     texts["set-up wizard caption"] = wizard.windowTitle();

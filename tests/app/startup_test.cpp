@@ -1,6 +1,9 @@
 #include "app/ui/uAbout.h"
 #include "app/ui/uStartup.h"
+#include "camera/ui/uVeluraControl.h"
 #include "config/core/uOptions.h"
+#include "config/ui/uSetup.h"
+#include "platform/core/Messages.h"
 #include "platform/core/InstanceGuard.h"
 #include "platform/core/ProgramMessage.h"
 #include "platform/core/Registry.h"
@@ -14,7 +17,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QCheckBox>
+#include <QLineEdit>
 #include <QMenuBar>
+#include <QPushButton>
+#include <QToolButton>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -88,7 +95,7 @@ TEST(Startup, RunsWithAnOldIniAndRetiresItAtTheEnd)
             menus << a->text();
         EXPECT_EQ(menus, QStringList({"&Soubor", "&Upravit", "&Zobrazit", "&Nápověda"}));
         const workspace::TAppWindows& w = workspace::AppWindows();
-        for (QWidget* created : {w.frmAdjust.data(), w.frmResize.data(), w.frmProgress.data(), w.frmAbout.data(),
+        for (QWidget* created : {w.frmAdjust.data(), w.frmResize.data(), w.frmSetup.data(), w.frmProgress.data(), w.frmAbout.data(),
                                  w.frmInfo.data(), w.frmCompress.data(), w.frmVeluraControl.data()}) {
             ASSERT_NE(created, nullptr);
             EXPECT_FALSE(created->isVisible()) << "other windows wait until they are needed";
@@ -107,6 +114,42 @@ TEST(Startup, RunsWithAnOldIniAndRetiresItAtTheEnd)
     EXPECT_TRUE(QFileInfo::exists(home.file(QStringLiteral("config.xml"))));
     EXPECT_FALSE(QFileInfo::exists(home.file(QStringLiteral("config.ini"))));
     EXPECT_TRUE(home.read(QStringLiteral("config.xml")).contains("CameraType='2'"));
+}
+
+TEST(Startup, PanelOpensTheSettingsWindowWhichFollowsAReloadedConfiguration)
+{
+    test::TTempHome home;
+    home.write(QStringLiteral("config.xml"), "<XML><Lumivo><Folders SaveFolder='/first'/></Lumivo></XML>");
+    TRecordingPresenter rec;
+    TScopedPresenter scope(&rec);
+
+    TStartupHooks hooks;
+    hooks.RunMessageLoop = false;
+    bool ran = false;
+    hooks.OnRunning = [&](workspace::TfrmTwain& window) {
+        ran = true;
+        const workspace::TAppWindows& w = workspace::AppWindows();
+        auto* panel = qobject_cast<camera::TfrmVeluraControl*>(w.frmVeluraControl.data());
+        auto* setup = qobject_cast<config::TfrmSetup*>(w.frmSetup.data());
+        ASSERT_NE(panel, nullptr);
+        ASSERT_NE(setup, nullptr);
+        EXPECT_EQ(setup->Panel, panel);
+        panel->btnSetup->click();
+        ASSERT_TRUE(setup->isVisible());
+        EXPECT_EQ(setup->eFolder->text(), QStringLiteral("/first"));
+
+        // Another program rewrote the configuration and tells the running copy.
+        home.write(QStringLiteral("config.xml"),
+                   "<XML><Lumivo><General PicOnCard='True'/><Folders SaveFolder='/second'/></Lumivo></XML>");
+        TWindowMessageEvent changed(WM_CONFIG_CHANGED);
+        QCoreApplication::sendEvent(&window, &changed);
+        EXPECT_EQ(setup->eFolder->text(), QStringLiteral("/second"));
+        EXPECT_TRUE(setup->cbPicOnCard->isChecked());
+        setup->btnCancel->click();
+        config::Options->NoSave = true;
+    };
+    EXPECT_EQ(LumivoMain({QStringLiteral("-NOCAMERA")}, hooks), 0);
+    EXPECT_TRUE(ran);
 }
 
 TEST(Startup, OwnOptionsAreCheckedBeforeAnythingElse)

@@ -4,6 +4,7 @@
 
 #include "camera/ui/uVeluraControl.h"
 #include "config/core/uOptions.h"
+#include "config/ui/uSetup.h"
 #include "imaging/ui/uAdjust.h"
 #include "imaging/ui/uResize.h"
 #include "platform/core/ProgramMessage.h"
@@ -72,8 +73,10 @@ void TfrmTwain::HandleConfigChanged()
     // Another program (the set-up program) changed the configuration: load it again.
     if (config::Options)
         config::Options->Reload();
-    if (QWidget* setup = AppWindows().frmSetup; setup && setup->isVisible())
-        setup->show();
+    // The settings window shows the reloaded options, also while it is open: its show handler runs directly,
+    // since showing a window that is already shown does not run it again.
+    if (auto* setup = qobject_cast<config::TfrmSetup*>(AppWindows().frmSetup.data()))
+        setup->FormShow();
 }
 
 void TfrmTwain::acCaptureExecute()

@@ -1,0 +1,555 @@
+#include "config/ui/uSetup.h"
+
+#include "camera/core/CameraSettings.h"
+#include "camera/ui/uVeluraControl.h"
+#include "config/core/uOptions.h"
+#include "config/core/uProfile.h"
+#include "platform/core/AppFolder.h"
+#include "platform/core/ProgramMessage.h"
+#include "platform/ui/uAuxUtils.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QStyle>
+#include <QTabWidget>
+#include <QTemporaryFile>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace lumivo::config {
+
+namespace {
+
+const char* const kTag = "Tag";
+constexpr int kLiveImagePage = 3;
+
+QLabel* BoldLabel(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    QFont font = label->font();
+    font.setBold(true);
+    label->setFont(font);
+    return label;
+}
+
+// The pictures of the four profile buttons, drawn so they stay sharp at any scale.
+QIcon ProfileIcon(int slot)
+{
+    QIcon icon;
+    for (int size : {24, 48}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter p(&pixmap);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(size / 24.0, size / 24.0);
+        const QColor ink(40, 60, 90);
+        p.setPen(QPen(ink, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        switch (slot) {
+        case kSlotStandard: // a camera
+            p.setBrush(QColor(200, 210, 225));
+            p.drawRoundedRect(QRectF(3, 7, 18, 12), 2, 2);
+            p.drawRect(QRectF(8, 4.5, 6, 2.5));
+            p.setBrush(Qt::white);
+            p.drawEllipse(QPointF(12, 13), 3.6, 3.6);
+            break;
+        case kSlotMicroscope: // a microscope: tube, stage and foot
+            p.setBrush(QColor(200, 210, 225));
+            p.drawLine(QPointF(9, 3), QPointF(13, 12));
+            p.drawLine(QPointF(7, 14), QPointF(15, 14));
+            p.drawArc(QRectF(8, 6, 12, 14), -90 * 16, 150 * 16);
+            p.drawRoundedRect(QRectF(5, 19, 14, 2.5), 1, 1);
+            break;
+        case kSlotMakro: { // a flower
+            p.setBrush(QColor(235, 190, 90));
+            for (int petal = 0; petal < 5; ++petal) {
+                p.save();
+                p.translate(12, 9);
+                p.rotate(petal * 72.0);
+                p.drawEllipse(QRectF(-2, -7, 4, 6));
+                p.restore();
+            }
+            p.drawLine(QPointF(12, 13), QPointF(12, 22));
+            p.drawLine(QPointF(12, 19), QPointF(16, 16));
+            break;
+        }
+        default: // a person: the user's own
+            p.setBrush(QColor(200, 210, 225));
+            p.drawEllipse(QPointF(12, 8), 4, 4);
+            QPainterPath body;
+            body.moveTo(4, 21);
+            body.cubicTo(4, 13, 20, 13, 20, 21);
+            body.closeSubpath();
+            p.drawPath(body);
+            break;
+        }
+        p.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
+QString DefaultBrowseFolder(QWidget* parent, const QString& start)
+{
+    QFileDialog dialog(parent, TfrmSetup::tr("Vyberte adresář"), start);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+    // The chosen path stands in the dialog's own file name box, its status area.
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return QDir::toNativeSeparators(dialog.selectedFiles().first());
+}
+
+// Whether a file can be made in the folder: the permission bits do not tell (the super-user, read-only
+// mounts, access lists), so the folder is asked directly.
+bool FolderIsWritable(const QString& folder)
+{
+    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".lumivo-write-test-XXXXXX")));
+    return probe.open();
+}
+
+} // namespace
+
+TfrmSetup::TfrmSetup(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmSetup"));
+    setModal(false);
+    BrowseFolder = [this](const QString& start) { return DefaultBrowseFolder(this, start); };
+    StartWizard = [](const QStringList& arguments) { return platform::StartSetupWizard(arguments); };
+    BuildControls();
+    WireHandlers();
+    FormCreate();
+    // A fixed dialog frame, centred on the screen, as large as its largest page whichever page is shown.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    QSize page;
+    for (QWidget* each : {tsProfiles, tsCamera, tsFolders, tsLiveImage})
+        page = page.expandedTo(each->sizeHint());
+    for (QWidget* each : {tsProfiles, tsCamera, tsFolders, tsLiveImage})
+        each->setMinimumSize(page);
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    adjustSize();
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+void TfrmSetup::BuildControls()
+{
+    setWindowTitle(tr("Nastavení"));
+
+    PageControl1 = new QTabWidget(this);
+
+    // Profiles.
+    tsProfiles = new QWidget;
+    lblProfile = BoldLabel(tr("Profil"), tsProfiles);
+    lblSaveToProfile = new QLabel(tr("Uložit aktuální nastavení do profilu:"), tsProfiles);
+    tbProfiles = new QToolBar(tsProfiles);
+    tbProfiles->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    tbProfiles->setIconSize(QSize(32, 32));
+    auto profileButton = [this](const QString& caption, int tag) {
+        auto* button = new QToolButton(tbProfiles);
+        button->setText(caption);
+        button->setIcon(ProfileIcon(tag));
+        button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        button->setProperty(kTag, tag);
+        button->setMinimumWidth(button->fontMetrics().horizontalAdvance(caption) + 16);
+        tbProfiles->addWidget(button);
+        return button;
+    };
+    btnStandard = profileButton(tr("Standard"), kSlotStandard);
+    btnMicro = profileButton(tr("Mikroskop"), kSlotMicroscope);
+    btnMacro = profileButton(tr("Makro"), kSlotMakro);
+    btnUser = profileButton(tr("Vlastní"), kSlotUser);
+    lblDefaultProfiles = new QLabel(tr("Výchozí nastavení profilů:"), tsProfiles);
+    btnRestore = new QPushButton(tr("Obnovit"), tsProfiles);
+    auto* profiles = new QVBoxLayout(tsProfiles);
+    profiles->addWidget(lblProfile);
+    profiles->addWidget(lblSaveToProfile);
+    profiles->addWidget(tbProfiles);
+    profiles->addSpacing(12);
+    auto* restoreRow = new QHBoxLayout;
+    restoreRow->addWidget(lblDefaultProfiles);
+    restoreRow->addWidget(btnRestore);
+    restoreRow->addStretch();
+    profiles->addLayout(restoreRow);
+    profiles->addStretch();
+    PageControl1->addTab(tsProfiles, tr("Profily"));
+
+    // Camera.
+    tsCamera = new QWidget;
+    lblCamera = BoldLabel(tr("Fotoaparát"), tsCamera);
+    lblCameraType = new QLabel(tr("Typ fotoaparátu:"), tsCamera);
+    clbCameras = new QListWidget(tsCamera);
+    for (int type = 0; type < kCameraModelCount; ++type) {
+        auto* item = new QListWidgetItem(QStringLiteral("Velura ") + CameraModelNameOf(type), clbCameras);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Unchecked);
+    }
+    cbPicOnCard = new QCheckBox(tr("zachovat obrázek na paměťové kartě"), tsCamera);
+    auto* camera = new QVBoxLayout(tsCamera);
+    camera->addWidget(lblCamera);
+    camera->addWidget(lblCameraType);
+    camera->addWidget(clbCameras);
+    camera->addWidget(cbPicOnCard);
+
+    PageControl1->addTab(tsCamera, tr("Fotoaparát"));
+
+    // Folders.
+    tsFolders = new QWidget;
+    lblFolder = BoldLabel(tr("Složka pro ukládání obrázků"), tsFolders);
+    eFolder = new QLineEdit(tsFolders);
+    eFolder->setMinimumWidth(eFolder->fontMetrics().horizontalAdvance(QLatin1Char('x')) * 40);
+    btnSelectFolder = new QToolButton(tsFolders);
+    btnSelectFolder->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
+    btnSelectFolder->setToolTip(tr("Vyberte adresář"));
+    lblFolderNote = new QLabel(tr("Provedená nastavení se projeví až při dalším spuštění programu."), tsFolders);
+    lblFolderNote->setWordWrap(true);
+    auto* folders = new QVBoxLayout(tsFolders);
+    folders->addWidget(lblFolder);
+    auto* folderRow = new QHBoxLayout;
+    folderRow->addWidget(eFolder, 1);
+    folderRow->addWidget(btnSelectFolder);
+    folders->addLayout(folderRow);
+    folders->addWidget(lblFolderNote);
+    folders->addStretch();
+    PageControl1->addTab(tsFolders, tr("Složky"));
+
+    // Live image.
+    tsLiveImage = new QWidget;
+    lblDevices = new QLabel(tr("Zařízení"), tsLiveImage);
+    cbDevices = new QComboBox(tsLiveImage);
+    cbDevices->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    cbDevices->setMinimumContentsLength(24);
+    lblTVFormats = new QLabel(tr("TV Formát"), tsLiveImage);
+    cbTVFormats = new QComboBox(tsLiveImage);
+    cbTVFormats->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    cbTVFormats->setMinimumContentsLength(10);
+    rgInput = new QGroupBox(tr("Vstup"), tsLiveImage);
+    rbComposite = new QRadioButton(tr("Kompozitní"), rgInput);
+    rbSVideo = new QRadioButton(QStringLiteral("S-Video"), rgInput);
+    auto* inputs = new QVBoxLayout(rgInput);
+    inputs->addWidget(rbComposite);
+    inputs->addWidget(rbSVideo);
+    Button1 = new QPushButton(tr("Upřesnit..."), tsLiveImage);
+    lblDefaultDevice = new QLabel(tr("Výchozí nastavení zařízení:"), tsLiveImage);
+    TntButton1 = new QPushButton(tr("Obnovit"), tsLiveImage);
+    auto* live = new QGridLayout(tsLiveImage);
+    live->addWidget(lblDevices, 0, 0, 1, 2);
+    live->addWidget(cbDevices, 1, 0, 1, 2);
+    live->addWidget(lblTVFormats, 2, 0);
+    live->addWidget(cbTVFormats, 3, 0);
+    live->addWidget(rgInput, 2, 1, 3, 1);
+    live->addWidget(Button1, 4, 0, Qt::AlignLeft | Qt::AlignBottom);
+    auto* deviceDefaults = new QHBoxLayout;
+    deviceDefaults->addWidget(lblDefaultDevice);
+    deviceDefaults->addWidget(TntButton1);
+    deviceDefaults->addStretch();
+    live->addLayout(deviceDefaults, 5, 0, 1, 2);
+    live->setRowStretch(6, 1);
+    PageControl1->addTab(tsLiveImage, tr("Živý obraz"));
+
+    btnOk = new QPushButton(tr("&Ok"), this);
+    btnOk->setDefault(true);
+    btnOk->setAutoDefault(true);
+    btnCancel = new QPushButton(tr("&Storno"), this);
+    btnCancel->setAutoDefault(false);
+    btnWizard = new QPushButton(tr("Průvodce"), this);
+    btnWizard->setAutoDefault(false);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(btnOk);
+    buttons->addWidget(btnCancel);
+    buttons->addWidget(btnWizard);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(PageControl1);
+    layout->addLayout(buttons);
+}
+
+void TfrmSetup::WireHandlers()
+{
+    connect(btnOk, &QPushButton::clicked, this, [this] { RunGuarded([this] { btnOkClick(); }); });
+    connect(btnCancel, &QPushButton::clicked, this, [this] { RunGuarded([this] { btnCancelClick(); }); });
+    connect(btnWizard, &QPushButton::clicked, this, [this] { RunGuarded([this] { btnWizardClick(); }); });
+    for (QToolButton* button : {btnStandard, btnMicro, btnMacro, btnUser})
+        connect(button, &QToolButton::clicked, this,
+                [this, button] { RunGuarded([this, button] { btnStandardClick(button->property(kTag).toInt()); }); });
+    connect(btnRestore, &QPushButton::clicked, this, [this] { RunGuarded([this] { btnRestoreClick(); }); });
+    connect(clbCameras, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) { clbCamerasClickCheck(item); });
+    connect(btnSelectFolder, &QToolButton::clicked, this, [this] { RunGuarded([this] { btnSelectFolderClick(); }); });
+}
+
+void TfrmSetup::FormCreate()
+{
+    PageControl1->setCurrentIndex(0);
+    // The eighth model has no place in this list.
+    delete clbCameras->takeItem(7);
+}
+
+void TfrmSetup::showEvent(QShowEvent* event)
+{
+    if (!event->spontaneous())
+        FormShow();
+    QDialog::showEvent(event);
+}
+
+void TfrmSetup::FormShow()
+{
+    if (!Options)
+        return;
+    cbPicOnCard->setChecked(Options->PicOnCard);
+    eFolder->setText(Options->SaveFolder);
+    const bool connected = Panel && Panel->Connected;
+    tbProfiles->setEnabled(connected);
+    btnRestore->setEnabled(connected);
+    PageControl1->setTabVisible(kLiveImagePage, HasLiveImageDevice());
+    RefreshLiveImagePage();
+    m_checkingCameras = true;
+    for (int i = 0; i < clbCameras->count(); ++i)
+        clbCameras->item(i)->setCheckState(i == Options->CameraType ? Qt::Checked : Qt::Unchecked);
+    m_checkingCameras = false;
+}
+
+bool TfrmSetup::HasLiveImageDevice() const { return Panel && !Panel->NoVideoDevice; }
+
+void TfrmSetup::RefreshLiveImagePage()
+{
+    if (!HasLiveImageDevice())
+        return;
+}
+
+void TfrmSetup::FormDeactivate()
+{
+    // A modeless window that stays in front while it is open.
+    if (isVisible())
+        raise();
+}
+
+void TfrmSetup::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow())
+        FormDeactivate();
+    QDialog::changeEvent(event);
+}
+
+void TfrmSetup::FormKeyDown(int key)
+{
+    if (key == Qt::Key_F1)
+        platform::ShowHelpContents();
+}
+
+void TfrmSetup::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_F1) {
+        FormKeyDown(event->key());
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TfrmSetup::reject() { RunGuarded([this] { btnCancelClick(); }); }
+
+// --- Profiles ---
+
+void TfrmSetup::CopyPanelSettings(const camera::TfrmVeluraControl& panel, TProfile& profile)
+{
+    const int zoom = panel.tbZoom->value();
+    profile.Zoom = zoom;
+    profile.ZoomK200 = zoom;
+    profile.ZoomK210 = zoom;
+    // A list without a selection has nothing to give: the profile keeps what it held rather than a position
+    // that would select nothing when the profile is applied.
+    auto entry = [](const QComboBox* list, int& field) {
+        if (list->currentIndex() >= 0)
+            field = list->currentIndex();
+    };
+    entry(panel.cbFlash, profile.Flash);
+    entry(panel.cbCameraMode, profile.Exposure);
+    entry(panel.cbExposureMetering, profile.Mode);
+    entry(panel.cbResolution, profile.Resolution);
+    entry(panel.cbExposureAdjustment, profile.Correction);
+    entry(panel.cbSensitivity, profile.Sensitivity);
+    entry(panel.cbWB, profile.WB);
+    profile.Focus = panel.tbFocus->value();
+    if (panel.cbAperture->currentIndex() >= 0)
+        profile.ApertureSize = panel.cbAperture->currentData().toInt();
+    const int shutter = panel.tbShutter->value();
+    if (shutter >= 0 && shutter < static_cast<int>(camera::ShutterSpeeds.size()))
+        profile.ShutterSpeed = camera::ShutterSpeeds[static_cast<size_t>(shutter)].Value;
+}
+
+void TfrmSetup::btnStandardClick(int tag)
+{
+    if (tag < 0 || tag >= kProfileCount)
+        return;
+    if (!Panel || !Panel->Connected) {
+        // The camera went away while the window was open: say why nothing happens, once.
+        if (tbProfiles->isEnabled())
+            ShowProgramMessage(tr("Fotoaparát není připojen. Nastavení nelze uložit do profilu."), mkWarning);
+        tbProfiles->setEnabled(false);
+        return;
+    }
+    TProfile& profile = *Panel->Profiles[static_cast<size_t>(tag)];
+    TQuestion question;
+    question.Caption = QStringLiteral("Lumivo");
+    question.Text = QStringLiteral("Uložit aktuálni nastavení do profilu ") + profile.Name + QStringLiteral("?");
+    question.Buttons = qbYesNoCancel;
+    question.DefaultButton = anYes;
+    question.Icon = qiQuestion;
+    if (AskQuestion(question) != anYes)
+        return;
+    CopyPanelSettings(*Panel, profile);
+    Panel->CheckProfileByTag(tag);
+    ShowProgramMessage(QStringLiteral("Nastavení proběhlo úspěšně."), mkInformation);
+}
+
+void TfrmSetup::btnRestoreClick()
+{
+    TQuestion question;
+    question.Caption = QStringLiteral("Lumivo");
+    question.Text = QStringLiteral("Chystáte se obnovit původní nastavení programu.\n\rChcete provést nastavení?");
+    question.Buttons = qbYesNoCancel;
+    question.DefaultButton = anNo;
+    question.Icon = qiQuestion;
+    if (AskQuestion(question) != anYes || !Panel)
+        return;
+    for (int slot : {kSlotStandard, kSlotMicroscope, kSlotMakro})
+        Panel->Profiles[static_cast<size_t>(slot)]->RestoreDefaults();
+    ShowProgramMessage(QStringLiteral("Původní nastavení bylo obnoveno."), mkInformation);
+}
+
+// --- Camera ---
+
+void TfrmSetup::clbCamerasClickCheck(QListWidgetItem* changed)
+{
+    if (m_checkingCameras)
+        return;
+    // A click on an item's check box does not move Qt's current item; the item clicked is the one that takes
+    // the focus and the tick, as a click anywhere on the item would.
+    QListWidgetItem* focused = changed ? changed : clbCameras->currentItem();
+    m_checkingCameras = true;
+    if (focused)
+        clbCameras->setCurrentItem(focused);
+    for (int i = 0; i < clbCameras->count(); ++i) {
+        QListWidgetItem* item = clbCameras->item(i);
+        item->setCheckState(item == focused ? Qt::Checked : Qt::Unchecked);
+    }
+    m_checkingCameras = false;
+}
+
+int TfrmSetup::CheckedCameraIndex() const
+{
+    int last = -1;
+    for (int i = 0; i < clbCameras->count(); ++i)
+        if (clbCameras->item(i)->checkState() == Qt::Checked)
+            last = i;
+    return last;
+}
+
+// --- Folder ---
+
+void TfrmSetup::btnSelectFolderClick()
+{
+    if (!BrowseFolder)
+        return;
+    const QString folder = BrowseFolder(eFolder->text());
+    if (!folder.isEmpty())
+        eFolder->setText(folder);
+}
+
+bool TfrmSetup::CheckSaveFolder(const QString& folder)
+{
+    if (folder.trimmed().isEmpty()) {
+        ShowProgramMessage(tr("Zadejte adresář pro ukládání obrázků."), mkError);
+        return false;
+    }
+    if (QDir::isRelativePath(folder)) {
+        ShowProgramMessage(tr("Zadejte úplnou cestu k adresáři pro ukládání obrázků (začíná znakem /)."), mkError);
+        return false;
+    }
+    const QFileInfo info(folder);
+    if (info.exists() && !info.isDir()) {
+        ShowProgramMessage(tr("\"%1\" je soubor, ne adresář. Zadejte adresář pro ukládání obrázků.").arg(folder), mkError);
+        return false;
+    }
+    if (!info.exists()) {
+        TQuestion question;
+        question.Caption = QStringLiteral("Lumivo");
+        question.Text = tr("Adresář \"%1\" neexistuje.\nChcete jej vytvořit?").arg(folder);
+        question.Buttons = qbYesNo;
+        question.DefaultButton = anYes;
+        question.Icon = qiQuestion;
+        if (AskQuestion(question) != anYes)
+            return false;
+        if (!QDir().mkpath(folder)) {
+            ShowProgramMessage(tr("Adresář \"%1\" nelze vytvořit.").arg(folder), mkError);
+            return false;
+        }
+    }
+    if (!FolderIsWritable(folder)) {
+        ShowProgramMessage(tr("Do adresáře \"%1\" nelze zapisovat. Zvolte jiný adresář.").arg(folder), mkError);
+        return false;
+    }
+    return true;
+}
+
+// --- OK, Cancel, wizard ---
+
+void TfrmSetup::btnOkClick()
+{
+    if (!Options) {
+        QDialog::accept();
+        return;
+    }
+    // Everything is checked before anything is stored: a refused folder leaves the window open and the
+    // options as they were. An unchanged folder was accepted before and is not asked about again.
+    const QString folder = eFolder->text();
+    if (folder != Options->SaveFolder && !CheckSaveFolder(folder))
+        return;
+    Options->PicOnCard = cbPicOnCard->isChecked();
+    Options->SaveFolder = folder;
+    if (const int camera = CheckedCameraIndex(); camera >= 0)
+        Options->CameraType = camera;
+    if (Panel)
+        Panel->ApplyCameraType(-1);
+    QDialog::accept();
+    if (Panel) {
+        Panel->raise();
+        Panel->activateWindow();
+    }
+}
+
+void TfrmSetup::btnCancelClick()
+{
+    QDialog::reject();
+}
+
+void TfrmSetup::btnWizardClick()
+{
+    const QString wizard = platform::AppFile(QStringLiteral("SetupWizard"));
+    const QFileInfo info(wizard);
+    if (!info.isFile() || !info.isExecutable()) {
+        ShowProgramMessage(tr("Průvodce nastavením nebyl nalezen:\n%1").arg(wizard), mkError);
+        return;
+    }
+    if (!StartWizard || !StartWizard({QStringLiteral("ZF")}))
+        ShowProgramMessage(tr("Průvodce nastavením nelze spustit:\n%1").arg(wizard), mkError);
+}
+
+} // namespace lumivo::config

@@ -1,0 +1,468 @@
+#include "config/ui/uSetup.h"
+
+#include "camera/ui/uVeluraControl.h"
+#include "config/core/uOptions.h"
+#include "config/core/uProfile.h"
+#include "platform/core/ProgramMessage.h"
+#include "platform/ui/uAuxUtils.h"
+#include "tests/camera/PanelRig.h"
+#include "tests/support/TempHome.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSlider>
+#include <QTabWidget>
+#include <QTest>
+#include <QThread>
+#include <QToolBar>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace lumivo::config {
+namespace {
+
+using camera::PanelRig;
+
+// The settings window over a camera panel on a virtual camera.
+struct SetupRig : PanelRig {
+    std::unique_ptr<TfrmSetup> setup;
+
+    explicit SetupRig(const QString& faults = QString(), int cameraType = 0) : PanelRig(faults, cameraType)
+    {
+        setup = std::make_unique<TfrmSetup>();
+        setup->Panel = panel.get();
+    }
+    ~SetupRig() { setup.reset(); }
+
+    TProfile& Profile(int slot) { return *panel->Profiles[static_cast<size_t>(slot)]; }
+    QStringList CheckedProfileActions() const
+    {
+        QStringList checked;
+        for (QAction* a : {panel->acStandard, panel->acMicroscope, panel->acMakro, panel->acUser})
+            if (a->isChecked())
+                checked << a->text();
+        return checked;
+    }
+    QList<int> CheckedCameras() const
+    {
+        QList<int> checked;
+        for (int i = 0; i < setup->clbCameras->count(); ++i)
+            if (setup->clbCameras->item(i)->checkState() == Qt::Checked)
+                checked << i;
+        return checked;
+    }
+};
+
+struct ProfileValues {
+    int Zoom, ZoomK200, ZoomK210, Flash, Exposure, Mode, Resolution, Sensitivity, Correction, WB, Focus,
+        ApertureSize, ShutterSpeed;
+    bool operator==(const ProfileValues&) const = default;
+};
+
+ProfileValues ValuesOf(const TProfile& p)
+{
+    return {p.Zoom, p.ZoomK200, p.ZoomK210, p.Flash, p.Exposure, p.Mode, p.Resolution, p.Sensitivity,
+            p.Correction, p.WB, p.Focus, p.ApertureSize, p.ShutterSpeed};
+}
+
+std::ostream& operator<<(std::ostream& os, const ProfileValues& v)
+{
+    return os << "zoom " << v.Zoom << '/' << v.ZoomK200 << '/' << v.ZoomK210 << " flash " << v.Flash << " exposure "
+              << v.Exposure << " mode " << v.Mode << " resolution " << v.Resolution << " sensitivity "
+              << v.Sensitivity << " correction " << v.Correction << " wb " << v.WB << " focus " << v.Focus
+              << " aperture " << v.ApertureSize << " shutter " << v.ShutterSpeed;
+}
+
+// Puts distinctive values on every control of the panel that a profile takes.
+void SetPanelControls(camera::TfrmVeluraControl& panel)
+{
+    panel.tbZoom->setValue(150);
+    panel.cbFlash->setCurrentIndex(3);
+    panel.cbCameraMode->setCurrentIndex(2);
+    panel.cbExposureMetering->setCurrentIndex(1);
+    panel.cbResolution->setCurrentIndex(4);
+    panel.cbExposureAdjustment->setCurrentIndex(9);
+    panel.cbSensitivity->setCurrentIndex(2);
+    panel.cbWB->setCurrentIndex(1);
+    panel.tbFocus->setValue(77);
+    panel.cbAperture->setCurrentIndex(2); // "3.5" on the K-120
+    panel.tbShutter->setValue(12);        // 1 second
+}
+
+const ProfileValues kPanelValues{150, 150, 150, 3, 2, 1, 4, 2, 9, 1, 77, 35, 1000000};
+
+TEST(Setup, ProfileButtonStoresThePanelsSettingsOnlyOnYes)
+{
+    for (TAnswer answer : {anNo, anCancel}) {
+        SCOPED_TRACE(answer);
+        SetupRig rig;
+        rig.Connect();
+        rig.setup->show();
+        SetPanelControls(*rig.panel);
+        const ProfileValues before = ValuesOf(rig.Profile(kSlotMakro));
+        const QStringList checked = rig.CheckedProfileActions();
+        rig.messages.Answers = {answer};
+        rig.setup->btnMacro->click();
+        ASSERT_EQ(rig.messages.Questions.size(), 1u);
+        EXPECT_EQ(ValuesOf(rig.Profile(kSlotMakro)), before);
+        EXPECT_EQ(rig.CheckedProfileActions(), checked);
+        EXPECT_TRUE(rig.messages.Messages.empty());
+    }
+
+    SetupRig rig;
+    rig.Connect();
+    rig.setup->show();
+    EXPECT_TRUE(rig.setup->tbProfiles->isEnabled());
+    EXPECT_TRUE(rig.setup->btnRestore->isEnabled());
+    SetPanelControls(*rig.panel);
+    rig.messages.Answers = {anYes};
+    rig.setup->btnMacro->click();
+    ASSERT_EQ(rig.messages.Questions.size(), 1u);
+    const TQuestion& q = rig.messages.Questions[0];
+    EXPECT_EQ(q.Text, QStringLiteral("Uložit aktuálni nastavení do profilu Makro?"));
+    EXPECT_EQ(q.Caption, QStringLiteral("Lumivo"));
+    EXPECT_EQ(q.Buttons, qbYesNoCancel);
+    EXPECT_EQ(q.DefaultButton, anYes);
+    EXPECT_EQ(q.Icon, qiQuestion);
+    EXPECT_EQ(ValuesOf(rig.Profile(kSlotMakro)), kPanelValues);
+    EXPECT_EQ(rig.CheckedProfileActions(), QStringList{QStringLiteral("Makro")});
+    ASSERT_EQ(rig.messages.Messages.size(), 1u);
+    EXPECT_EQ(rig.messages.Messages[0].Text, QStringLiteral("Nastavení proběhlo úspěšně."));
+    EXPECT_EQ(rig.messages.Messages[0].Kind, mkInformation);
+
+    // Each button stores into its own slot; the user profile's question carries its stored name.
+    rig.Profile(kSlotUser).Name = QStringLiteral("Moje");
+    rig.messages.Answers = {anYes};
+    rig.setup->btnUser->click();
+    EXPECT_EQ(rig.messages.Questions.back().Text, QStringLiteral("Uložit aktuálni nastavení do profilu Moje?"));
+    EXPECT_EQ(ValuesOf(rig.Profile(kSlotUser)), kPanelValues);
+    EXPECT_EQ(rig.CheckedProfileActions(), QStringList{QStringLiteral("Vlastní")});
+}
+
+TEST(Setup, AListWithoutASelectionLeavesThatProfileValueAlone)
+{
+    SetupRig rig;
+    rig.Connect();
+    SetPanelControls(*rig.panel);
+    rig.panel->cbWB->setCurrentIndex(-1);
+    rig.panel->cbAperture->setCurrentIndex(-1);
+    TProfile& profile = rig.Profile(kSlotStandard);
+    profile.WB = 4;
+    profile.ApertureSize = 56;
+    TfrmSetup::CopyPanelSettings(*rig.panel, profile);
+    ProfileValues expected = kPanelValues;
+    expected.WB = 4;
+    expected.ApertureSize = 56;
+    EXPECT_EQ(ValuesOf(profile), expected);
+}
+
+TEST(Setup, ProfilesNeedAConnectedCamera)
+{
+    // Shown without a camera: the profile bar and the restore button are disabled.
+    {
+        SetupRig rig(QStringLiteral("cameras=0"));
+        rig.panel->show();
+        rig.messages.Messages.clear();
+        rig.setup->show();
+        EXPECT_FALSE(rig.setup->tbProfiles->isEnabled());
+        EXPECT_FALSE(rig.setup->btnRestore->isEnabled());
+    }
+    // The camera goes away while the window is open: the button explains once and stores nothing.
+    SetupRig rig;
+    rig.Connect();
+    rig.setup->show();
+    const ProfileValues before = ValuesOf(rig.Profile(kSlotMicroscope));
+    rig.camera->Unplug();
+    rig.panel->Timer1Timer();
+    ASSERT_FALSE(rig.panel->Connected);
+    rig.messages.Messages.clear();
+    rig.setup->btnStandardClick(kSlotMicroscope);
+    rig.setup->btnStandardClick(kSlotMicroscope);
+    EXPECT_TRUE(rig.messages.Questions.empty());
+    ASSERT_EQ(rig.messages.Messages.size(), 1u);
+    EXPECT_EQ(rig.messages.Messages[0].Text, QStringLiteral("Fotoaparát není připojen. Nastavení nelze uložit do profilu."));
+    EXPECT_EQ(rig.messages.Messages[0].Kind, mkWarning);
+    EXPECT_FALSE(rig.setup->tbProfiles->isEnabled());
+    EXPECT_EQ(ValuesOf(rig.Profile(kSlotMicroscope)), before);
+}
+
+TEST(Setup, RestorePutsTheBuiltInProfilesBackButNotTheUsersOwn)
+{
+    SetupRig rig;
+    rig.Connect();
+    rig.setup->show();
+    for (int slot = 0; slot < kProfileCount; ++slot) {
+        rig.Profile(slot).Focus = 99;
+        rig.Profile(slot).Flash = 3;
+    }
+    for (TAnswer answer : {anNo, anCancel}) {
+        rig.messages.Answers = {answer};
+        rig.setup->btnRestore->click();
+        for (int slot = 0; slot < kProfileCount; ++slot)
+            EXPECT_EQ(rig.Profile(slot).Focus, 99);
+    }
+    ASSERT_EQ(rig.messages.Questions.size(), 2u);
+    const TQuestion& q = rig.messages.Questions[0];
+    EXPECT_EQ(q.Text, QStringLiteral("Chystáte se obnovit původní nastavení programu.\n\rChcete provést nastavení?"));
+    EXPECT_EQ(q.Caption, QStringLiteral("Lumivo"));
+    EXPECT_EQ(q.Buttons, qbYesNoCancel);
+    EXPECT_EQ(q.DefaultButton, anNo);
+    EXPECT_EQ(q.Icon, qiQuestion);
+    EXPECT_TRUE(rig.messages.Messages.empty());
+
+    rig.messages.Answers = {anYes};
+    rig.setup->btnRestore->click();
+    // Built-in values: Standard and Makro focus 0, flash 0; Mikroskop flash 2 and, restored, focus 0.
+    EXPECT_EQ(rig.Profile(kSlotStandard).Focus, 0);
+    EXPECT_EQ(rig.Profile(kSlotStandard).Flash, 0);
+    EXPECT_EQ(rig.Profile(kSlotMicroscope).Focus, 0);
+    EXPECT_EQ(rig.Profile(kSlotMicroscope).Flash, 2);
+    EXPECT_EQ(rig.Profile(kSlotMakro).Flash, 0);
+    EXPECT_EQ(rig.Profile(kSlotUser).Focus, 99);
+    EXPECT_EQ(rig.Profile(kSlotUser).Flash, 3);
+    ASSERT_EQ(rig.messages.Messages.size(), 1u);
+    EXPECT_EQ(rig.messages.Messages[0].Text, QStringLiteral("Původní nastavení bylo obnoveno."));
+    EXPECT_EQ(rig.messages.Messages[0].Kind, mkInformation);
+}
+
+TEST(Setup, CameraListIsASingleChoiceWithoutTheLastModel)
+{
+    SetupRig rig(QString(), 2);
+    QStringList names;
+    for (int i = 0; i < rig.setup->clbCameras->count(); ++i)
+        names << rig.setup->clbCameras->item(i)->text();
+    EXPECT_EQ(names, QStringList({"Velura K-120", "Velura K-170", "Velura K-130", "Velura K-110", "Velura K-181",
+                                  "Velura K-190", "Velura K-200W"}));
+    EXPECT_EQ(rig.setup->PageControl1->currentIndex(), 0);
+    rig.setup->show();
+    EXPECT_EQ(rig.CheckedCameras(), QList<int>{2});
+
+    // Ticking another item leaves only the focused one ticked; unticking it ticks it again.
+    rig.setup->clbCameras->setCurrentRow(5);
+    rig.setup->clbCameras->item(5)->setCheckState(Qt::Checked);
+    EXPECT_EQ(rig.CheckedCameras(), QList<int>{5});
+    rig.setup->clbCameras->item(5)->setCheckState(Qt::Unchecked);
+    EXPECT_EQ(rig.CheckedCameras(), QList<int>{5});
+
+    // A click on the check box of an item that had no focus gives it the focus and the tick.
+    QListWidget* list = rig.setup->clbCameras;
+    rig.setup->PageControl1->setCurrentWidget(rig.setup->tsCamera);
+    const QRect row = list->visualItemRect(list->item(6));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(row.left() + 10, row.center().y()));
+    EXPECT_EQ(rig.CheckedCameras(), QList<int>{6});
+    EXPECT_EQ(list->currentRow(), 6);
+
+    rig.setup->btnOk->click();
+    EXPECT_EQ(Options->CameraType, 6);
+    EXPECT_TRUE(rig.panel->windowTitle().endsWith(QStringLiteral("K-200W"))) << rig.panel->windowTitle().toStdString();
+    EXPECT_FALSE(rig.setup->isVisible());
+}
+
+TEST(Setup, TheRemovedModelTicksNothingAndOkKeepsIt)
+{
+    SetupRig rig(QString(), 7);
+    rig.setup->show();
+    EXPECT_TRUE(rig.CheckedCameras().isEmpty());
+    rig.setup->btnOk->click();
+    EXPECT_EQ(Options->CameraType, 7);
+}
+
+TEST(Setup, OkStoresTheChoicesAndCancelDropsThem)
+{
+    SetupRig rig;
+    const QString folder = QDir(rig.home.path()).filePath(QStringLiteral("pictures"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString oldFolder = Options->SaveFolder;
+
+    auto choose = [&] {
+        rig.setup->show();
+        EXPECT_FALSE(rig.setup->cbPicOnCard->isChecked());
+        EXPECT_EQ(rig.setup->eFolder->text(), oldFolder);
+        rig.setup->cbPicOnCard->setChecked(true);
+        rig.setup->eFolder->setText(folder);
+        rig.setup->clbCameras->setCurrentRow(3);
+        rig.setup->clbCameras->item(3)->setCheckState(Qt::Checked);
+    };
+    choose();
+    QTest::keyClick(rig.setup.get(), Qt::Key_Escape);
+    EXPECT_FALSE(rig.setup->isVisible());
+    EXPECT_FALSE(Options->PicOnCard);
+    EXPECT_EQ(Options->SaveFolder, oldFolder);
+    EXPECT_EQ(Options->CameraType, 0);
+
+    choose(); // showing again shows the options, not the dropped choices
+    rig.setup->btnOk->click();
+    EXPECT_FALSE(rig.setup->isVisible());
+    EXPECT_TRUE(Options->PicOnCard);
+    EXPECT_EQ(Options->SaveFolder, folder);
+    EXPECT_EQ(Options->CameraType, 3);
+    EXPECT_TRUE(rig.messages.Messages.empty());
+}
+
+TEST(Setup, ABadSaveFolderIsRefusedAndNothingIsStored)
+{
+    test::TTempHome scratch;
+    const QString file = scratch.write(QStringLiteral("a-file"), "x");
+    const QString missing = QDir(scratch.path()).filePath(QStringLiteral("new/pictures"));
+    struct Case {
+        const char* Name;
+        QString Folder;
+        QString Message; // empty: a question comes first
+    } cases[] = {
+        {"empty", QStringLiteral("   "), QStringLiteral("Zadejte adresář pro ukládání obrázků.")},
+        {"relative", QStringLiteral("Images"),
+         QStringLiteral("Zadejte úplnou cestu k adresáři pro ukládání obrázků (začíná znakem /).")},
+        {"a file", file, QStringLiteral("\"%1\" je soubor, ne adresář. Zadejte adresář pro ukládání obrázků.").arg(file)},
+        // Not even the super-user can make files here.
+        {"not writable", QStringLiteral("/proc"),
+         QStringLiteral("Do adresáře \"/proc\" nelze zapisovat. Zvolte jiný adresář.")},
+        {"cannot be made", QStringLiteral("/proc/lumivo"), QString()},
+        {"missing, not to be made", missing, QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        SetupRig rig;
+        const QString oldFolder = Options->SaveFolder;
+        rig.setup->show();
+        rig.setup->cbPicOnCard->setChecked(true);
+        rig.setup->clbCameras->setCurrentRow(4);
+        rig.setup->clbCameras->item(4)->setCheckState(Qt::Checked);
+        rig.setup->eFolder->setText(c.Folder);
+        rig.messages.Answers = {QString(c.Name) == "missing, not to be made" ? anNo : anYes};
+        rig.setup->btnOk->click();
+
+        EXPECT_TRUE(rig.setup->isVisible()) << "the window stays open for a better folder";
+        EXPECT_EQ(Options->SaveFolder, oldFolder);
+        EXPECT_FALSE(Options->PicOnCard);
+        EXPECT_EQ(Options->CameraType, 0);
+        if (c.Message.isEmpty()) {
+            ASSERT_EQ(rig.messages.Questions.size(), 1u);
+            EXPECT_EQ(rig.messages.Questions[0].Text,
+                      QStringLiteral("Adresář \"%1\" neexistuje.\nChcete jej vytvořit?").arg(c.Folder));
+        } else {
+            EXPECT_TRUE(rig.messages.Questions.empty());
+        }
+        if (QString(c.Name) == "cannot be made") {
+            ASSERT_EQ(rig.messages.Messages.size(), 1u);
+            EXPECT_EQ(rig.messages.Messages[0].Text, QStringLiteral("Adresář \"/proc/lumivo\" nelze vytvořit."));
+        } else if (!c.Message.isEmpty()) {
+            ASSERT_EQ(rig.messages.Messages.size(), 1u);
+            EXPECT_EQ(rig.messages.Messages[0].Text, c.Message);
+            EXPECT_EQ(rig.messages.Messages[0].Kind, mkError);
+        } else {
+            EXPECT_TRUE(rig.messages.Messages.empty());
+            EXPECT_FALSE(QFileInfo::exists(missing));
+        }
+    }
+}
+
+TEST(Setup, AMissingFolderIsMadeOnYesAndAnUnchangedOneIsNotAskedAbout)
+{
+    SetupRig rig;
+    // The default folder beside the program does not exist yet; OK without touching it asks nothing.
+    ASSERT_FALSE(QFileInfo::exists(Options->SaveFolder));
+    rig.setup->show();
+    rig.setup->btnOk->click();
+    EXPECT_FALSE(rig.setup->isVisible());
+    EXPECT_TRUE(rig.messages.Questions.empty());
+
+    const QString missing = QDir(rig.home.path()).filePath(QStringLiteral("new/pictures"));
+    rig.setup->show();
+    rig.setup->eFolder->setText(missing);
+    rig.messages.Answers = {anYes};
+    rig.setup->btnOk->click();
+    EXPECT_EQ(rig.messages.Questions.size(), 1u);
+    EXPECT_TRUE(QFileInfo(missing).isDir());
+    EXPECT_EQ(Options->SaveFolder, missing);
+    EXPECT_FALSE(rig.setup->isVisible());
+}
+
+TEST(Setup, FolderButtonPutsTheChosenFolderIntoTheEdit)
+{
+    SetupRig rig;
+    rig.setup->show();
+    rig.setup->eFolder->setText(QStringLiteral("/start"));
+    QStringList starts;
+    QString answer = QStringLiteral("/chosen/folder");
+    rig.setup->BrowseFolder = [&](const QString& start) {
+        starts << start;
+        return answer;
+    };
+    rig.setup->btnSelectFolder->click();
+    EXPECT_EQ(rig.setup->eFolder->text(), QStringLiteral("/chosen/folder"));
+    answer.clear(); // cancelled
+    rig.setup->btnSelectFolder->click();
+    EXPECT_EQ(rig.setup->eFolder->text(), QStringLiteral("/chosen/folder"));
+    EXPECT_EQ(starts, QStringList({"/start", "/chosen/folder"}));
+}
+
+TEST(Setup, WizardStartsTheSetupProgramWithZFAndStaysOpen)
+{
+    SetupRig rig;
+    rig.setup->show();
+    rig.setup->btnWizard->click();
+    ASSERT_EQ(rig.messages.Messages.size(), 1u);
+    EXPECT_EQ(rig.messages.Messages[0].Text,
+              QStringLiteral("Průvodce nastavením nebyl nalezen:\n%1").arg(rig.home.file(QStringLiteral("SetupWizard"))));
+    EXPECT_EQ(rig.messages.Messages[0].Kind, mkError);
+
+    // A set-up program that records how it was started.
+    const QString record = rig.home.file(QStringLiteral("wizard-args"));
+    const QString wizard = rig.home.write(
+        QStringLiteral("SetupWizard"), QStringLiteral("#!/bin/sh\necho \"$#:$*\" > '%1.tmp' && mv '%1.tmp' '%1'\n").arg(record).toUtf8());
+    QFile::setPermissions(wizard, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    rig.messages.Messages.clear();
+    rig.setup->btnWizard->click();
+    for (int i = 0; i < 1000 && !QFileInfo::exists(record); ++i)
+        QThread::msleep(10);
+    EXPECT_EQ(rig.home.read(QStringLiteral("wizard-args")), QByteArray("1:ZF\n"));
+    EXPECT_TRUE(rig.messages.Messages.empty());
+    EXPECT_TRUE(rig.setup->isVisible());
+
+    // A program that cannot be started says so.
+    rig.setup->StartWizard = [](const QStringList&) { return false; };
+    rig.setup->btnWizard->click();
+    ASSERT_EQ(rig.messages.Messages.size(), 1u);
+    EXPECT_EQ(rig.messages.Messages[0].Text, QStringLiteral("Průvodce nastavením nelze spustit:\n%1").arg(wizard));
+}
+
+TEST(Setup, ShowingAgainFollowsTheOptionsAndF1OpensTheHelp)
+{
+    SetupRig rig;
+    rig.setup->show();
+    Options->PicOnCard = true;
+    Options->SaveFolder = QStringLiteral("/elsewhere");
+    Options->CameraType = 4;
+    rig.setup->FormShow(); // what the main window does after reloading the configuration
+    EXPECT_TRUE(rig.setup->cbPicOnCard->isChecked());
+    EXPECT_EQ(rig.setup->eFolder->text(), QStringLiteral("/elsewhere"));
+    EXPECT_EQ(rig.CheckedCameras(), QList<int>{4});
+
+    QTest::keyClick(rig.setup->eFolder, Qt::Key_F1);
+    ASSERT_NE(platform::HelpWindow(), nullptr);
+    EXPECT_TRUE(platform::HelpWindow()->isVisible());
+    platform::CloseAllHelpWindows();
+}
+
+TEST(Setup, LiveImagePageOnlyWithAVideoDevice)
+{
+    SetupRig rig;
+    rig.panel->NoVideoDevice = true;
+    rig.setup->show();
+    EXPECT_FALSE(rig.setup->PageControl1->isTabVisible(3));
+    EXPECT_EQ(rig.setup->PageControl1->tabText(3), QStringLiteral("Živý obraz"));
+    rig.setup->hide();
+    rig.panel->NoVideoDevice = false;
+    rig.setup->show();
+    EXPECT_TRUE(rig.setup->PageControl1->isTabVisible(3));
+}
+
+} // namespace
+} // namespace lumivo::config
