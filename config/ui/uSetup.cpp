@@ -6,6 +6,7 @@
 #include "config/core/uProfile.h"
 #include "platform/core/AppFolder.h"
 #include "platform/core/ProgramMessage.h"
+#include "platform/core/ProgramSettings.h"
 #include "platform/ui/uAuxUtils.h"
 
 #include <QCheckBox>
@@ -219,6 +220,7 @@ void TfrmSetup::BuildControls()
     btnSelectFolder->setToolTip(tr("Vyberte adresář"));
     lblFolderNote = new QLabel(tr("Provedená nastavení se projeví až při dalším spuštění programu."), tsFolders);
     lblFolderNote->setWordWrap(true);
+    cbAutoSave = new QCheckBox(tr("Ukládat každý snímek automaticky do této složky"), tsFolders);
     auto* folders = new QVBoxLayout(tsFolders);
     folders->addWidget(lblFolder);
     auto* folderRow = new QHBoxLayout;
@@ -226,6 +228,8 @@ void TfrmSetup::BuildControls()
     folderRow->addWidget(btnSelectFolder);
     folders->addLayout(folderRow);
     folders->addWidget(lblFolderNote);
+    folders->addSpacing(8);
+    folders->addWidget(cbAutoSave);
     folders->addStretch();
     PageControl1->addTab(tsFolders, tr("Složky"));
 
@@ -314,6 +318,7 @@ void TfrmSetup::FormShow()
         return;
     cbPicOnCard->setChecked(Options->PicOnCard);
     eFolder->setText(Options->SaveFolder);
+    cbAutoSave->setChecked(platform::ReadAutoSave());
     const bool connected = Panel && Panel->Connected;
     tbProfiles->setEnabled(connected);
     btnRestore->setEnabled(connected);
@@ -518,10 +523,19 @@ void TfrmSetup::btnOkClick()
         return;
     }
     // Everything is checked before anything is stored: a refused folder leaves the window open and the
-    // options as they were. An unchanged folder was accepted before and is not asked about again.
+    // options as they were. An unchanged folder was accepted before and is not asked about again, unless
+    // captures are now to be saved into it.
     const QString folder = eFolder->text();
-    if (folder != Options->SaveFolder && !CheckSaveFolder(folder))
+    const bool autoSave = cbAutoSave->isChecked();
+    const bool autoSaveChanged = autoSave != platform::ReadAutoSave();
+    if ((folder != Options->SaveFolder || (autoSave && autoSaveChanged)) && !CheckSaveFolder(folder))
         return;
+    if (autoSaveChanged && !platform::WriteAutoSave(autoSave)) {
+        ShowProgramMessage(tr("Nastavení automatického ukládání nelze uložit do souboru \"%1\".")
+                               .arg(platform::ProgramSettingsFile()),
+                           mkError);
+        return;
+    }
     Options->PicOnCard = cbPicOnCard->isChecked();
     Options->SaveFolder = folder;
     if (const int camera = CheckedCameraIndex(); camera >= 0)

@@ -72,6 +72,7 @@ public:
     QLineEdit* eFolder = nullptr;
     QToolButton* btnSelectFolder = nullptr;
     QLabel* lblFolderNote = nullptr;
+    QCheckBox* cbAutoSave = nullptr;     // save every capture into the folder as it arrives
 
     QLabel* lblDevices = nullptr;
     QComboBox* cbDevices = nullptr;

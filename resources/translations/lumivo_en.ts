@@ -386,6 +386,14 @@ Do you want to create it?</translation>
         <translation>The setup wizard cannot be started:
 %1</translation>
     </message>
+    <message>
+        <source>Ukládat každý snímek automaticky do této složky</source>
+        <translation>Save every capture to this folder automatically</translation>
+    </message>
+    <message>
+        <source>Nastavení automatického ukládání nelze uložit do souboru &quot;%1&quot;.</source>
+        <translation>The automatic saving setting cannot be stored in the file &quot;%1&quot;.</translation>
+    </message>
 </context>
 <context>
     <name>lumivo::formats::TfrmCompress</name>

@@ -4,6 +4,7 @@
 #include "config/core/uOptions.h"
 #include "config/core/uProfile.h"
 #include "platform/core/ProgramMessage.h"
+#include "platform/core/ProgramSettings.h"
 #include "platform/ui/uAuxUtils.h"
 #include "tests/camera/PanelRig.h"
 #include "tests/support/TempHome.h"
@@ -382,6 +383,57 @@ TEST(Setup, AMissingFolderIsMadeOnYesAndAnUnchangedOneIsNotAskedAbout)
     EXPECT_TRUE(QFileInfo(missing).isDir());
     EXPECT_EQ(Options->SaveFolder, missing);
     EXPECT_FALSE(rig.setup->isVisible());
+}
+
+TEST(Setup, AutoSaveIsStoredOnOkWithAFolderThatCanTakeThePictures)
+{
+    SetupRig rig;
+    rig.setup->show();
+    EXPECT_FALSE(rig.setup->cbAutoSave->isChecked());
+
+    // Switching it on asks about the missing default folder; No stores nothing.
+    ASSERT_FALSE(QFileInfo::exists(Options->SaveFolder));
+    rig.setup->cbAutoSave->setChecked(true);
+    rig.setup->cbPicOnCard->setChecked(true);
+    rig.messages.Answers = {anNo};
+    rig.setup->btnOk->click();
+    EXPECT_EQ(rig.messages.Questions.size(), 1u);
+    EXPECT_TRUE(rig.setup->isVisible());
+    EXPECT_FALSE(platform::ReadAutoSave());
+    EXPECT_FALSE(Options->PicOnCard);
+
+    rig.messages.Answers = {anYes};
+    rig.setup->btnOk->click();
+    EXPECT_FALSE(rig.setup->isVisible());
+    EXPECT_TRUE(QFileInfo(Options->SaveFolder).isDir());
+    EXPECT_TRUE(platform::ReadAutoSave());
+    EXPECT_TRUE(Options->PicOnCard);
+
+    // Cancel drops the change; the next showing shows the stored option.
+    rig.setup->show();
+    EXPECT_TRUE(rig.setup->cbAutoSave->isChecked());
+    rig.setup->cbAutoSave->setChecked(false);
+    rig.setup->btnCancel->click();
+    EXPECT_TRUE(platform::ReadAutoSave());
+    EXPECT_TRUE(rig.messages.Messages.empty());
+}
+
+TEST(Setup, AnAutoSaveThatCannotBeStoredKeepsTheWindowOpenAndTheOptions)
+{
+    SetupRig rig;
+    ASSERT_TRUE(QDir().mkpath(Options->SaveFolder));
+    ASSERT_TRUE(QDir().mkpath(platform::ProgramSettingsFile())); // a folder where the file should be
+    rig.setup->show();
+    rig.setup->cbAutoSave->setChecked(true);
+    rig.setup->cbPicOnCard->setChecked(true);
+    rig.setup->btnOk->click();
+    EXPECT_TRUE(rig.setup->isVisible());
+    EXPECT_FALSE(Options->PicOnCard);
+    ASSERT_EQ(rig.messages.Messages.size(), 1u);
+    EXPECT_EQ(rig.messages.Messages[0].Text,
+              QStringLiteral("Nastavení automatického ukládání nelze uložit do souboru \"%1\".")
+                  .arg(platform::ProgramSettingsFile()));
+    EXPECT_EQ(rig.messages.Messages[0].Kind, mkError);
 }
 
 TEST(Setup, FolderButtonPutsTheChosenFolderIntoTheEdit)
