@@ -1,7 +1,9 @@
 // lumivo-cli convert IN OUT [--quality Q] [edits...]: reads a picture as the main window opens it, applies the
 // edits in the order given, and writes it by the extension of OUT.
 #include "cli/CliCommand.h"
+#include "formats/core/ExifCopy.h"
 #include "formats/core/JPEG_IO.h"
+#include "formats/core/TiffWriter.h"
 #include "workspace/core/EditOperations.h"
 #include "workspace/io/PictureIO.h"
 
@@ -18,9 +20,10 @@ constexpr int kMaxQuality = 100;
 const char* const kUsage =
     "Použití: lumivo-cli convert VSTUP VÝSTUP [--quality Q] [--rotate-left] [--rotate-right] [--flip] [--mirror]\n"
     "        [--crop X,Y,W,H] [--resize ŠxV] [--kernel JMÉNO] [--adjust B,G,R,JAS,KONTRAST]\n"
-    "  VSTUP: .jpg, .jpeg, .tif, .tiff, .bmp; VÝSTUP: .jpg, .jpeg (kvalita Q 10..100, výchozí 95), .bmp, .ppm\n";
+    "  VSTUP: .jpg, .jpeg, .tif, .tiff, .bmp; VÝSTUP: .jpg, .jpeg (kvalita Q 10..100, výchozí 95),\n"
+    "  .tif, .tiff (bez ztráty), .bmp, .ppm; JPEG a TIFF si ponechají EXIF vstupu\n";
 
-enum class TOutputKind { Jpeg, Uncompressed, None };
+enum class TOutputKind { Jpeg, Tiff, Uncompressed, None };
 
 TOutputKind OutputKindOf(const QString& path)
 {
@@ -28,6 +31,8 @@ TOutputKind OutputKindOf(const QString& path)
     const QString ext = name.contains(QLatin1Char('.')) ? name.section(QLatin1Char('.'), -1).toLower() : QString();
     if (ext == QLatin1String("jpg") || ext == QLatin1String("jpeg"))
         return TOutputKind::Jpeg;
+    if (ext == QLatin1String("tif") || ext == QLatin1String("tiff"))
+        return TOutputKind::Tiff;
     if (ext == QLatin1String("bmp") || ext == QLatin1String("ppm"))
         return TOutputKind::Uncompressed;
     return TOutputKind::None;
@@ -68,7 +73,7 @@ QString ParseConvert(const QStringList& args, TConvertJob& job)
     job.Input = files[0];
     job.Output = files[1];
     if (OutputKindOf(job.Output) == TOutputKind::None)
-        return QStringLiteral("Výstup musí mít příponu .jpg, .jpeg, .bmp nebo .ppm: %1").arg(job.Output);
+        return QStringLiteral("Výstup musí mít příponu .jpg, .jpeg, .tif, .tiff, .bmp nebo .ppm: %1").arg(job.Output);
     return QString();
 }
 
@@ -83,10 +88,15 @@ int RunConvert(const QStringList& args, QTextStream&, QTextStream& err)
         QImage picture = workspace::LoadPictureFile(job.Input).Picture;
         for (const workspace::TEditOperation& edit : job.Edits)
             picture = workspace::ApplyEditOperation(picture, edit);
-        if (OutputKindOf(job.Output) == TOutputKind::Jpeg)
-            workspace::WriteFileAtomically(job.Output, formats::CompressPicture(picture, job.Quality));
-        else
+        const TOutputKind kind = OutputKindOf(job.Output);
+        if (kind == TOutputKind::Uncompressed) {
             workspace::WriteUncompressedPicture(picture, job.Output);
+            return 0;
+        }
+        const QByteArray encoded =
+            kind == TOutputKind::Jpeg ? formats::CompressPicture(picture, job.Quality) : formats::EncodeTiff(picture);
+        workspace::WriteFileAtomically(job.Output, formats::EmbedExif(encoded, formats::ReadExifBlockFromFile(job.Input),
+                                                                      picture.width(), picture.height()));
         return 0;
     } catch (const std::exception& e) {
         err << QString::fromUtf8(e.what()) << '\n';
@@ -96,7 +106,7 @@ int RunConvert(const QStringList& args, QTextStream&, QTextStream& err)
 
 const TRegisterCommand registered({QStringLiteral("convert"),
                                    QStringLiteral("convert VSTUP VÝSTUP [--quality Q] [úpravy...]"),
-                                   QStringLiteral("Převede obrázek (JPEG, TIFF, BMP) na JPEG, BMP nebo PPM, "
+                                   QStringLiteral("Převede obrázek (JPEG, TIFF, BMP) na JPEG, TIFF, BMP nebo PPM, "
                                                   "případně s úpravami v zadaném pořadí."),
                                    RunConvert});
 

@@ -1,5 +1,6 @@
 #include "formats/ui/uCompress.h"
 
+#include "formats/core/ExifCopy.h"
 #include "formats/core/JPEG_IO.h"
 #include "platform/core/ProgramMessage.h"
 
@@ -71,8 +72,9 @@ TfrmCompress::TfrmCompress(QWidget* parent) : QDialog(parent)
     connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
 }
 
-void TfrmCompress::AssignPicture(const QImage& picture)
+void TfrmCompress::AssignPicture(const QImage& picture, const QByteArray& exif)
 {
+    SourceExif = exif;
     SourcePicture = picture.format() == QImage::Format_BGR888 ? picture : picture.convertToFormat(QImage::Format_BGR888);
     SetSizeCalculated(false);
 }
@@ -88,7 +90,8 @@ void TfrmCompress::btnSizeClick()
 {
     if (SourcePicture.isNull())
         return;
-    const QByteArray stream = CompressPicture(SourcePicture, tbCompress->value());
+    const QByteArray stream = EmbedExif(CompressPicture(SourcePicture, tbCompress->value()), SourceExif,
+                                        SourcePicture.width(), SourcePicture.height());
     lbSize->setText(CompressedSizeText(stream.size(), QLocale::system().decimalPoint().at(0)));
     CompressedPicture = stream;
     SetSizeCalculated(true);

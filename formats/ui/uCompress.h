@@ -35,6 +35,8 @@ public:
 
     // The picture to compress (24-bit); the main window assigns it before showing the dialog.
     QImage SourcePicture;
+    // EXIF tags written into the compressed bytes (counted in the size shown); empty for none.
+    QByteArray SourceExif;
     // The bytes of the last size computation; empty until the first one, kept after closing.
     QByteArray CompressedPicture;
     QString TargetFileName;
@@ -45,8 +47,8 @@ public:
     // F1: the program's help.
     std::function<void()> OnHelp = [] {};
 
-    // Assigns the picture (converted to 24 bits) and marks the size as not computed.
-    void AssignPicture(const QImage& picture);
+    // Assigns the picture (converted to 24 bits) with the EXIF block to carry, and marks the size as not computed.
+    void AssignPicture(const QImage& picture, const QByteArray& exif = {});
     void SetSizeCalculated(bool value);
     // The size computation at the slider's quality. Nothing happens without a picture. A failure
     // raises and changes neither the size text nor CompressedPicture.

@@ -1,6 +1,7 @@
 // lumivo-cli info and convert, run as the built program.
 #include "formats/core/JpegCodec.h"
 #include "formats/core/JPEG_IO.h"
+#include "formats/core/gfx_tiff.h"
 #include "formats/ui/uCompress.h"
 #include "tests/support/TempHome.h"
 #include "workspace/io/PictureIO.h"
@@ -184,6 +185,29 @@ TEST(CliConvertTest, UncompressedOutputsKeepEveryPixel)
     EXPECT_EQ(int(uchar(bmp[28])), 24) << "24 bits per pixel";
     EXPECT_EQ(int(uchar(bmp[30])), 0) << "no compression";
     EXPECT_TRUE(home.read("out.PPM").startsWith("P6"));
+}
+
+TEST(CliConvertTest, TiffOutputKeepsEveryEditedPixelAndJpegOrTiffKeepTheSourceTags)
+{
+    test::TTempHome home;
+    const QString input = home.write("in.jpg", JpegWithExif(Scene(9, 5)));
+    const QImage decoded = workspace::LoadPictureFile(input).Picture;
+    for (const QString& name : {QStringLiteral("out.tif"), QStringLiteral("out.TIFF"), QStringLiteral("out.jpg")}) {
+        SCOPED_TRACE(name.toStdString());
+        const TRun run = RunCli({"convert", input, home.file(name), "--rotate-right"});
+        ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+        if (!name.endsWith("jpg")) {
+            EXPECT_EQ(formats::ReadTiff(home.read(name)), decoded.transformed(QTransform().rotate(90)));
+        }
+        const TRun info = RunCli({"info", home.file(name)});
+        ASSERT_EQ(info.ExitCode, 0) << info.Err.toStdString();
+        EXPECT_TRUE(info.Out.contains("VX-100")) << info.Out.toStdString();
+        EXPECT_TRUE(info.Out.contains("Pixel X Dimension\t5")) << info.Out.toStdString();
+    }
+    // A source without tags gives a file without them.
+    const QString plain = home.write("plain.bmp", BmpBytes(Scene(4, 4)));
+    ASSERT_EQ(RunCli({"convert", plain, home.file("plain.tif")}).ExitCode, 0);
+    EXPECT_FALSE(RunCli({"info", home.file("plain.tif")}).Out.contains("Pixel X Dimension"));
 }
 
 TEST(CliConvertTest, EditsRunInTheGivenOrderBeforeWriting)

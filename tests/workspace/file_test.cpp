@@ -3,7 +3,9 @@
 #include "camera/core/VirtualCamera.h"
 #include "camera/ui/uVeluraControl.h"
 #include "config/core/uOptions.h"
+#include "camera/core/VirtualPictureFiles.h"
 #include "formats/core/JpegCodec.h"
+#include "formats/core/gfx_tiff.h"
 #include "formats/ui/uCompress.h"
 #include "platform/core/ProgramMessage.h"
 #include "tests/support/TempHome.h"
@@ -230,8 +232,9 @@ TEST_F(FileTest, OpenedJpegIsAlwaysReencodedThroughTheQualityDialog)
     });
     w.btnSaveClick();
     EXPECT_EQ(proposed, "P1010001");
-    ASSERT_EQ(filters.size(), 1);
+    ASSERT_EQ(filters.size(), 2);
     EXPECT_TRUE(filters[0].startsWith("Soubor JPEG (*.jpg, *.jpeg)"));
+    EXPECT_TRUE(filters[1].startsWith("Soubor TIFF (*.tif)"));
     ASSERT_NE(Compress(), nullptr);
     ASSERT_TRUE(Compress()->isVisible());
     Compress()->tbCompress->setValue(50);
@@ -336,20 +339,64 @@ TEST_F(FileTest, DownloadWithoutPictureLeavesTheDocument)
     EXPECT_EQ(w.PictureOptions->FileName, "P1.jpg");
 }
 
-TEST_F(FileTest, ModifiedPictureUnderATiffOrUnknownNameIsRefusedWithAMessage)
+TEST_F(FileTest, ModifiedPictureUnderAnUnknownNameIsRefusedWithAMessageNamingIt)
 {
     w.OpenPicture(WriteFile("a.jpg", jpeg));
-    for (const QString& name : {QStringLiteral("b.tif"), QStringLiteral("b.TIFF"), QStringLiteral("b.png")}) {
+    w.SaveEncoded(home.file("b.png"));
+    ASSERT_EQ(messages.Messages.size(), 1u);
+    EXPECT_EQ(messages.Messages[0].Kind, mkWarning);
+    EXPECT_TRUE(messages.Messages[0].Text.contains("b.png"));
+    EXPECT_FALSE(QFile::exists(home.file("b.png")));
+    EXPECT_FALSE(w.PictureSaved);
+    EXPECT_FALSE(Compress() && Compress()->isVisible());
+}
+
+// The metadata rows of a saved file as the information dialog would list them, description -> value.
+QMap<QString, QString> MetadataOf(const QString& path)
+{
+    imaging::TPictureOptions options;
+    options.ReadMetadataFromFile(path);
+    QMap<QString, QString> rows;
+    for (const imaging::TMetadataEntry& entry : options.Metadata())
+        rows[entry.Description] = entry.Value;
+    return rows;
+}
+
+TEST_F(FileTest, EditedCameraPictureSavesLosslesslyAsTiffAndAsJpegWithTheCameraTags)
+{
+    camera::TPictureExif exif;
+    exif.Model = QStringLiteral("K-120");
+    exif.Taken = QDateTime(QDate(2026, 3, 4), QTime(10, 11, 12));
+    exif.ExposureMicroseconds = 8000;
+    Download(camera::WriteCameraExif(jpeg, exif), QStringLiteral("P1.jpg"));
+    w.btnRotateClkClick(); // 64x48 becomes 48x64
+    ASSERT_TRUE(w.PictureOptions->Modified);
+
+    AnswerDialog(w.dlgSave, home.file("r.tif"));
+    w.btnSaveClick();
+    const QByteArray tiff = home.read("r.tif");
+    ASSERT_FALSE(tiff.isEmpty());
+    EXPECT_EQ(formats::ReadTiff(tiff), w.Picture) << "every pixel kept";
+    EXPECT_FALSE(Compress() && Compress()->isVisible()) << "no quality to choose for TIFF";
+    EXPECT_TRUE(w.PictureSaved);
+    EXPECT_EQ(w.PictureOptions->FileName, "r.tif");
+    EXPECT_TRUE(messages.Messages.empty());
+
+    w.StartJpegSave(home.file("r.jpg"));
+    Compress()->Button1Click();
+    const QByteArray saved = home.read("r.jpg");
+    EXPECT_EQ(saved, Compress()->CompressedPicture) << "the size shown counts the tags";
+
+    for (const QString& name : {QStringLiteral("r.tif"), QStringLiteral("r.jpg")}) {
         SCOPED_TRACE(name.toStdString());
-        messages.Messages.clear();
-        w.SaveEncoded(home.file(name));
-        ASSERT_EQ(messages.Messages.size(), 1u);
-        EXPECT_EQ(messages.Messages[0].Kind, mkWarning);
-        EXPECT_FALSE(QFile::exists(home.file(name)));
-        EXPECT_FALSE(w.PictureSaved);
-        EXPECT_FALSE(Compress() && Compress()->isVisible());
+        const QMap<QString, QString> rows = MetadataOf(home.file(name));
+        ASSERT_FALSE(rows.isEmpty());
+        EXPECT_TRUE(rows.values().contains("Velura"));
+        EXPECT_TRUE(rows.values().contains("K-120"));
+        EXPECT_TRUE(rows.values().contains("2026:03:04 10:11:12"));
+        EXPECT_EQ(rows.value("Pixel X Dimension"), "48") << "the width after the turn";
+        EXPECT_EQ(rows.value("Pixel Y Dimension"), "64");
     }
-    EXPECT_TRUE(messages.Messages[0].Text.contains("JPEG"));
 }
 
 TEST_F(FileTest, FailedWriteReportsAndLeavesThePictureUnsaved)

@@ -104,6 +104,7 @@ public:
     bool FirstActivation = true;
     QBuffer* DownloadedBytes = nullptr; // the camera panel's stream; not owned
     TDownloadedPicture Downloaded;      // filled by the camera panel right before TakeDownloadedPicture
+    QByteArray SourceExif;              // the EXIF of the file the picture came from, carried into what it is saved as
     TRectI SelectionRect;
     QPoint PanOrigin;
     QList<QPointer<QWidget>> FrontWindows;
@@ -251,6 +252,7 @@ public:
     void SaveUnchanged(const QString& fileName);
     void SaveEncoded(const QString& fileName);
     void StartJpegSave(const QString& fileName);
+    void SaveTiff(const QString& fileName);
     void FinishJpegSave(QObject* sender);
     void CloseWhenSaved();
     void acFileInfoExecute();

@@ -230,6 +230,7 @@ void TfrmTwain::acEditPasteExecute()
     imaging::MakeBgr888(pasted);
     BeginEdit(ekSnapshot);
     Picture = pasted;
+    SourceExif.clear(); // the camera's tags describe another picture
     PictureOptions->SetFileName(tr("bez názvu"));
     acEditSelect->setChecked(true);
     acEditSelectExecute();

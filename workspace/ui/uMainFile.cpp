@@ -2,7 +2,9 @@
 #include "workspace/ui/uMain.h"
 
 #include "camera/ui/uVeluraControl.h"
+#include "formats/core/ExifCopy.h"
 #include "formats/core/JpegCodec.h"
+#include "formats/core/TiffWriter.h"
 #include "formats/ui/uCompress.h"
 #include "platform/core/Error.h"
 #include "platform/core/ProgramMessage.h"
@@ -157,6 +159,7 @@ void TfrmTwain::OpenPicture(const QString& fileName)
     PictureOptions->Height = Picture.height();
     PictureOptions->FileSize = ClampedSize(loaded.FileSize);
     PictureOptions->ReadMetadataFromFile(fileName);
+    SourceExif = formats::ReadExifBlockFromFile(fileName);
     PictureSaved = false;
 
     UndoBitmap = QImage();
@@ -218,6 +221,7 @@ void TfrmTwain::TakeDownloadedPicture(QObject* sender)
     PictureOptions->SetFileName(Downloaded.FileName);
     PictureOptions->FileSize = ClampedSize(bytes.size());
     PictureOptions->ReadMetadataFromStream(bytes);
+    SourceExif = formats::ReadExifBlock(bytes);
     PictureOptions->Width = Picture.width();
     PictureOptions->Height = Picture.height();
 
@@ -262,7 +266,11 @@ void TfrmTwain::btnSaveClick()
         dlgSave->setNameFilters({Translated(kSaveFilterJpeg), Translated(kSaveFilterTiff)});
         dlgSave->selectNameFilter(Translated(kSaveFilterTiff));
     } else {
-        dlgSave->setNameFilters({Translated(kSaveFilterJpegOnly)});
+        // An edited picture goes to JPEG through the quality dialog, or without loss to TIFF.
+        const QString chosen = dlgSave->selectedNameFilter();
+        dlgSave->setNameFilters({Translated(kSaveFilterJpegOnly), Translated(kSaveFilterTiff)});
+        if (!chosen.isEmpty())
+            dlgSave->selectNameFilter(chosen);
     }
     dlgSaveTypeChange();
 
@@ -318,24 +326,39 @@ void TfrmTwain::SaveEncoded(const QString& fileName)
         StartJpegSave(fileName);
         return;
     }
+    if (type == imaging::kFileTypeTiff) {
+        SaveTiff(fileName);
+        return;
+    }
     // Nothing is written; the user learns why instead of finding no file. A pending close waits for a real save.
     CloseAfterSave = false;
-    if (type == imaging::kFileTypeTiff)
-        ShowProgramMessage(QStringLiteral("Upravený obrázek nelze uložit jako TIFF. Jako TIFF lze uložit jen "
-                                          "nezměněný snímek z fotoaparátu; uložte obrázek jako JPEG (*.jpg)."),
-                           mkWarning);
-    else
-        ShowProgramMessage(QStringLiteral("Obrázek nelze uložit do souboru „%1“: program ukládá obrázky jen "
-                                          "jako JPEG (*.jpg, *.jpeg).")
-                               .arg(NamePart(fileName)),
-                           mkWarning);
+    ShowProgramMessage(QStringLiteral("Obrázek nelze uložit do souboru „%1“: program ukládá obrázky jen "
+                                      "jako JPEG (*.jpg, *.jpeg) nebo TIFF (*.tif, *.tiff).")
+                           .arg(NamePart(fileName)),
+                       mkWarning);
+}
+
+// An edited picture kept without loss: baseline TIFF with the source's EXIF, written at once (no quality to choose).
+void TfrmTwain::SaveTiff(const QString& fileName)
+{
+    try {
+        WriteFileAtomically(fileName,
+                            formats::EmbedExif(formats::EncodeTiff(Picture), SourceExif, Picture.width(), Picture.height()));
+    } catch (...) {
+        CloseAfterSave = false;
+        throw;
+    }
+    PictureSaved = true;
+    PictureOptions->SetFileName(NamePart(fileName));
+    if (CloseAfterSave)
+        CloseWhenSaved();
 }
 
 void TfrmTwain::StartJpegSave(const QString& fileName)
 {
     formats::TfrmCompress* dialog = CompressDialog(this);
     dialog->OnOk = [this](QObject* sender) { Run([this, sender] { FinishJpegSave(sender); }); };
-    dialog->AssignPicture(Picture);
+    dialog->AssignPicture(Picture, SourceExif);
     dialog->TargetFileName = fileName;
     dialog->show();
     dialog->raise();
