@@ -449,7 +449,7 @@ Low compression</translation>
         <translation>Brightness/Contrast</translation>
     </message>
     <message>
-        <source>Červená/Modrá/Bílá</source>
+        <source>Červená/Zelená/Modrá</source>
         <translation>Red/Green/Blue</translation>
     </message>
     <message>
@@ -858,6 +858,10 @@ Low compression</translation>
     <message>
         <source>Zvětšení: %1%</source>
         <translation>Zoom: %1%</translation>
+    </message>
+    <message>
+        <source>Výběr: %1 x %2</source>
+        <translation>Selection: %1 x %2</translation>
     </message>
     <message>
         <source>%1 obr. bodů</source>

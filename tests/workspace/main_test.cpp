@@ -6,6 +6,7 @@
 #include "workspace/ui/AppWindows.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QScrollArea>
@@ -15,7 +16,10 @@
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QToolBar>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace lumivo::workspace {
 namespace {
@@ -109,6 +113,110 @@ TEST_F(MainWindowTest, ZoomCommandsStepAndStopAtTheirLimits)
     EXPECT_TRUE(window.FormKeyDown(Qt::Key_Minus, Qt::KeypadModifier));
     EXPECT_DOUBLE_EQ(window.ZoomFactor, 0.05 / 1.2);
     EXPECT_FALSE(window.FormKeyDown(Qt::Key_Minus, Qt::NoModifier)) << "only the keypad minus zooms";
+}
+
+// The picture point under a point of the visible area, in picture pixels.
+QPointF PictureAt(const TfrmTwain& w, QPoint visible)
+{
+    const double zoom = double(w.MainImage->width()) / double(w.Picture.width());
+    const QPoint content(w.ScrollBox1->horizontalScrollBar()->value() + visible.x(),
+                         w.ScrollBox1->verticalScrollBar()->value() + visible.y());
+    return QPointF(content - w.MainImage->pos()) / zoom;
+}
+
+TEST_F(MainWindowTest, ZoomKeepsTheCentreOrThePointUnderTheMouse)
+{
+    ViewOf(640, 400, Picture(2000, 1500));
+    window.show();
+    QApplication::processEvents();
+    const QPoint centre(-1, -1); // the centre of the visible area, which shrinks when the scroll bars come
+    const auto at = [&](QPoint anchor) {
+        const QWidget* visible = window.ScrollBox1->viewport();
+        return anchor == centre ? QPoint(visible->width() / 2, visible->height() / 2) : anchor;
+    };
+    struct Step {
+        const char* What;
+        std::function<void()> Zoom;
+        QPoint Anchor;
+    };
+    const Step steps[] = {
+        {"fitted to 100%", [&] { window.acShowZoom->trigger(); }, centre},
+        {"keypad plus", [&] { window.FormKeyDown(Qt::Key_Plus, Qt::KeypadModifier); }, centre},
+        {"ctrl minus", [&] { window.FormKeyDown(Qt::Key_Minus, Qt::ControlModifier); }, centre},
+        {"wheel in at the mouse", [&] { window.ZoomWheel(120, QPoint(100, 300)); }, QPoint(100, 300)},
+        {"wheel out at the mouse", [&] { window.ZoomWheel(-120, QPoint(600, 30)); }, QPoint(600, 30)},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.What);
+        if (&step == &steps[0]) {
+            window.FormKeyDown(Qt::Key_0, Qt::ControlModifier); // fitted: the whole picture, centred
+            ASSERT_TRUE(window.FitToWindow);
+        } else {
+            window.ScrollBox1->horizontalScrollBar()->setValue(400); // somewhere inside the picture, not the corner
+            window.ScrollBox1->verticalScrollBar()->setValue(300);
+        }
+        const QPointF before = PictureAt(window, at(step.Anchor));
+        step.Zoom();
+        const QPointF after = PictureAt(window, at(step.Anchor));
+        // Within one shown pixel: the scroll bars move by whole pixels.
+        const double pixel = double(window.Picture.width()) / double(window.MainImage->width());
+        EXPECT_NEAR(after.x(), before.x(), pixel);
+        EXPECT_NEAR(after.y(), before.y(), pixel);
+        EXPECT_GT(window.ScrollBox1->horizontalScrollBar()->value(), 0) << "not the top-left corner";
+    }
+}
+
+TEST_F(MainWindowTest, ControlKeysAndWheelZoomAndFit)
+{
+    ViewOf(641, 395, Picture(600, 400));
+    window.acShowZoom->trigger();
+    EXPECT_TRUE(window.FormKeyDown(Qt::Key_Plus, Qt::ControlModifier));
+    EXPECT_DOUBLE_EQ(window.ZoomFactor, 1.2);
+    EXPECT_TRUE(window.FormKeyDown(Qt::Key_Equal, Qt::ControlModifier)) << "plus without Shift";
+    EXPECT_DOUBLE_EQ(window.ZoomFactor, 1.2 * 1.2);
+    EXPECT_TRUE(window.FormKeyDown(Qt::Key_Minus, Qt::ControlModifier));
+    EXPECT_DOUBLE_EQ(window.ZoomFactor, 1.2);
+    EXPECT_TRUE(window.FormKeyDown(Qt::Key_0, Qt::ControlModifier));
+    EXPECT_TRUE(window.FitToWindow);
+    EXPECT_TRUE(window.acShowZoomAll->isChecked());
+    EXPECT_EQ(Image().width(), 592);
+    EXPECT_TRUE(window.FormKeyDown(Qt::Key_0, Qt::ControlModifier)) << "fit stays fit";
+    EXPECT_TRUE(window.FitToWindow);
+
+    // Ctrl+wheel over the view reaches the zoom through the real event path; the plain wheel scrolls.
+    window.show();
+    QApplication::processEvents();
+    const double fitted = window.ZoomFactor;
+    QWidget* target = window.PaintBox1;
+    const QPoint at(50, 40);
+    QWheelEvent plain(at, target->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(target, &plain);
+    EXPECT_DOUBLE_EQ(window.ZoomFactor, fitted);
+    QWheelEvent control(at, target->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::ControlModifier,
+                        Qt::NoScrollPhase, false);
+    QApplication::sendEvent(target, &control);
+    EXPECT_DOUBLE_EQ(window.ZoomFactor, fitted * 1.2);
+}
+
+TEST_F(MainWindowTest, FitShowsNoScrollBarsAfterThePreviewPanelIsShown)
+{
+    window.resize(900, 600);
+    window.show();
+    window.Picture = Picture(3000, 2000);
+    window.EnablePictureActions(true);
+    window.acShowZoom->trigger(); // large: both bars
+    QApplication::processEvents();
+    EXPECT_TRUE(window.ScrollBox1->horizontalScrollBar()->isVisible());
+    window.acShowZoomAll->trigger();
+    window.acShowPreview->trigger();
+    QApplication::processEvents();
+    window.resize(700, 500); // as when the window is restored from maximised
+    QApplication::processEvents();
+    EXPECT_FALSE(window.ScrollBox1->horizontalScrollBar()->isVisible());
+    EXPECT_FALSE(window.ScrollBox1->verticalScrollBar()->isVisible());
+    EXPECT_LE(window.MainImage->width(), window.ScrollBox1->viewport()->width());
+    EXPECT_LE(window.MainImage->height(), window.ScrollBox1->viewport()->height());
 }
 
 TEST_F(MainWindowTest, ZoomAllTwiceReturnsToTheFittedFactor)
@@ -276,6 +384,18 @@ TEST_F(MainWindowTest, ArrowKeysScrollAndF1OpensTheHelpContents)
     window.FormKeyDown(Qt::Key_Right, Qt::NoModifier);
     EXPECT_EQ(window.ScrollBox1->verticalScrollBar()->value(), 20);
     EXPECT_EQ(window.ScrollBox1->horizontalScrollBar()->value(), 40);
+
+    // Through the event path: the view's keys scroll; a control of the window that uses arrows keeps them.
+    window.ScrollBox1->horizontalScrollBar()->setValue(0);
+    QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+    QApplication::sendEvent(window.PaintBox1, &right);
+    EXPECT_EQ(window.ScrollBox1->horizontalScrollBar()->value(), 20);
+    auto* edit = new QLineEdit(QStringLiteral("abc"));
+    window.ToolBar3->addWidget(edit);
+    edit->setCursorPosition(0);
+    QApplication::sendEvent(edit, &right);
+    EXPECT_EQ(edit->cursorPosition(), 1);
+    EXPECT_EQ(window.ScrollBox1->horizontalScrollBar()->value(), 20);
 
     EXPECT_TRUE(window.FormKeyDown(Qt::Key_F1, Qt::NoModifier));
     QWidget* help = platform::HelpWindow();

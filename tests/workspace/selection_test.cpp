@@ -88,6 +88,20 @@ TEST_F(SelectionTest, DragInEitherDirectionGivesTheSamePictureRectangle)
     }
 }
 
+TEST_F(SelectionTest, StatusBarShowsTheSelectionSizeInPicturePixelsWhileItIsDrawn)
+{
+    ASSERT_EQ(w.MainImage->size(), QSize(600, 400)); // half size
+    w.acEditSelect->trigger();
+    w.PaintBox1MouseDown(Qt::LeftButton, Qt::LeftButton, Qt::NoModifier, QPoint(10, 20));
+    w.PaintBox1MouseMove(Qt::LeftButton, Qt::NoModifier, QPoint(60, 45));
+    EXPECT_EQ(w.sbPanels[2]->text(), "Výběr: 100 x 50");
+    w.PaintBox1MouseMove(Qt::LeftButton, Qt::NoModifier, QPoint(5, 120)); // dragged back past the start
+    EXPECT_EQ(w.sbPanels[2]->text(), "Výběr: 10 x 200");
+    w.PaintBox1MouseUp(Qt::LeftButton, Qt::NoButton, Qt::NoModifier, QPoint(5, 120));
+    w.PaintBox1DblClick();
+    EXPECT_EQ(w.sbPanels[2]->text(), "1200 x 800") << "the picture's size once the selection is gone";
+}
+
 TEST_F(SelectionTest, PictureRectangleRoundsHalvesToEven)
 {
     // 5 x 3 shown at 2 x 1: scale 2.5 across and 3 down.
@@ -209,6 +223,8 @@ TEST_F(SelectionTest, LeftDragPansOnlyAPictureLargerThanTheView)
     // At 100 % the picture is larger; dragging up and left moves the scroll positions down and right.
     w.SetZoom(1.0);
     QCoreApplication::processEvents();
+    horizontal->setValue(0);
+    vertical->setValue(0);
     ASSERT_GT(horizontal->maximum(), 60);
     ASSERT_GT(vertical->maximum(), 40);
     w.PaintBox1MouseDown(Qt::LeftButton, Qt::LeftButton, Qt::NoModifier, QPoint(300, 200));

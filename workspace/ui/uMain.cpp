@@ -4,6 +4,7 @@
 #include "platform/core/ProgramMessage.h"
 #include "platform/core/Rounding.h"
 #include "platform/ui/uAuxUtils.h"
+#include "workspace/core/ViewZoom.h"
 #include "workspace/ui/AppWindows.h"
 
 #include <QApplication>
@@ -22,6 +23,7 @@
 #include <QStyle>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <QWindow>
 
 #include <map>
@@ -540,6 +542,10 @@ void TfrmTwain::UpdateView()
         imgH = RoundInt(picH * ZoomFactor);
     }
 
+    // A fitted picture never needs the scroll bars; left on, a bar shown for the previous size would stay.
+    const Qt::ScrollBarPolicy bars = FitToWindow ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded;
+    ScrollBox1->setHorizontalScrollBarPolicy(bars);
+    ScrollBox1->setVerticalScrollBarPolicy(bars);
     ScrollBox1->verticalScrollBar()->setValue(0);
     ScrollBox1->horizontalScrollBar()->setValue(0);
     imgTop = imgH < boxH ? (boxH - imgH) / 2 : 0;
@@ -570,12 +576,35 @@ void TfrmTwain::ApplyCursorRule()
     PaintBox1->setCursor(larger ? ViewCursor(crPanHand) : QCursor(Qt::ArrowCursor));
 }
 
-void TfrmTwain::SetZoom(double factor)
+void TfrmTwain::SetZoom(double factor) { SetZoomAt(factor, std::nullopt); }
+
+void TfrmTwain::SetZoomAt(double factor, std::optional<QPoint> anchor)
 {
+    QScrollBar* horizontal = ScrollBox1->horizontalScrollBar();
+    QScrollBar* vertical = ScrollBox1->verticalScrollBar();
+    const auto centre = [this] { return QPoint(ScrollBox1->viewport()->width() / 2, ScrollBox1->viewport()->height() / 2); };
+    const bool shown = !IsPictureEmpty() && MainImage->width() > 0;
+    const TViewPlace before{MainImage->pos(), QPoint(horizontal->value(), vertical->value()),
+                            shown ? double(MainImage->width()) / double(Picture.width()) : 1.0};
+    const QPoint anchorBefore = anchor.value_or(centre());
     ZoomFactor = factor;
     FitToWindow = false;
     acShowZoomAll->setChecked(false);
     UpdateView();
+    if (!shown || IsPictureEmpty())
+        return;
+    // The scroll bars may have come or gone with the new size; the centre is that of the area now visible.
+    const QPoint scroll = ScrollKeepingAnchor(anchorBefore, before, anchor.value_or(centre()), MainImage->pos(),
+                                              double(MainImage->width()) / double(Picture.width()));
+    horizontal->setValue(scroll.x());
+    vertical->setValue(scroll.y());
+}
+
+void TfrmTwain::ZoomWheel(int angleDelta, QPoint anchor)
+{
+    if (IsPictureEmpty() || angleDelta == 0)
+        return;
+    SetZoomAt(angleDelta > 0 ? ZoomFactor * 1.2 : ZoomFactor / 1.2, anchor);
 }
 
 QSize TfrmTwain::ThumbnailSize(int width, int height)
@@ -838,12 +867,21 @@ bool TfrmTwain::FormKeyDown(int key, Qt::KeyboardModifiers modifiers)
         used = true;
     }
     const bool keypad = modifiers.testFlag(Qt::KeypadModifier);
-    if (key == Qt::Key_Plus && keypad) {
+    // Besides the keypad keys, Ctrl with plus (or "=", plus without Shift), minus and 0 (fit), as elsewhere.
+    const bool control = modifiers.testFlag(Qt::ControlModifier);
+    if ((key == Qt::Key_Plus && keypad) || (control && (key == Qt::Key_Plus || key == Qt::Key_Equal))) {
         SetZoom(ZoomFactor * 1.2);
         used = true;
     }
-    if (key == Qt::Key_Minus && keypad) {
+    if ((key == Qt::Key_Minus && keypad) || (control && key == Qt::Key_Minus)) {
         SetZoom(ZoomFactor / 1.2);
+        used = true;
+    }
+    if (control && key == Qt::Key_0) {
+        if (!IsPictureEmpty()) {
+            acShowZoomAll->setChecked(false);
+            btnZoomAllClick();
+        }
         used = true;
     }
     if (key == Qt::Key_F1) {
@@ -867,11 +905,25 @@ bool TfrmTwain::eventFilter(QObject* watched, QEvent* event)
         Run([this] { UpdateView(); });
         return false;
     }
+    if (event->type() == QEvent::Wheel) {
+        auto* wheel = static_cast<QWheelEvent*>(event);
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (wheel->modifiers().testFlag(Qt::ControlModifier) && widget &&
+            (widget == ScrollBox1 || ScrollBox1->isAncestorOf(widget))) {
+            const QPoint at = ScrollBox1->viewport()->mapFromGlobal(wheel->globalPosition().toPoint());
+            Run([&] { ZoomWheel(wheel->angleDelta().y(), at); });
+            return true;
+        }
+    }
     // Key preview: the window sees its keys before the focused control (the scroll box would eat the arrows).
+    // Arrows and Escape are the view's only while the view has them; the menu bar and other controls keep theirs.
     if (event->type() == QEvent::KeyPress) {
         auto* widget = qobject_cast<QWidget*>(watched);
-        if (widget && widget != this && widget->window() == this) {
-            auto* key = static_cast<QKeyEvent*>(event);
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool viewKey = key->key() == Qt::Key_Up || key->key() == Qt::Key_Down || key->key() == Qt::Key_Left ||
+                             key->key() == Qt::Key_Right || key->key() == Qt::Key_Escape;
+        const bool inView = widget && (widget == ScrollBox1 || ScrollBox1->isAncestorOf(widget));
+        if (widget && widget != this && widget->window() == this && (!viewKey || inView)) {
             bool used = false;
             Run([&] { used = FormKeyDown(key->key(), key->modifiers()); });
             return used;

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <functional>
+#include <optional>
 #include <memory>
 
 class QBuffer;
@@ -173,6 +174,11 @@ public:
     // --- view (uMain.cpp) ---
     void UpdateView();
     void SetZoom(double factor);
+    // The zoom change keeping the picture point under anchor (a point of the visible area) in place; without an
+    // anchor, the picture point at the centre of the visible area stays at its centre.
+    void SetZoomAt(double factor, std::optional<QPoint> anchor);
+    // Ctrl+wheel: one zoom step in or out at the mouse (viewport coordinates).
+    void ZoomWheel(int angleDelta, QPoint anchor);
     void UpdatePictureInfo();
     void ShowFileName(const QString& name);
     void ApplyCursorRule();

@@ -25,6 +25,15 @@ void TfrmTwain::SetSelection(const TRectI& rect)
     const bool any = !rect.IsEmpty();
     acEditCrop->setEnabled(any);
     acEditCopy->setEnabled(any);
+    // The size panel shows the selection's size in picture pixels while there is one, else the picture's.
+    if (IsPictureEmpty())
+        return;
+    if (any) {
+        const TRectI inPicture = NormalizeRect(SelectionInPicture());
+        sbPanels[2]->setText(tr("Výběr: %1 x %2").arg(inPicture.Right - inPicture.Left).arg(inPicture.Bottom - inPicture.Top));
+    } else {
+        sbPanels[2]->setText(QStringLiteral("%1 x %2").arg(Picture.width()).arg(Picture.height()));
+    }
 }
 
 TRectI TfrmTwain::NormalizeRect(const TRectI& r)
