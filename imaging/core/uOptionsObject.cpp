@@ -2,6 +2,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
+
 #include <exiv2/exiv2.hpp>
 
 namespace lumivo::imaging {
@@ -39,10 +41,10 @@ void TPictureOptions::SetFileName(const QString& name)
 
 QString TPictureOptions::SizeText() const
 {
+    // The system's decimal separator, as in every other size the program writes.
     const double kb = FileSize / 1024.0;
-    if (kb / 1024.0 > 1.0)
-        return QString::asprintf("%.2f MB", kb / 1024.0);
-    return QString::asprintf("%.2f KB", kb);
+    QString text = kb / 1024.0 > 1.0 ? QString::asprintf("%.2f MB", kb / 1024.0) : QString::asprintf("%.2f KB", kb);
+    return text.replace(QLatin1Char('.'), QLocale::system().decimalPoint());
 }
 
 int TPictureOptions::FileTypeOf(const QString& name)

@@ -59,7 +59,7 @@ TfrmAdjust::TfrmAdjust(QWidget* parent) : QDialog(parent)
     TabSheet1 = new QWidget;
     TabSheet2 = new QWidget;
     PageControl1->addTab(TabSheet1, tr("Jas/Kontrast"));
-    PageControl1->addTab(TabSheet2, tr("Červená/Modrá/Bílá"));
+    PageControl1->addTab(TabSheet2, tr("Červená/Zelená/Modrá"));
 
     // One row per value: [colour square] label, slider, read-only value field, spin arrows.
     auto addRow = [](QWidget* page, QGridLayout* grid, int row, const QString& text, const QColor* colour,

@@ -40,7 +40,7 @@ TEST(AdjustDialog, PagesSlidersAndFields)
     EXPECT_EQ(form.windowTitle(), "Upravit");
     ASSERT_EQ(form.PageControl1->count(), 2);
     EXPECT_EQ(form.PageControl1->tabText(0), "Jas/Kontrast");
-    EXPECT_EQ(form.PageControl1->tabText(1), "Červená/Modrá/Bílá");
+    EXPECT_EQ(form.PageControl1->tabText(1), "Červená/Zelená/Modrá");
     for (QSlider* slider : {form.tbBrightness, form.tbContrast, form.tbHue, form.tbSaturation, form.tbLuminance}) {
         EXPECT_EQ(slider->minimum(), -255);
         EXPECT_EQ(slider->maximum(), 255);
