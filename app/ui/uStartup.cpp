@@ -12,6 +12,7 @@
 #include "platform/core/Registry.h"
 #include "platform/core/WindowSocket.h"
 #include "platform/ui/uAuxUtils.h"
+#include "video/core/VideoCapture.h"
 #include "workspace/ui/AppWindows.h"
 #include "workspace/ui/uInfo.h"
 #include "workspace/ui/uMain.h"
@@ -49,6 +50,8 @@ int LumivoMain(QStringList arguments, const TStartupHooks& hooks, TStartOutcome*
         Report(outcome, TStartOutcome::BadArguments);
         return 2;
     }
+    if (!own.Video.isEmpty())
+        video::SetVideoOption(own.Video);
     if (own.HasPostMessage) {
         // "lumivo --post-message 40002": tell the running copy, as the set-up program does.
         Report(outcome, TStartOutcome::Ran);

@@ -28,6 +28,10 @@ TOwnOptions TakeOwnOptions(QStringList& args)
             options.Camera = value(arg);
         } else if (arg.startsWith(QLatin1String("--camera="))) {
             options.Camera = arg.mid(9);
+        } else if (arg == QLatin1String("--video")) {
+            options.Video = value(arg);
+        } else if (arg.startsWith(QLatin1String("--video="))) {
+            options.Video = arg.mid(8);
         } else if (arg == QLatin1String("--post-message") || arg.startsWith(QLatin1String("--post-message="))) {
             const QString text = arg.contains(QLatin1Char('=')) ? arg.section(QLatin1Char('='), 1) : value(arg);
             bool ok = false;

@@ -10,9 +10,10 @@
 namespace lumivo::camera {
 
 // The program's own command-line options, taken out before the main window and the camera panel
-// read the rest: "--camera NAME" (also "--camera=NAME") and "--post-message N".
+// read the rest: "--camera NAME" (also "--camera=NAME"), "--video NAME" and "--post-message N".
 struct TOwnOptions {
     QString Camera;            // empty when not given
+    QString Video;             // the video device choice ("none", "virtual[:PROFILE]", a node); empty when not given
     bool HasPostMessage = false;
     int PostMessage = 0;
 };

@@ -514,6 +514,13 @@ QImage VirtualCamera::LivePicture(int width, int height) const
     return RenderScene(SceneFor(m_flash == 1, m_frame + 1000), width, height);
 }
 
+QImage VirtualCamera::VideoOutput(int width, int height) const
+{
+    if (!m_connected || m_lcdMode != 2 || m_config.UnplugAfter == 0)
+        return QImage();
+    return LivePicture(width, height);
+}
+
 QStringList VirtualCamera::CallTexts() const
 {
     QStringList texts;

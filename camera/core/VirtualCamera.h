@@ -78,6 +78,9 @@ public:
     // The live picture of the video output: the scene while the live picture is on (SetLcdMode 2),
     // black otherwise. Format_BGR888.
     QImage LivePicture(int width = 320, int height = 240) const;
+    // The analog video output as a capture device sees it: the live picture, or a null image while the
+    // output carries no signal (not connected, live picture off, unplugged).
+    QImage VideoOutput(int width, int height) const;
 
     // Call record.
     const std::vector<TVirtualCall>& Calls() const { return m_calls; }

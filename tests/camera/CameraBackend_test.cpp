@@ -14,13 +14,15 @@ TEST(CameraBackend, OwnOptionsAreTakenOutAndTheRestKeepsItsOrder)
         QString camera;
         bool hasMessage;
         int message;
+        QString video;
     };
     const Case cases[] = {
-        {{"lumivo", "--camera", "virtual"}, {"lumivo"}, "virtual", false, 0},
-        {{"lumivo", "DEBUG", "--camera", "virtual", "pic.jpg"}, {"lumivo", "DEBUG", "pic.jpg"}, "virtual", false, 0},
-        {{"lumivo", "--post-message", "40002"}, {"lumivo"}, "", true, 40002},
-        {{"lumivo", "--camera=virtual", "--post-message=40002", "-NOCAMERA"}, {"lumivo", "-NOCAMERA"}, "virtual", true, 40002},
-        {{"lumivo", "pic.jpg"}, {"lumivo", "pic.jpg"}, "", false, 0},
+        {{"lumivo", "--camera", "virtual"}, {"lumivo"}, "virtual", false, 0, ""},
+        {{"lumivo", "DEBUG", "--camera", "virtual", "pic.jpg"}, {"lumivo", "DEBUG", "pic.jpg"}, "virtual", false, 0, ""},
+        {{"lumivo", "--post-message", "40002"}, {"lumivo"}, "", true, 40002, ""},
+        {{"lumivo", "--camera=virtual", "--post-message=40002", "-NOCAMERA"}, {"lumivo", "-NOCAMERA"}, "virtual", true, 40002, ""},
+        {{"lumivo", "pic.jpg"}, {"lumivo", "pic.jpg"}, "", false, 0, ""},
+        {{"lumivo", "--video", "virtual:uvc", "--video=none", "pic.jpg"}, {"lumivo", "pic.jpg"}, "", false, 0, "none"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
@@ -30,13 +32,15 @@ TEST(CameraBackend, OwnOptionsAreTakenOutAndTheRestKeepsItsOrder)
         EXPECT_EQ(own.Camera, c.camera);
         EXPECT_EQ(own.HasPostMessage, c.hasMessage);
         EXPECT_EQ(own.PostMessage, c.message);
+        EXPECT_EQ(own.Video, c.video);
     }
     EXPECT_EQ(DefaultCameraName(), "virtual");
 }
 
 TEST(CameraBackend, MalformedOwnOptionsAreRefusedWithoutTouchingTheList)
 {
-    for (const QStringList& bad : {QStringList{"lumivo", "--camera"}, QStringList{"lumivo", "--post-message", "x"}}) {
+    for (const QStringList& bad : {QStringList{"lumivo", "--camera"}, QStringList{"lumivo", "--post-message", "x"},
+                                   QStringList{"lumivo", "--video"}}) {
         QStringList args = bad;
         EXPECT_THROW(TakeOwnOptions(args), lumivo::Error);
         EXPECT_EQ(args, bad);

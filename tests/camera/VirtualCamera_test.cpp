@@ -364,10 +364,12 @@ TEST(VirtualCamera, LivePictureShowsTheSceneOnlyWhileTheLiveOutputIsOn)
     const QImage off = c.camera.LivePicture(160, 120);
     EXPECT_EQ(off.size(), QSize(160, 120));
     EXPECT_EQ(MeanLuma(off), 0.0);
+    EXPECT_TRUE(c.camera.VideoOutput(160, 120).isNull()); // no signal on the video output
     c.camera.SetLcdMode(0, 2);
     const QImage on = c.camera.LivePicture(160, 120);
     EXPECT_EQ(on.format(), QImage::Format_BGR888);
     EXPECT_GT(MeanLuma(on), 40.0);
+    EXPECT_EQ(c.camera.VideoOutput(160, 120), on);
 }
 
 } // namespace

@@ -1,0 +1,130 @@
+// lumivo-cli video, run as the built program over the virtual grabber's profiles and the virtual camera.
+#include "camera/core/VirtualCamera.h"
+#include "tests/support/TempHome.h"
+
+#include <QImage>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+namespace lumivo {
+namespace {
+
+struct TRun {
+    int ExitCode = -1;
+    QString Out;
+    QString Err;
+};
+
+TRun RunVideo(const test::TTempHome& home, const QString& video, const QStringList& args)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("LUMIVO_HOME", home.path());
+    environment.insert("LUMIVO_VIDEO", video);
+    environment.insert("LUMIVO_CAMERA", "virtual");
+    environment.remove("LUMIVO_VIRTUAL_CAMERA");
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(LUMIVO_CLI_PATH), QStringList{"video"} + args);
+    EXPECT_TRUE(process.waitForFinished(120000));
+    TRun run;
+    run.ExitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.Out = QString::fromUtf8(process.readAllStandardOutput());
+    run.Err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+double MeanDifference(const QImage& a, const QImage& b)
+{
+    const QImage x = a.convertToFormat(QImage::Format_BGR888), y = b.convertToFormat(QImage::Format_BGR888);
+    double sum = 0;
+    for (int row = 0; row < x.height(); ++row)
+        for (int i = 0; i < x.width() * 3; ++i)
+            sum += std::abs(int(x.constScanLine(row)[i]) - int(y.constScanLine(row)[i]));
+    return sum / (double(x.width()) * x.height() * 3);
+}
+
+TEST(CliVideo, GrabGivesTheVirtualCamerasPictureOnEveryProfile)
+{
+    camera::VirtualCamera camera;
+    camera.InitControl();
+    camera.Connect(0);
+    camera.SetLcdMode(0, 2);
+    for (const char* profile : {"usbtv", "em28xx", "stk1160", "uvc"}) {
+        SCOPED_TRACE(profile);
+        test::TTempHome home;
+        const TRun run = RunVideo(home, QStringLiteral("virtual:") + profile, {"grab", home.file("frame.ppm")});
+        ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+        const QImage grabbed(home.file("frame.ppm"));
+        ASSERT_FALSE(grabbed.isNull());
+        EXPECT_TRUE(run.Out.contains(QStringLiteral("%1x%2").arg(grabbed.width()).arg(grabbed.height())));
+        const QImage expected = camera.LivePicture(grabbed.width(), grabbed.height());
+        EXPECT_LT(MeanDifference(grabbed, expected), 8.0);
+        QImage black(grabbed.size(), QImage::Format_BGR888);
+        black.fill(Qt::black);
+        EXPECT_GT(MeanDifference(grabbed, black), 20.0); // the picture, not the no-signal screen
+    }
+}
+
+TEST(CliVideo, ListShowsInputsStandardsAndFormats)
+{
+    test::TTempHome home;
+    const TRun run = RunVideo(home, "virtual:em28xx", {"list"});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+    const QStringList fields = run.Out.trimmed().split('\t');
+    ASSERT_EQ(fields.size(), 6) << run.Out.toStdString();
+    EXPECT_EQ(fields[0], "0");
+    EXPECT_EQ(fields[1], "EM2860/SAA711X Reference Design");
+    EXPECT_EQ(fields[3], "Composite (composite), S-Video (svideo), Television (tuner)");
+    EXPECT_TRUE(fields[4].startsWith("NTSC-M,NTSC-M-J,NTSC-433,PAL-B,")) << fields[4].toStdString();
+    EXPECT_TRUE(fields[5].contains("YUYV 352x288")) << fields[5].toStdString();
+}
+
+TEST(CliVideo, FailuresAndBadArguments)
+{
+    struct TCase {
+        const char* Video;
+        QStringList Args;
+        int Exit;
+        const char* Message;
+    } cases[] = {
+        {"none", {"grab", "x.ppm"}, 1, "Žádné video zařízení"},
+        {"virtual:usbtv", {"grab", "x.ppm", "--size", "352x288"}, 1, "352x288"},
+        {"virtual:uvc", {"grab", "x.ppm", "--input", "svideo"}, 1, "svideo"},
+        {"virtual:uvc", {"grab", "x.ppm", "--standard", "PAL-B"}, 1, "TV normu"},
+        {"virtual:usbtv", {"grab", "x.ppm", "--device", "7"}, 1, "neexistuje"},
+        {"virtual:usbtv", {"grab", "x.png"}, 2, "příponu"},
+        {"virtual:usbtv", {"grab", "x.ppm", "--frames", "0"}, 2, "snímků"},
+        {"virtual:usbtv", {"grab", "x.ppm", "--standard", "PAL-Q"}, 2, "PAL-Q"},
+        {"virtual:nosuch", {"list"}, 2, "nosuch"},
+        {"virtual:usbtv", {"record"}, 2, "Použití"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Args.join(' ').toStdString());
+        test::TTempHome home;
+        QStringList args = c.Args;
+        if (args.size() > 1)
+            args[1] = home.file(args[1]);
+        const TRun run = RunVideo(home, c.Video, args);
+        EXPECT_EQ(run.ExitCode, c.Exit);
+        EXPECT_TRUE(run.Err.contains(QString::fromUtf8(c.Message))) << run.Err.toStdString();
+        EXPECT_FALSE(QFile::exists(home.file("x.ppm")));
+    }
+}
+
+TEST(CliVideo, InputStandardAndSizeAreApplied)
+{
+    test::TTempHome home;
+    TRun run = RunVideo(home, "virtual:em28xx", {"grab", home.file("a.bmp"), "--standard", "NTSC-M", "--size", "640x480",
+                                                 "--frames", "2", "--device", "EM2860/SAA711X Reference Design"});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+    EXPECT_EQ(QImage(home.file("a.bmp")).size(), QSize(640, 480));
+    // S-Video carries nothing from the camera: black.
+    run = RunVideo(home, "virtual:usbtv", {"grab", home.file("b.ppm"), "--input", "svideo", "--standard", "PAL-B"});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+    const QImage black(home.file("b.ppm"));
+    EXPECT_EQ(black.size(), QSize(720, 576));
+    EXPECT_LT(qGray(black.pixel(10, 10)), 16);
+}
+
+} // namespace
+} // namespace lumivo
