@@ -85,9 +85,19 @@ int RunConvert(const QStringList& args, QTextStream&, QTextStream& err)
         return 2;
     }
     try {
-        QImage picture = workspace::LoadPictureFile(job.Input).Picture;
-        for (const workspace::TEditOperation& edit : job.Edits)
-            picture = workspace::ApplyEditOperation(picture, edit);
+        QImage picture;
+        auto edit = job.Edits.cbegin();
+        // A JPEG resized first is resampled from its rows as they are decoded: the same bytes, sooner, and
+        // never the whole decoded file in memory.
+        if (edit != job.Edits.cend() && edit->Kind == workspace::TEditOperation::Resize &&
+            workspace::PictureKindOf(job.Input) == workspace::TPictureKind::Jpeg) {
+            picture = workspace::LoadJpegResized(job.Input, edit->NewSize, *edit->Filter);
+            ++edit;
+        } else {
+            picture = workspace::LoadPictureFile(job.Input).Picture;
+        }
+        for (; edit != job.Edits.cend(); ++edit)
+            picture = workspace::ApplyEditOperation(picture, *edit);
         const TOutputKind kind = OutputKindOf(job.Output);
         if (kind == TOutputKind::Uncompressed) {
             workspace::WriteUncompressedPicture(picture, job.Output);

@@ -105,15 +105,18 @@ bool BeginOutput(Decoder& d)
     return true;
 }
 
-// Frame with plain data only: reads every scanline into the picture rows.
-bool ReadRows(Decoder& d, std::uint8_t* first, std::ptrdiff_t pitch, std::uint8_t* cmykRow)
+// Frame with plain data only: reads the scanlines from the current one up to row `end` (exclusive) into the
+// rows at first, which holds row `firstRow`; finishes the decompression after the last row.
+bool ReadRows(Decoder& d, std::uint8_t* first, std::ptrdiff_t pitch, std::uint8_t* cmykRow, unsigned firstRow,
+              unsigned end)
 {
     if (setjmp(d.err.jump))
         return false;
     // The padding at the end of each row is zeroed, so no stale memory ever reaches a saved file.
     const std::size_t used = std::size_t(d.cinfo.output_width) * 3;
-    while (d.cinfo.output_scanline < d.cinfo.output_height) {
-        std::uint8_t* target = first + pitch * std::ptrdiff_t(d.cinfo.output_scanline);
+    const unsigned stop = std::min(end, unsigned(d.cinfo.output_height));
+    while (d.cinfo.output_scanline < stop) {
+        std::uint8_t* target = first + pitch * std::ptrdiff_t(d.cinfo.output_scanline - firstRow);
         std::memset(target + used, 0, std::size_t(pitch) - used);
         if (!d.cmyk) {
             JSAMPROW row = target;
@@ -137,7 +140,8 @@ bool ReadRows(Decoder& d, std::uint8_t* first, std::ptrdiff_t pitch, std::uint8_
             target[3 * x + 2] = static_cast<std::uint8_t>((c * k + 127) / 255);
         }
     }
-    jpeg_finish_decompress(&d.cinfo);
+    if (d.cinfo.output_scanline >= d.cinfo.output_height)
+        jpeg_finish_decompress(&d.cinfo);
     return true;
 }
 
@@ -237,7 +241,75 @@ struct EncoderGuard {
     }
 };
 
+bool EndsWithMarker(const std::uint8_t* data, std::size_t size)
+{
+    return size >= 2 && data[size - 2] == 0xFF && data[size - 1] == JPEG_EOI;
+}
+
+std::vector<std::uint8_t> WithEndMarker(const std::uint8_t* data, std::size_t size)
+{
+    std::vector<std::uint8_t> completed(data, data + size);
+    completed.push_back(0xFF);
+    completed.push_back(JPEG_EOI);
+    return completed;
+}
+
+// Reads the header, refuses pictures too large, and starts the decompression, which checks tables and frame
+// before any picture memory is allocated.
+void Open(Decoder& d, const std::uint8_t* data, std::size_t size)
+{
+    if (!StartDecoding(d, data, size))
+        Fail(d);
+    const std::uint64_t pixels = std::uint64_t(d.cinfo.output_width) * d.cinfo.output_height;
+    if (d.cinfo.output_width == 0 || d.cinfo.output_height == 0 || pixels > kMaxDecodedPixels)
+        throw EJpegError("JPEG: Picture too large");
+    if (!BeginOutput(d))
+        Fail(d);
+}
+
 } // namespace
+
+struct TJpegRowReader::TState {
+    std::vector<std::uint8_t> completed; // the bytes with an end marker added, when the file lacked one
+    Decoder d;
+    DecoderGuard guard{d};
+    std::vector<std::uint8_t> cmykRow;
+};
+
+TJpegRowReader::TJpegRowReader(const std::uint8_t* data, std::size_t size) : m_state(new TState)
+{
+    try {
+        if (!data || size == 0)
+            throw EJpegError("JPEG: Empty input file");
+        if (!EndsWithMarker(data, size)) {
+            m_state->completed = WithEndMarker(data, size);
+            data = m_state->completed.data();
+            size = m_state->completed.size();
+        }
+        InitErrors(m_state->d.err);
+        Open(m_state->d, data, size);
+        m_state->cmykRow.resize(m_state->d.cmyk ? std::size_t(m_state->d.cinfo.output_width) * 4 : 0);
+    } catch (...) {
+        delete m_state;
+        throw;
+    }
+}
+
+TJpegRowReader::~TJpegRowReader() { delete m_state; }
+
+int TJpegRowReader::Width() const { return int(m_state->d.cinfo.output_width); }
+int TJpegRowReader::Height() const { return int(m_state->d.cinfo.output_height); }
+
+int TJpegRowReader::ReadRows(std::uint8_t* first, std::ptrdiff_t pitch, int maxRows)
+{
+    Decoder& d = m_state->d;
+    const unsigned start = d.cinfo.output_scanline;
+    if (maxRows <= 0 || start >= d.cinfo.output_height)
+        return 0;
+    if (!formats::ReadRows(d, first, pitch, m_state->cmykRow.data(), start, start + unsigned(maxRows)))
+        Fail(d);
+    return int(d.cinfo.output_scanline - start);
+}
 
 QImage DecodeJpeg(const std::uint8_t* data, std::size_t size)
 {
@@ -245,26 +317,17 @@ QImage DecodeJpeg(const std::uint8_t* data, std::size_t size)
         throw EJpegError("JPEG: Empty input file");
     // Some writers leave out the end marker of an otherwise whole picture. With the marker supplied,
     // such a file decodes, while a file cut inside its picture data still runs out mid-scan and fails.
-    if (size < 2 || data[size - 2] != 0xFF || data[size - 1] != JPEG_EOI) {
-        std::vector<std::uint8_t> completed(data, data + size);
-        completed.push_back(0xFF);
-        completed.push_back(JPEG_EOI);
+    if (!EndsWithMarker(data, size)) {
+        std::vector<std::uint8_t> completed = WithEndMarker(data, size);
         return DecodeJpeg(completed.data(), completed.size());
     }
     Decoder d;
     InitErrors(d.err);
     DecoderGuard guard{d};
-    if (!StartDecoding(d, data, size))
-        Fail(d);
-    const std::uint64_t pixels = std::uint64_t(d.cinfo.output_width) * d.cinfo.output_height;
-    if (d.cinfo.output_width == 0 || d.cinfo.output_height == 0 || pixels > kMaxDecodedPixels)
-        throw EJpegError("JPEG: Picture too large");
-    // Tables and frame are checked by starting the decompression before the picture is allocated.
-    if (!BeginOutput(d))
-        Fail(d);
+    Open(d, data, size);
     QImage picture = AllocatePicture(int(d.cinfo.output_width), int(d.cinfo.output_height));
     std::vector<std::uint8_t> cmykRow(d.cmyk ? std::size_t(d.cinfo.output_width) * 4 : 0);
-    if (!ReadRows(d, picture.bits(), picture.bytesPerLine(), cmykRow.data()))
+    if (!ReadRows(d, picture.bits(), picture.bytesPerLine(), cmykRow.data(), 0, d.cinfo.output_height))
         Fail(d);
     return picture;
 }

@@ -33,6 +33,27 @@ QImage DecodeJpeg(const QByteArray& bytes);
 // Reads the file whole, then decodes it; a file that cannot be read raises EJpegError.
 QImage DecodeJpegFile(const QString& path);
 
+// Decodes a JPEG a batch of rows at a time, for work that never needs the whole picture at once. The rows
+// are byte for byte those DecodeJpeg gives, and the same pictures are refused with the same texts. The
+// bytes must outlive the reader.
+class TJpegRowReader {
+public:
+    TJpegRowReader(const std::uint8_t* data, std::size_t size);
+    ~TJpegRowReader();
+    TJpegRowReader(const TJpegRowReader&) = delete;
+    TJpegRowReader& operator=(const TJpegRowReader&) = delete;
+
+    int Width() const;
+    int Height() const;
+    // Reads up to maxRows next rows of 24-bit pixels into first, rows pitch bytes apart (the padding after
+    // each row zeroed); returns how many, 0 after the last row.
+    int ReadRows(std::uint8_t* first, std::ptrdiff_t pitch, int maxRows);
+
+private:
+    struct TState;
+    TState* m_state;
+};
+
 // Encodes a picture as a baseline JPEG: libjpeg's default parameters, the given quality (clamped
 // to 1..100), colour (YCbCr 4:2:0) from the 24-bit rows. Any other format than Format_BGR888 is
 // converted to it first. Raises EInvalidGraphic for an empty picture or one wider or taller than

@@ -8,7 +8,12 @@
 #include <cmath>
 #include <cstring>
 #include <immintrin.h>
+#include <condition_variable>
+#include <deque>
+#include <exception>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 namespace lumivo::imaging {
 
@@ -247,6 +252,9 @@ TPixels<T> NewPixels(std::size_t count)
     return TPixels<T>(p);
 }
 
+// Below about a million samples a second thread costs more than it saves.
+constexpr int kMinSamplesForThreads = 1 << 20;
+
 // Sends the steps of one resampling: c counts up to T = DW + SH + DH + DW.
 class TStepCounter {
 public:
@@ -442,16 +450,62 @@ LUMIVO_AVX2 void VerticalRowAvx2(const std::uint8_t* inter, std::uint8_t* dst, i
     VerticalRowPortable(inter, dst, x, bytes, lists, row);
 }
 
+// The column pass from the intermediate picture (target width, source height) into the target. Rows are
+// independent and shared out between the kernel threads.
+void VerticalPass(const std::uint8_t* inter, std::ptrdiff_t interPitch, int sh, const TPixelView& target,
+                  TFilterFunction filter, float radius, bool avx2, TStepCounter& steps)
+{
+    const int dw = target.Width, dh = target.Height;
+    TFlatLists vertical = Flatten(BuildContributors(dh, sh, filter, radius, [&] { steps.Step(); }), interPitch);
+    // The vertical pass counts one step per target column; it runs row by row here (each row a run of vectors),
+    // so the column steps are sent in proportion as the rows are done. The messages are the same ones.
+    const long long base = steps.Count();
+    ForEachBlock(
+        dh, 8,
+        [&](int first, int last, int) {
+            for (int i = first; i < last; ++i) {
+                if (avx2)
+                    VerticalRowAvx2(inter, target.Row(i), dw * 3, vertical, i);
+                else
+                    VerticalRowPortable(inter, target.Row(i), 0, dw * 3, vertical, i);
+            }
+        },
+        [&](int done) { steps.StepsUpTo(base + (static_cast<long long>(done) * dw + dh - 1) / dh); },
+        kMinSamplesForThreads / std::max(1, dw));
+    steps.StepsUpTo(base + dw);
+}
+
+// The row pass of source rows y0 .. y0 + count - 1 (rows[k] is row y0 + k) into the intermediate picture;
+// columns and sums are the AVX2 path's scratch (sw * 24 and dw * 24 floats).
+void HorizontalRows(const std::uint8_t* const* rows, int count, int y0, int sw, int dw, const TFlatLists& lists,
+                    bool avx2, std::uint8_t* inter, std::ptrdiff_t interPitch, float* columns, float* sums)
+{
+    if (!avx2) {
+        for (int k = 0; k < count; ++k)
+            HorizontalRowPortable(rows[k], inter + static_cast<std::ptrdiff_t>(y0 + k) * interPitch, dw, lists);
+        return;
+    }
+    for (int k = 0; k < count; k += 8) {
+        const int n = std::min(8, count - k);
+        const std::uint8_t* group[8];
+        std::uint8_t* outRows[8];
+        for (int r = 0; r < 8; ++r) {
+            const int i = k + std::min(r, n - 1);
+            group[r] = rows[i];
+            outRows[r] = inter + static_cast<std::ptrdiff_t>(y0 + i) * interPitch;
+        }
+        HorizontalBlockAvx2(group, outRows, n, sw * 3, dw, lists, columns, sums);
+    }
+}
+
 // Rows are independent in both passes, so they are shared out in blocks between the kernel threads; each
 // row's arithmetic is the same on every thread, and the progress steps are sent from the calling thread in
 // their usual order as the unbroken run of finished rows grows.
 void Passes(const TConstPixelView& source, const TPixelView& target, TFilterFunction filter, float radius,
             TStepCounter& steps, std::uint8_t* inter, std::ptrdiff_t interPitch)
 {
-    const int sw = source.Width, sh = source.Height, dw = target.Width, dh = target.Height;
+    const int sw = source.Width, sh = source.Height, dw = target.Width;
     const bool avx2 = UseAvx2();
-    // Below about a million source samples a second thread costs more than it saves.
-    const int minSamplesForThreads = 1 << 20;
 
     TFlatLists horizontal = Flatten(BuildContributors(dw, sw, filter, radius, [&] { steps.Step(); }),
                                     avx2 ? 24 : 3);
@@ -483,7 +537,7 @@ void Passes(const TConstPixelView& source, const TPixelView& target, TFilterFunc
                 }
             },
             [&](int done) { steps.StepsUpTo(horizontalBase + std::min<long long>(sh, 8LL * done)); },
-            minSamplesForThreads / std::max(1, 8 * sw));
+            kMinSamplesForThreads / std::max(1, 8 * sw));
     } else {
         ForEachBlock(
             sh, 16,
@@ -492,27 +546,11 @@ void Passes(const TConstPixelView& source, const TPixelView& target, TFilterFunc
                     HorizontalRowPortable(source.Row(k), inter + static_cast<std::ptrdiff_t>(k) * interPitch, dw,
                                           horizontal);
             },
-            [&](int done) { steps.StepsUpTo(horizontalBase + done); }, minSamplesForThreads / std::max(1, sw));
+            [&](int done) { steps.StepsUpTo(horizontalBase + done); }, kMinSamplesForThreads / std::max(1, sw));
     }
     horizontal = {};
 
-    TFlatLists vertical = Flatten(BuildContributors(dh, sh, filter, radius, [&] { steps.Step(); }), interPitch);
-    // The vertical pass counts one step per target column; it runs row by row here (each row a run of vectors),
-    // so the column steps are sent in proportion as the rows are done. The messages are the same ones.
-    const long long base = steps.Count();
-    ForEachBlock(
-        dh, 8,
-        [&](int first, int last, int) {
-            for (int i = first; i < last; ++i) {
-                if (avx2)
-                    VerticalRowAvx2(inter, target.Row(i), dw * 3, vertical, i);
-                else
-                    VerticalRowPortable(inter, target.Row(i), 0, dw * 3, vertical, i);
-            }
-        },
-        [&](int done) { steps.StepsUpTo(base + (static_cast<long long>(done) * dw + dh - 1) / dh); },
-        minSamplesForThreads / std::max(1, dw));
-    steps.StepsUpTo(base + dw);
+    VerticalPass(inter, interPitch, sh, target, filter, radius, avx2, steps);
 }
 
 } // namespace
@@ -547,6 +585,131 @@ void ResampleBitmap(const TConstPixelView& source, const TPixelView& target, TFi
     }
     inter.reset();
     steps.Finished();
+}
+
+void ResampleRows(int sourceWidth, int sourceHeight, const TRowSource& read, const TPixelView& target,
+                  TFilterFunction filter, float radius)
+{
+    const int sw = sourceWidth, sh = sourceHeight, dw = target.Width;
+    if (sw < 1 || sh < 1 || !read)
+        throw Error("Source bitmap too small");
+    if (target.Width < 1 || target.Height < 1 || !target.Bits)
+        throw Error("Target bitmap too small");
+    const bool avx2 = UseAvx2();
+    ProgressSink none;
+    TStepCounter steps(none, 1);
+
+    const std::ptrdiff_t interPitch = (static_cast<std::ptrdiff_t>(dw) * 3 + 63) & ~std::ptrdiff_t(63);
+    auto inter = NewPixels<std::uint8_t>(static_cast<std::size_t>(interPitch) * sh);
+    const TFlatLists horizontal = Flatten(BuildContributors(dw, sw, filter, radius), avx2 ? 24 : 3);
+    auto columns = NewPixels<float>(static_cast<std::size_t>(sw) * 24);
+    auto sums = NewPixels<float>(static_cast<std::size_t>(dw) * 24);
+
+    // Source rows travel in batches through a few buffers: the calling thread fills a free one, the row pass
+    // empties it into the intermediate picture and hands it back.
+    constexpr int kBatchRows = 64; // a multiple of 8, the AVX2 path's group of rows
+    const int batchCount = KernelThreads() > 1 ? 3 : 1;
+    const std::ptrdiff_t sourcePitch = (static_cast<std::ptrdiff_t>(sw) * 3 + 63) & ~std::ptrdiff_t(63);
+    std::vector<TPixels<std::uint8_t>> batches;
+    for (int b = 0; b < batchCount; ++b)
+        batches.push_back(NewPixels<std::uint8_t>(static_cast<std::size_t>(sourcePitch) * kBatchRows));
+
+    auto rowPass = [&](int batch, int y0, int count) {
+        const std::uint8_t* rows[kBatchRows];
+        for (int k = 0; k < count; ++k)
+            rows[k] = batches[batch].get() + k * sourcePitch;
+        HorizontalRows(rows, count, y0, sw, dw, horizontal, avx2, inter.get(), interPitch, columns.get(),
+                       sums.get());
+    };
+    auto readBatch = [&](int batch, int y0) {
+        const int wanted = std::min(kBatchRows, sh - y0);
+        int got = 0;
+        while (got < wanted) {
+            const int n = read(batches[batch].get() + got * sourcePitch, sourcePitch, wanted - got);
+            if (n <= 0 || n > wanted - got)
+                throw Error("Source bitmap too small");
+            got += n;
+        }
+        return wanted;
+    };
+
+    if (batchCount == 1) {
+        for (int y0 = 0; y0 < sh; y0 += kBatchRows)
+            rowPass(0, y0, readBatch(0, y0));
+    } else {
+        struct TFilled {
+            int batch, y0, count;
+        };
+        std::mutex lock;
+        std::condition_variable changed;
+        std::deque<int> free;
+        std::deque<TFilled> filled;
+        bool ended = false, stopped = false;
+        std::exception_ptr error;
+        for (int b = 0; b < batchCount; ++b)
+            free.push_back(b);
+
+        std::thread worker([&] {
+            for (;;) {
+                TFilled job;
+                {
+                    std::unique_lock<std::mutex> guard(lock);
+                    changed.wait(guard, [&] { return !filled.empty() || ended || stopped; });
+                    if (stopped || filled.empty())
+                        return;
+                    job = filled.front();
+                    filled.pop_front();
+                }
+                try {
+                    rowPass(job.batch, job.y0, job.count);
+                } catch (...) {
+                    std::lock_guard<std::mutex> guard(lock);
+                    error = std::current_exception();
+                    stopped = true;
+                    changed.notify_all();
+                    return;
+                }
+                std::lock_guard<std::mutex> guard(lock);
+                free.push_back(job.batch);
+                changed.notify_all();
+            }
+        });
+        try {
+            for (int y0 = 0; y0 < sh; y0 += kBatchRows) {
+                int batch;
+                {
+                    std::unique_lock<std::mutex> guard(lock);
+                    changed.wait(guard, [&] { return !free.empty() || stopped; });
+                    if (stopped)
+                        break;
+                    batch = free.front();
+                    free.pop_front();
+                }
+                const int count = readBatch(batch, y0);
+                std::lock_guard<std::mutex> guard(lock);
+                filled.push_back({batch, y0, count});
+                changed.notify_all();
+            }
+        } catch (...) {
+            std::lock_guard<std::mutex> guard(lock);
+            if (!error)
+                error = std::current_exception();
+            stopped = true;
+            changed.notify_all();
+        }
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            ended = true;
+            changed.notify_all();
+        }
+        worker.join();
+        if (error)
+            std::rethrow_exception(error);
+    }
+    batches.clear();
+    columns.reset();
+    sums.reset();
+    VerticalPass(inter.get(), interPitch, sh, target, filter, radius, avx2, steps);
 }
 
 void ResampleBitmap(QImage& source, QImage& target, TFilterFunction filter, float radius, const ProgressSink& progress)

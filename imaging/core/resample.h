@@ -5,6 +5,8 @@
 
 #include <QImage>
 #include <array>
+#include <cstddef>
+#include <functional>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -68,6 +70,17 @@ void ResampleBitmap(const TConstPixelView& source, const TPixelView& target, TFi
 // 24-bit, then receives the result.
 void ResampleBitmap(QImage& source, QImage& target, TFilterFunction filter, float radius,
                     const ProgressSink& progress = {});
+
+// Gives the next rows of a picture in order: writes up to maxRows rows of 24-bit pixels at first, rows pitch
+// bytes apart, and returns how many (0 only after the last row). Raises on failure.
+using TRowSource = std::function<int(std::uint8_t* first, std::ptrdiff_t pitch, int maxRows)>;
+
+// ResampleBitmap for a source whose rows arrive in order (a decoder's output), giving exactly the same bytes
+// without ever holding the source whole: the next rows are read on the calling thread while another kernel
+// thread resamples the rows read before. Sends no progress. Raises lumivo::Error as ResampleBitmap does,
+// "Source bitmap too small" also when the rows end early, and whatever read raises.
+void ResampleRows(int sourceWidth, int sourceHeight, const TRowSource& read, const TPixelView& target,
+                  TFilterFunction filter, float radius);
 
 namespace detail {
 // Routes the passes through the plain C++ code even where the CPU offers wider vectors (for tests).

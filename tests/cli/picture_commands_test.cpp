@@ -221,6 +221,35 @@ TEST(CliConvertTest, EditsRunInTheGivenOrderBeforeWriting)
     EXPECT_EQ(back.convertToFormat(QImage::Format_BGR888), expected.convertToFormat(QImage::Format_BGR888));
 }
 
+TEST(CliConvertTest, AJpegResizedFirstGivesTheBytesOfTheWholePictureResized)
+{
+    // A JPEG resized first is resampled from its rows as they are decoded: the output must be the file
+    // that decoding it whole, resampling and encoding gives, for a shrink, an enlargement and a later edit.
+    test::TTempHome home;
+    const QByteArray jpeg = formats::EncodeJpeg(Scene(301, 203), 90);
+    const QString input = home.write("in.jpg", jpeg);
+    struct Case {
+        QStringList edits;
+        QSize size;
+        bool mirrorAfter;
+    };
+    for (const Case& c : {Case{{"--resize", "150x101"}, {150, 101}, false},
+                          Case{{"--resize", "640x333", "--kernel", "Mitchell"}, {640, 333}, false},
+                          Case{{"--resize", "77x200", "--mirror"}, {77, 200}, true}}) {
+        SCOPED_TRACE(c.edits.join(' ').toStdString());
+        const TRun run = RunCli(QStringList{"convert", input, home.file("out.jpg")} + c.edits);
+        ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+        QImage source = formats::DecodeJpeg(jpeg);
+        QImage expected(c.size, QImage::Format_BGR888);
+        const auto& filter = c.edits.contains("Mitchell") ? *imaging::FindResampleFilter("Mitchell")
+                                                          : imaging::DefaultResampleFilter();
+        imaging::ResampleBitmap(source, expected, filter.Filter, filter.Radius);
+        if (c.mirrorAfter)
+            expected = expected.mirrored(true, false);
+        EXPECT_EQ(home.read("out.jpg"), formats::EncodeJpeg(expected, 95));
+    }
+}
+
 TEST(CliConvertTest, BadArgumentsExitTwoAndReadErrorsExitOneWithoutWritingAnything)
 {
     test::TTempHome home;

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <utility>
 #include <vector>
@@ -336,4 +338,69 @@ TEST(ResampleBitmap, OnePixelFromALongerSourceIsTheFilteredMiddle)
     ASSERT_EQ(one.size(), QSize(1, 1));
     for (int c = 0; c < 3; ++c)
         EXPECT_NEAR(one.constScanLine(0)[c], 90, 1);
+}
+
+TEST(ResampleRows, SameBytesAsTheWholePictureHoweverTheRowsArrive)
+{
+    struct Case {
+        int sw, sh, dw, dh, rowsPerRead;
+    };
+    const Case cases[] = {
+        {61, 150, 30, 70, 1},   // shrinking, a row at a time
+        {61, 150, 30, 70, 7},   // reads that never line up with the batches
+        {23, 9, 50, 40, 1000},  // enlarging, everything at once
+        {200, 131, 199, 131, 64},
+        {1, 1, 3, 2, 1},
+    };
+    for (bool portable : {false, true}) {
+        PortableResample mode(portable);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.sw << "x" << c.sh << " -> " << c.dw << "x" << c.dh << " by "
+                                            << c.rowsPerRead << (portable ? " portable" : ""));
+            QImage source = NoisePicture(c.sw, c.sh, 3);
+            QImage whole = Resample(source, c.dw, c.dh);
+            QImage streamed(c.dw, c.dh, QImage::Format_BGR888);
+            int next = 0;
+            ResampleRows(
+                c.sw, c.sh,
+                [&](std::uint8_t* first, std::ptrdiff_t pitch, int maxRows) {
+                    const int n = std::min({maxRows, c.rowsPerRead, c.sh - next});
+                    for (int k = 0; k < n; ++k)
+                        std::memcpy(first + k * pitch, source.constScanLine(next + k), std::size_t(c.sw) * 3);
+                    next += n;
+                    return n;
+                },
+                PixelView(streamed), Lanczos3Filter, 3.0f);
+            EXPECT_EQ(next, c.sh);
+            for (int y = 0; y < c.dh; ++y)
+                ASSERT_EQ(std::memcmp(whole.constScanLine(y), streamed.constScanLine(y), std::size_t(c.dw) * 3), 0)
+                    << "row " << y;
+        }
+    }
+}
+
+TEST(ResampleRows, RowsEndingEarlyOrAFailingReadAreReported)
+{
+    QImage target(10, 10, QImage::Format_BGR888);
+    int calls = 0;
+    auto shortSource = [&](std::uint8_t* first, std::ptrdiff_t, int maxRows) {
+        // a source that gives one of its 300 rows, then nothing
+        if (calls++ > 0)
+            return 0;
+        std::memset(first, 0, 60 * 3);
+        return std::min(maxRows, 1);
+    };
+    try {
+        ResampleRows(60, 300, shortSource, PixelView(target), Lanczos3Filter, 3.0f);
+        FAIL() << "no error";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.text(), "Source bitmap too small");
+    }
+    auto failing = [&](std::uint8_t*, std::ptrdiff_t, int) -> int { throw Error("JPEG: Corrupt data"); };
+    try {
+        ResampleRows(60, 300, failing, PixelView(target), Lanczos3Filter, 3.0f);
+        FAIL() << "no error";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.text(), "JPEG: Corrupt data");
+    }
 }

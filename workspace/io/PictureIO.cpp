@@ -1,6 +1,7 @@
 #include "workspace/io/PictureIO.h"
 
 #include "formats/core/JpegCodec.h"
+#include "formats/core/PictureBuffer.h"
 #include "formats/core/gfx_tiff.h"
 #include "platform/core/Error.h"
 
@@ -79,6 +80,35 @@ TLoadedPicture LoadPictureFile(const QString& path)
     if (loaded.Picture.isNull())
         throw Error(QStringLiteral("Soubor %1 neobsahuje žádný obrázek.").arg(Shown(path)));
     return loaded;
+}
+
+QImage LoadJpegResized(const QString& path, QSize size, const imaging::TResampleFilter& filter)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("Soubor %1 nelze otevřít: %2").arg(Shown(path), file.errorString()));
+    // The file is mapped, not copied: the decoder reads it once, front to back.
+    QByteArray copy;
+    const std::uint8_t* data = file.size() > 0 ? file.map(0, file.size()) : nullptr;
+    std::size_t length = std::size_t(file.size());
+    if (!data) {
+        copy = file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            throw Error(QStringLiteral("Soubor %1 nelze přečíst: %2").arg(Shown(path), file.errorString()));
+        data = reinterpret_cast<const std::uint8_t*>(copy.constData());
+        length = std::size_t(copy.size());
+    }
+    formats::TJpegRowReader reader(data, length);
+    QImage target = formats::AllocatePicture(size.width(), size.height());
+    if (target.isNull())
+        throw Error("Not enough memory to resample the bitmap");
+    imaging::ResampleRows(
+        reader.Width(), reader.Height(),
+        [&reader](std::uint8_t* first, std::ptrdiff_t pitch, int maxRows) {
+            return reader.ReadRows(first, pitch, maxRows);
+        },
+        imaging::PixelView(target), filter.Filter, filter.Radius);
+    return target;
 }
 
 void WriteFileAtomically(const QString& path, const QByteArray& bytes)

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include "imaging/core/resample.h"
+
 #include <QImage>
+#include <QSize>
 #include <QString>
 
 namespace lumivo::workspace {
@@ -21,6 +24,11 @@ struct TLoadedPicture {
 // without a reader, a file that cannot be read, or one that its reader refuses raises lumivo::Error (the
 // decoders' own error types and texts come through unchanged).
 TLoadedPicture LoadPictureFile(const QString& path);
+
+// A JPEG file resampled to size with filter straight from its rows, as LoadPictureFile followed by
+// ResampleBitmap gives it byte for byte, but without ever holding the decoded file whole and with the decoding
+// overlapping the resampling. Errors as LoadPictureFile's.
+QImage LoadJpegResized(const QString& path, QSize size, const imaging::TResampleFilter& filter);
 
 // Writes the bytes to the file whole or not at all: a temporary file beside it, renamed over the target only
 // when every byte is on disk. A failure raises lumivo::Error with a Czech text naming the file and the cause.
