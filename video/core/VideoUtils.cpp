@@ -185,10 +185,16 @@ bool ApplyDeviceDefaults(TVideoCapture& capture)
     const bool format = SetCaptureFormat(capture, csRGB24, RecommendedWidth, RecommendedHeight, true);
     if (!format && !GetCaptureFormat(capture))
         return false;
+    const std::optional<TCaptureFormat> before = GetCaptureFormat(capture);
     const bool standard = SetTVStandard(capture, RecommendedStandard);
     if (!standard && capture.Device()->SupportedStandards() != 0)
         return false;
-    return RouteVideoInput(capture, ptComposite) && format && standard;
+    // Analog drivers reset the size when the standard changes: the recommended size goes on again.
+    bool sized = format;
+    const std::optional<TCaptureFormat> after = GetCaptureFormat(capture);
+    if (format && before && after && (after->Width != before->Width || after->Height != before->Height))
+        sized = SetCaptureFormat(capture, csRGB24, RecommendedWidth, RecommendedHeight, true);
+    return RouteVideoInput(capture, ptComposite) && sized && standard;
 }
 
 bool RouteVideoInput(TVideoCapture& capture, int physicalType)
