@@ -146,6 +146,19 @@ void BM_Adjust(benchmark::State& state)
     }
 }
 
+// The cost of one progress step as the kernels send it, through the event to the paced bar.
+void BM_ProgressStep(benchmark::State& state)
+{
+    TProgressReceiver receiver;
+    ProgressSink sink = WindowSink(receiver);
+    int i = 0;
+    for (auto _ : state) {
+        sink(kProgressStep, (i++ / 100) % 101);
+        if (i % 10000 == 0)
+            sink(kProgressFinished, 0);
+    }
+}
+
 // References: a memcpy of the same bytes, and one table lookup per byte in a plain loop.
 void BM_MemcpyFresh(benchmark::State& state)
 {
@@ -180,6 +193,7 @@ BENCHMARK(BM_Rotate90)->ArgsProduct({{0, 1}, {1, 2}})->ArgNames({"progress", "th
 BENCHMARK(BM_Rotate90Cached)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FlipReverse)->Args({1, 0, 1})->Args({1, 0, 2})->Args({0, 1, 1})->Args({0, 1, 2})->ArgNames({"flip", "mirror", "threads"})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Adjust)->Arg(1)->Arg(2)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ProgressStep);
 BENCHMARK(BM_MemcpyFresh)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PlainTableLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
 
