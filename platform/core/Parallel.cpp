@@ -1,5 +1,7 @@
 #include "platform/core/Parallel.h"
 
+#include <QtGlobal>
+
 #include <algorithm>
 #include <atomic>
 #include <exception>
@@ -15,9 +17,15 @@ namespace {
 std::atomic<int> g_threads{0};
 std::atomic<bool> g_forceThreads{false};
 
+// LUMIVO_KERNEL_THREADS=N chooses the count for a run; otherwise the hardware threads, at most 8.
 int DefaultThreads()
 {
-    static const int threads = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 8);
+    static const int threads = [] {
+        const int asked = qEnvironmentVariableIntValue("LUMIVO_KERNEL_THREADS");
+        if (asked > 0)
+            return std::min(asked, 64);
+        return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 8);
+    }();
     return threads;
 }
 

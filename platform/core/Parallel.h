@@ -4,8 +4,8 @@
 
 namespace lumivo {
 
-// How many threads the picture kernels use, the calling thread included (at least 1). By default the
-// machine's hardware threads, at most 8.
+// How many threads the picture kernels use, the calling thread included (at least 1). By default
+// LUMIVO_KERNEL_THREADS when set, else the machine's hardware threads, at most 8.
 int KernelThreads();
 // 0 goes back to the default; 1 runs every kernel on the calling thread alone (tests run both ways).
 void SetKernelThreads(int threads);
