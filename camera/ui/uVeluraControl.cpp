@@ -245,6 +245,29 @@ void TfrmVeluraControl::BuildControls()
     pnlVideo->setPalette(black);
     pnlVideo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     main->addWidget(pnlVideo, 1);
+    CapView = new TLiveView(pnlVideo);
+    VideoCapture = CapView;
+    pnlVideo->installEventFilter(this);
+
+    // Full screen keeps a small tool bar at the top left of the picture: capture and refresh.
+    pnlFullscreenCapture = new QFrame(pnlVideo);
+    auto* fullscreenBar = new QHBoxLayout(pnlFullscreenCapture);
+    fullscreenBar->setContentsMargins(0, 0, 0, 0);
+    tbFullscreenCapture = new QToolBar(pnlFullscreenCapture);
+    fullscreenBar->addWidget(tbFullscreenCapture);
+    auto barButton = [this](QAction* action) {
+        auto* button = new QToolButton(tbFullscreenCapture);
+        button->setDefaultAction(action);
+        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        tbFullscreenCapture->addWidget(button);
+        return button;
+    };
+    bbCapture = barButton(acCapture2);
+    bbRefreshLCD = barButton(acRefreshLCD);
+    bbFullscreen = barButton(acFullscreen);
+    pnlFullscreenCapture->setAutoFillBackground(true);
+    pnlFullscreenCapture->hide();
+
     pnlFullscreenProgress = new QFrame(pnlVideo);
     auto* fullscreenLayout = new QHBoxLayout(pnlFullscreenProgress);
     fullscreenLayout->setContentsMargins(0, 0, 0, 0);
@@ -384,6 +407,41 @@ void TfrmVeluraControl::BuildControls()
     grid->addWidget(btnFullscreen, 4, 0);
     for (int column = 1; column <= 4; ++column)
         grid->setColumnStretch(column, 1);
+
+    BuildLiveImagePage();
+}
+
+// The live picture's page: four picture controls, their default button and the border zoom. The page's tab
+// is never shown; the sliders hold the values all the same.
+void TfrmVeluraControl::BuildLiveImagePage()
+{
+    auto* page = new QGridLayout(tsAdjustLiveImage);
+    page->setContentsMargins(4, 2, 4, 2);
+    page->setVerticalSpacing(0);
+    auto slider = [this, page](const QString& caption, int column, int tag, const QString& top) {
+        page->addWidget(Control(new QLabel(caption, tsAdjustLiveImage)), 0, column, Qt::AlignHCenter);
+        page->addWidget(Control(new QLabel(top, tsAdjustLiveImage)), 1, column, Qt::AlignHCenter);
+        auto* bar = Control(new QSlider(Qt::Vertical, tsAdjustLiveImage));
+        bar->setProperty(kTag, tag);
+        // The smallest position at the top, so the largest value is there.
+        bar->setInvertedAppearance(true);
+        bar->setTickPosition(QSlider::TicksRight);
+        page->addWidget(bar, 2, column, Qt::AlignHCenter);
+        page->addWidget(Control(new QLabel(QStringLiteral("_"), tsAdjustLiveImage)), 3, column, Qt::AlignHCenter);
+        return bar;
+    };
+    tbBrightness = slider(tr("Jas"), 0, 0, QStringLiteral("+"));
+    tbContrast = slider(tr("Kontrast"), 1, 1, QStringLiteral("+"));
+    tbSaturation = slider(tr("Sytost"), 2, 3, QStringLiteral("+"));
+    tbHue = slider(tr("Odstín"), 3, 2, QStringLiteral("+"));
+    btnDefault = Control(new QPushButton(tr("Původní hodnoty"), tsAdjustLiveImage));
+    page->addWidget(btnDefault, 2, 4, Qt::AlignCenter);
+    tbBorderZoom = slider(tr("Okraje"), 5, 0, QStringLiteral("0"));
+    tbBorderZoom->setProperty(kTag, QVariant());
+    tbBorderZoom->setRange(0, 100);
+    tbBorderZoom->setTickInterval(5);
+    tbBorderZoom->setValue(10);
+    page->setColumnStretch(4, 1);
 }
 
 void TfrmVeluraControl::WireHandlers()
@@ -417,6 +475,14 @@ void TfrmVeluraControl::WireHandlers()
     connect(tbZoom, &QSlider::valueChanged, this, [this] { tbZoomChange(); });
     connect(tbFocus, &QSlider::valueChanged, this, [this] { tbFocusChange(); });
     connect(tbShutter, &QSlider::valueChanged, this, [this] { cbApertureChange(); });
+
+    connect(acFullscreen, &QAction::triggered, this, [this] {
+        // Qt has already flipped the check; the handler flips it itself.
+        acFullscreen->setChecked(!acFullscreen->isChecked());
+        RunGuarded([this] { acFullscreenExecute(); });
+    });
+    CapView->OnDoubleClick = [this] { RunGuarded([this] { acFullscreenExecute(); }); };
+    connect(tbBorderZoom, &QSlider::valueChanged, this, [this] { tbBorderZoomChange(); });
 }
 
 void TfrmVeluraControl::ShowPanel()
@@ -444,6 +510,7 @@ void TfrmVeluraControl::FormShow()
     }
     pcControl->setCurrentIndex(0);
     PlaceShape1();
+    RunGuarded([this] { pnlVideoResize(); });
 }
 
 void TfrmVeluraControl::closeEvent(QCloseEvent* event)
@@ -480,10 +547,13 @@ void TfrmVeluraControl::resizeEvent(QResizeEvent* event)
     PlaceFullscreenProgress();
 }
 
-// Along the top edge of the live picture, from x 69 to the right edge, 17 pixels high.
+// Along the top edge of the live picture, from x 69 (or the end of the full-screen tool bar when its texts
+// need more room) to the right edge, 17 pixels high.
 void TfrmVeluraControl::PlaceFullscreenProgress()
 {
-    pnlFullscreenProgress->setGeometry(69, 0, std::max(pnlVideo->width() - 69, 1), 17);
+    pnlFullscreenCapture->adjustSize();
+    const int left = std::max(69, pnlFullscreenCapture->sizeHint().width());
+    pnlFullscreenProgress->setGeometry(left, 0, std::max(pnlVideo->width() - left, 1), 17);
 }
 
 // The mark stands at 73 % of the slider's length (x 495 of a slider spanning 424 to 521 on the form).
@@ -494,6 +564,15 @@ void TfrmVeluraControl::PlaceShape1()
 
 bool TfrmVeluraControl::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == pnlVideo) {
+        if (event->type() == QEvent::MouseButtonDblClick) {
+            RunGuarded([this] { acFullscreenExecute(); });
+            return true;
+        }
+        if (event->type() == QEvent::Resize)
+            RunGuarded([this] { pnlVideoResize(); });
+        return QWidget::eventFilter(watched, event);
+    }
     // Key preview: the panel sees keys before its controls.
     if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
         // A key passed on from a child to its parent comes through here again: take it only at its
@@ -516,6 +595,10 @@ void TfrmVeluraControl::FormKeyDown(int key, Qt::KeyboardModifiers modifiers)
 {
     if (key == Qt::Key_F1) {
         platform::ShowHelpContents();
+        return;
+    }
+    if (key == Qt::Key_Escape && acFullscreen->isChecked()) {
+        RunGuarded([this] { acFullscreenExecute(); });
         return;
     }
     const bool ctrlAlt = modifiers.testFlag(Qt::ControlModifier) && modifiers.testFlag(Qt::AltModifier);
@@ -668,6 +751,8 @@ void TfrmVeluraControl::HandleCameraLost()
     }
     HideProgress();
     Connected = false;
+    if (acFullscreen->isChecked())
+        acFullscreenExecute();
     EnableControls(-1, true);
     EnableControls(10, false);
     Timer1->stop();
@@ -1007,28 +1092,6 @@ void TfrmVeluraControl::SendAllSettings()
     Busy = true;
     camera::SendAllSettings(*CameraLib, ShownSettings(), ResolutionCodes, WBListKind);
     Busy = wasBusy;
-}
-
-void TfrmVeluraControl::SaveLiveImageSettings(const QString& fileName)
-{
-    if (NoVideoDevice)
-        return;
-    const config::TLiveImageProp& live = Opt().LiveImage;
-    config::TXMLConfigFile xml(fileName, QStringLiteral("XML"));
-    xml.AutoSave = false;
-    xml.OpenKey(QStringLiteral("CaptureDevice"), true);
-    xml.OpenKey(QStringLiteral("Config"), true);
-    xml.OpenKey(QStringLiteral("LiveImage"), true);
-    xml.WriteValue(QStringLiteral("Width"), live.Width);
-    xml.WriteValue(QStringLiteral("Height"), live.Height);
-    xml.WriteValue(QStringLiteral("TVFormat"), live.TVFormat);
-    xml.WriteValue(QStringLiteral("CompositeInput"), live.Input);
-    xml.WriteValue(QStringLiteral("Brightness"), live.Brightness);
-    xml.WriteValue(QStringLiteral("Contrast"), live.Contrast);
-    xml.WriteValue(QStringLiteral("Saturation"), live.Saturation);
-    xml.WriteValue(QStringLiteral("Hue"), live.Hue);
-    xml.WriteValue(QStringLiteral("BorderZoom"), live.BorderZoom);
-    xml.Save();
 }
 
 } // namespace lumivo::camera

@@ -3,11 +3,13 @@
 #include "camera/core/CameraCommands.h"
 #include "camera/core/CameraSettings.h"
 #include "camera/core/ZephDLL.h"
+#include "camera/ui/uLiveView.h"
 #include "camera/ui/uProgress.h"
 #include "config/core/uProfile.h"
 
 #include <QBuffer>
 #include <QImage>
+#include <QRect>
 #include <QStringList>
 #include <QWidget>
 #include <array>
@@ -126,6 +128,20 @@ public:
     QListWidget* LogView = nullptr;         // the log shown while Ctrl+Alt+F2 is held
     QFrame* pnlFullscreenProgress = nullptr; // the progress bar over the full-screen live picture
     QProgressBar* pbFullscreen = nullptr;
+    TLiveView* CapView = nullptr;           // the live picture, placed inside pnlVideo by pnlVideoResize
+    QFrame* pnlFullscreenCapture = nullptr; // top left of pnlVideo, shown only in full-screen mode
+    QToolBar* tbFullscreenCapture = nullptr;
+    QToolButton* bbCapture = nullptr;
+    QToolButton* bbRefreshLCD = nullptr;
+    QToolButton* bbFullscreen = nullptr;
+    // The live picture's page (its tab is never shown). Each slider shows its largest value at the top:
+    // a position p stands for maximum + minimum - p.
+    QSlider* tbBrightness = nullptr;        // Tag 0
+    QSlider* tbContrast = nullptr;          // Tag 1
+    QSlider* tbHue = nullptr;               // Tag 2
+    QSlider* tbSaturation = nullptr;        // Tag 3
+    QPushButton* btnDefault = nullptr;
+    QSlider* tbBorderZoom = nullptr;        // 0..100
 
     // Actions. ActionList holds all but acCapture (which is alone in ActionList2).
     QAction* acConnect = nullptr;
@@ -160,6 +176,7 @@ public:
     bool DebugMode = false;
     bool NoVideoDevice = true;              // the live video is not set up yet: no device
     bool TogglingFullscreen = false;
+    QRect NormalBounds;                     // the window's bounds before full-screen mode
     int WBListKind = 2;                     // 0 short list, 1 long list, 2 none yet
     std::array<int, 5> ResolutionCodes{};   // quality codes of cbResolution's entries
     ApertureTable Apertures{};
@@ -226,8 +243,14 @@ public:
     // Tag of a control or action (0 when none was given).
     static int TagOf(const QObject* object);
 
+    // --- Live picture ---
     // Records the live-image settings in config.xml (nothing while no video device exists).
     void SaveLiveImageSettings(const QString& fileName);
+    // Fits the live picture into pnlVideo by the device's picture size and the border zoom.
+    void pnlVideoResize();
+    void tbBorderZoomChange();
+    // Enters or leaves full-screen mode (double click on the picture, Esc in full screen, a lost camera).
+    void acFullscreenExecute();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -238,6 +261,13 @@ protected:
 
 private:
     void BuildControls();
+    void BuildLiveImagePage();
+    // The device's picture size (empty without a device or a format).
+    QSize CapturePictureSize() const;
+    // The capture component's configuration as name=value pairs, as config.xml keeps them.
+    QStringList DeviceConfigPairs() const;
+    // Reads the component's configuration and applies it again, which restarts the preview.
+    void RestartPreview();
     void WireHandlers();
     template <typename T> T* Control(T* control, int tag = 0);
     QAction* MakeAction(const QString& caption, const QString& hint, int tag = 0);

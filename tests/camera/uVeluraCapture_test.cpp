@@ -358,7 +358,12 @@ TEST(VeluraCapture, FullScreenModeUsesTheBarOverTheLivePicture)
     EXPECT_TRUE(got.FullscreenBar);
     EXPECT_EQ(got.Step, 6);
     EXPECT_EQ(got.StepMax, 6);
-    EXPECT_EQ(rig.panel->pnlFullscreenProgress->geometry().topLeft(), QPoint(69, 0));
+    // From x 69, or after the full-screen tool bar when its texts need more room.
+    const QRect bar = rig.panel->pnlFullscreenProgress->geometry();
+    EXPECT_EQ(bar.top(), 0);
+    EXPECT_GE(bar.left(), 69);
+    EXPECT_GT(bar.left(), rig.panel->pnlFullscreenCapture->geometry().right());
+    EXPECT_EQ(bar.right(), rig.panel->pnlVideo->width() - 1);
     EXPECT_EQ(rig.panel->pnlFullscreenProgress->height(), 17);
     EXPECT_FALSE(rig.panel->pnlFullscreenProgress->isVisibleTo(rig.panel.get()));
     EXPECT_EQ(&rig.panel->Progress(), &startUp);
