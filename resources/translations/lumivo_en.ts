@@ -138,6 +138,38 @@
         <translation>Show the picture full screen</translation>
     </message>
     <message>
+        <source>Návrat do normálního zobrazení</source>
+        <translation>Back to normal view</translation>
+    </message>
+    <message>
+        <source>Zobrazit živý obraz přes celou obrazovku</source>
+        <translation>Show the live image full screen</translation>
+    </message>
+    <message>
+        <source>Jas</source>
+        <translation>Brightness</translation>
+    </message>
+    <message>
+        <source>Kontrast</source>
+        <translation>Contrast</translation>
+    </message>
+    <message>
+        <source>Sytost</source>
+        <translation>Saturation</translation>
+    </message>
+    <message>
+        <source>Odstín</source>
+        <translation>Hue</translation>
+    </message>
+    <message>
+        <source>Původní hodnoty</source>
+        <translation>Default values</translation>
+    </message>
+    <message>
+        <source>Okraje</source>
+        <translation>Borders</translation>
+    </message>
+    <message>
         <source>Profily</source>
         <translation>Profiles</translation>
     </message>
