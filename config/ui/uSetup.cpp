@@ -8,6 +8,8 @@
 #include "platform/core/ProgramMessage.h"
 #include "platform/core/ProgramSettings.h"
 #include "platform/ui/uAuxUtils.h"
+#include "video/core/VideoCapture.h"
+#include "video/core/VideoUtils.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -27,6 +29,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTemporaryFile>
@@ -40,6 +43,8 @@ namespace {
 
 const char* const kTag = "Tag";
 constexpr int kLiveImagePage = 3;
+constexpr int kComposite = 2; // physical input types
+constexpr int kSVideo = 3;
 
 QLabel* BoldLabel(const QString& text, QWidget* parent)
 {
@@ -296,10 +301,19 @@ void TfrmSetup::WireHandlers()
     connect(btnRestore, &QPushButton::clicked, this, [this] { RunGuarded([this] { btnRestoreClick(); }); });
     connect(clbCameras, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) { clbCamerasClickCheck(item); });
     connect(btnSelectFolder, &QToolButton::clicked, this, [this] { RunGuarded([this] { btnSelectFolderClick(); }); });
+    // The lists and the input group act on the user's choice only, not when the page is filled by program.
+    connect(cbDevices, &QComboBox::activated, this, [this] { RunGuarded([this] { cbDevicesClick(); }); });
+    connect(cbTVFormats, &QComboBox::activated, this, [this] { RunGuarded([this] { cbTVFormatsClick(); }); });
+    for (QRadioButton* input : {rbComposite, rbSVideo})
+        connect(input, &QRadioButton::clicked, this, [this] { RunGuarded([this] { rgInputClick(); }); });
+    connect(Button1, &QPushButton::clicked, this, [this] { RunGuarded([this] { btnSetupTVClick(); }); });
+    connect(TntButton1, &QPushButton::clicked, this, [this] { RunGuarded([this] { TntButton1Click(); }); });
 }
 
 void TfrmSetup::FormCreate()
 {
+    if (VideoCapture)
+        cbDevices->addItems(VideoCapture->VideoCaptureDevices());
     PageControl1->setCurrentIndex(0);
     // The eighth model has no place in this list.
     delete clbCameras->takeItem(7);
@@ -323,6 +337,22 @@ void TfrmSetup::FormShow()
     tbProfiles->setEnabled(connected);
     btnRestore->setEnabled(connected);
     PageControl1->setTabVisible(kLiveImagePage, HasLiveImageDevice());
+    if (HasLiveImageDevice()) {
+        // The component's list is taken afresh at each showing, so a position in cbDevices always names the
+        // device at the same position of the component.
+        const QSignalBlocker block(cbDevices);
+        cbDevices->clear();
+        cbDevices->addItems(VideoCapture->VideoCaptureDevices());
+        if (m_watchedCapture != VideoCapture) {
+            // A device that goes away while the page is shown: the page shows what is left.
+            connect(VideoCapture, &video::TVideoCapture::DeviceLost, this, [this] {
+                if (isVisible())
+                    RefreshLiveImagePage();
+            });
+            m_watchedCapture = VideoCapture;
+        }
+    }
+    Button1->setEnabled(HasLiveImageDevice() && ShowGraphConfig);
     RefreshLiveImagePage();
     m_checkingCameras = true;
     for (int i = 0; i < clbCameras->count(); ++i)
@@ -330,18 +360,153 @@ void TfrmSetup::FormShow()
     m_checkingCameras = false;
 }
 
-bool TfrmSetup::HasLiveImageDevice() const { return Panel && !Panel->NoVideoDevice; }
+bool TfrmSetup::HasLiveImageDevice() const { return Panel && !Panel->NoVideoDevice && VideoCapture; }
+
+// --- Live image ---
+
+bool TfrmSetup::IsUsbGrabber() const
+{
+    return cbDevices->currentText().toUpper() == QLatin1String("USB 2.0 CAPTURE");
+}
 
 void TfrmSetup::RefreshLiveImagePage()
 {
     if (!HasLiveImageDevice())
         return;
+    video::TVideoCapture& capture = *VideoCapture;
+
+    // The current device; two identical grabbers share a name, so its own position counts first.
+    const QString current = capture.VideoCaptureDeviceName();
+    const int index = capture.VideoCaptureIndex();
+    {
+        const QSignalBlocker block(cbDevices);
+        cbDevices->setCurrentIndex(index >= 0 && index < cbDevices->count() && cbDevices->itemText(index) == current
+                                       ? index
+                                       : cbDevices->findText(current, Qt::MatchExactly));
+    }
+
+    const bool usb = IsUsbGrabber();
+    {
+        const QSignalBlocker block(cbTVFormats);
+        cbTVFormats->clear();
+        if (!usb) {
+            for (const auto& [name, value] : video::GetTVStandardList(capture))
+                cbTVFormats->addItem(name, value);
+            cbTVFormats->setCurrentIndex(cbTVFormats->findData(video::GetTVStandard(capture)));
+        } else {
+            cbTVFormats->addItem(QStringLiteral("PAL"), 0);
+            cbTVFormats->addItem(QStringLiteral("NTSC"), 1);
+            cbTVFormats->setCurrentIndex(video::IsPageButtonChecked(capture, QStringLiteral("PAL")) ? 0 : 1);
+        }
+    }
+
+    const int input = video::GetVideoInputType(capture);
+    if (input == -1) {
+        rgInput->setEnabled(usb);
+        if (usb)
+            (video::IsPageButtonChecked(capture, QStringLiteral("Composite Video")) ? rbComposite : rbSVideo)->setChecked(true);
+    } else if (input == kComposite || input == kSVideo) {
+        (input == kComposite ? rbComposite : rbSVideo)->setChecked(true);
+        // A device whose input can be read can be switched, whatever the device before it could do.
+        rgInput->setEnabled(true);
+    }
+
+    if (ReadPictureControls)
+        ReadPictureControls(false);
+}
+
+void TfrmSetup::cbDevicesClick()
+{
+    if (!HasLiveImageDevice())
+        return;
+    video::TVideoCapture& capture = *VideoCapture;
+    const QString chosen = cbDevices->currentText();
+    if (chosen != capture.VideoCaptureDeviceName()) {
+        const int previous = capture.VideoCaptureIndex();
+        const QStringList devices = capture.VideoCaptureDevices();
+        int index = cbDevices->currentIndex();
+        if (index < 0 || index >= devices.size() || devices[index] != chosen)
+            index = devices.indexOf(chosen);
+        if (index >= 0 && capture.SetVideoCaptureIndex(index)) {
+            video::ApplyDeviceDefaults(capture);
+        } else {
+            // The device went away since the list was filled: back to the one that worked.
+            const QString reason = capture.LastError();
+            if (previous >= 0 && previous != index)
+                capture.SetVideoCaptureIndex(previous);
+            ShowProgramMessage(tr("Zařízení pro živý obraz \"%1\" nelze otevřít.").arg(chosen) +
+                                   (reason.isEmpty() ? QString() : QStringLiteral("\n") + reason),
+                               mkError);
+        }
+    }
+    RefreshLiveImagePage();
+}
+
+void TfrmSetup::cbTVFormatsClick()
+{
+    if (!HasLiveImageDevice() || cbTVFormats->currentIndex() < 0)
+        return;
+    if (!IsUsbGrabber())
+        video::SetTVStandard(*VideoCapture, cbTVFormats->currentData().toInt());
+    else
+        video::ClickPageButton(*VideoCapture, cbTVFormats->currentText());
+}
+
+void TfrmSetup::rgInputClick()
+{
+    if (!HasLiveImageDevice() || (!rbComposite->isChecked() && !rbSVideo->isChecked()))
+        return;
+    const bool composite = rbComposite->isChecked();
+    if (!IsUsbGrabber())
+        video::RouteVideoInput(*VideoCapture, composite ? kComposite : kSVideo);
+    else
+        video::ClickPageButton(*VideoCapture, composite ? QStringLiteral("Composite Video") : QStringLiteral("S-Video"));
+}
+
+void TfrmSetup::TntButton1Click()
+{
+    if (!HasLiveImageDevice())
+        return;
+    video::ApplyDeviceDefaults(*VideoCapture);
+    RefreshLiveImagePage();
+}
+
+void TfrmSetup::btnSetupTVClick()
+{
+    if (!HasLiveImageDevice() || !ShowGraphConfig)
+        return;
+    // The advanced dialog comes to the front of this one; this window takes its place in front again once
+    // that dialog is closed.
+    m_raiseOnDeactivate = false;
+    QWidget* dialog = ShowGraphConfig(*VideoCapture);
+    if (dialog && dialog->isVisible()) {
+        m_graphConfig = dialog;
+        dialog->installEventFilter(this);
+        return;
+    }
+    m_raiseOnDeactivate = true;
+    raise();
+    activateWindow();
+}
+
+bool TfrmSetup::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_graphConfig && (event->type() == QEvent::Hide || event->type() == QEvent::Destroy)) {
+        m_graphConfig->removeEventFilter(this);
+        m_graphConfig = nullptr;
+        m_raiseOnDeactivate = true;
+        if (isVisible()) {
+            raise();
+            activateWindow();
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TfrmSetup::FormDeactivate()
 {
     // A modeless window that stays in front while it is open.
-    if (isVisible())
+    if (m_raiseOnDeactivate && isVisible())
         raise();
 }
 
@@ -540,6 +705,8 @@ void TfrmSetup::btnOkClick()
     Options->SaveFolder = folder;
     if (const int camera = CheckedCameraIndex(); camera >= 0)
         Options->CameraType = camera;
+    if (HasLiveImageDevice() && StoreLiveImageState)
+        StoreLiveImageState();
     if (Panel)
         Panel->ApplyCameraType(-1);
     QDialog::accept();
@@ -552,6 +719,19 @@ void TfrmSetup::btnOkClick()
 void TfrmSetup::btnCancelClick()
 {
     QDialog::reject();
+    if (!HasLiveImageDevice() || !Options)
+        return;
+    // The device, its TV standard and input go back to what the options record.
+    video::TVideoCapture& capture = *VideoCapture;
+    if (cbDevices->currentText() != Options->CapSource) {
+        const int index = capture.VideoCaptureDevices().indexOf(Options->CapSource);
+        if (index >= 0)
+            capture.SetVideoCaptureIndex(index);
+    }
+    if (ReadPictureControls)
+        ReadPictureControls(false);
+    if (ApplyVideoInput)
+        ApplyVideoInput();
 }
 
 void TfrmSetup::btnWizardClick()
@@ -562,8 +742,15 @@ void TfrmSetup::btnWizardClick()
         ShowProgramMessage(tr("Průvodce nastavením nebyl nalezen:\n%1").arg(wizard), mkError);
         return;
     }
-    if (!StartWizard || !StartWizard({QStringLiteral("ZF")}))
+    // The set-up program may want the video device itself.
+    const bool live = HasLiveImageDevice();
+    if (live)
+        VideoCapture->ReleaseDevices();
+    if (!StartWizard || !StartWizard({QStringLiteral("ZF")})) {
+        if (live && VideoCapture->WantPreview())
+            VideoCapture->StartPreview();
         ShowProgramMessage(tr("Průvodce nastavením nelze spustit:\n%1").arg(wizard), mkError);
+    }
 }
 
 } // namespace lumivo::config

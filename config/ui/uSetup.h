@@ -21,6 +21,9 @@ class QToolButton;
 namespace lumivo::camera {
 class TfrmVeluraControl;
 }
+namespace lumivo::video {
+class TVideoCapture;
+}
 
 namespace lumivo::config {
 
@@ -45,6 +48,18 @@ public:
     std::function<QString(const QString& start)> BrowseFolder;
     // Starts the set-up program with the arguments, detached; false when it could not be started.
     std::function<bool(const QStringList& arguments)> StartWizard;
+
+    // The live-image page, when the camera panel has a video device:
+    // the panel's video capture component (not owned; null without one).
+    video::TVideoCapture* VideoCapture = nullptr;
+    // The panel sets its picture-control sliders from the device (with the device's defaults when asked).
+    std::function<void(bool useDefaults)> ReadPictureControls;
+    // The panel records the device's current state into the options and lays its live picture out again.
+    std::function<void()> StoreLiveImageState;
+    // The panel puts the recorded TV standard and input back on the device.
+    std::function<void()> ApplyVideoInput;
+    // Hands the component to the advanced device dialog and shows it; returns that window (or null).
+    std::function<QWidget*(video::TVideoCapture& capture)> ShowGraphConfig;
 
     // --- Controls, named as on the form ---
     QTabWidget* PageControl1 = nullptr;
@@ -106,11 +121,18 @@ public:
     void clbCamerasClickCheck(QListWidgetItem* changed);
     void btnSelectFolderClick();
     void RefreshLiveImagePage();
+    void cbDevicesClick();
+    void cbTVFormatsClick();
+    void rgInputClick();
+    void btnSetupTVClick();
+    void TntButton1Click();
 
     // The index of the last ticked camera item, or -1 when none is ticked.
     int CheckedCameraIndex() const;
-    // Whether the camera panel reports a live-image device.
+    // Whether the camera panel reports a live-image device (and hands its component over).
     bool HasLiveImageDevice() const;
+    // The selected device is driven through its driver's page buttons ("USB 2.0 CAPTURE" exactly).
+    bool IsUsbGrabber() const;
 
     // The save folder as typed, checked before anything is stored: empty, a file, a folder that cannot be made
     // or written are refused with a message (false). A missing folder is made after the user agrees.
@@ -120,6 +142,7 @@ public:
     static void CopyPanelSettings(const camera::TfrmVeluraControl& panel, TProfile& profile);
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -130,6 +153,9 @@ private:
     void BuildControls();
     void WireHandlers();
     bool m_checkingCameras = false; // the camera list is being ticked by program
+    bool m_raiseOnDeactivate = true; // off while the advanced device dialog is open
+    QWidget* m_graphConfig = nullptr; // the advanced device dialog while it is open
+    video::TVideoCapture* m_watchedCapture = nullptr; // the component whose device losses refresh the page
 };
 
 } // namespace lumivo::config

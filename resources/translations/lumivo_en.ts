@@ -426,6 +426,10 @@ Do you want to create it?</translation>
         <source>Nastavení automatického ukládání nelze uložit do souboru &quot;%1&quot;.</source>
         <translation>The automatic saving setting cannot be stored in the file &quot;%1&quot;.</translation>
     </message>
+    <message>
+        <source>Zařízení pro živý obraz &quot;%1&quot; nelze otevřít.</source>
+        <translation>The live image device &quot;%1&quot; cannot be opened.</translation>
+    </message>
 </context>
 <context>
     <name>lumivo::formats::TfrmCompress</name>

@@ -8,6 +8,10 @@
 #include "platform/ui/uAuxUtils.h"
 #include "tests/camera/PanelRig.h"
 #include "tests/support/TempHome.h"
+#include "video/core/V4l2Device.h"
+#include "video/core/VideoCapture.h"
+#include "video/core/VideoUtils.h"
+#include "video/core/VirtualGrabber.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -18,6 +22,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QGroupBox>
+#include <QRadioButton>
 #include <QSlider>
 #include <QTabWidget>
 #include <QTest>
@@ -25,6 +31,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <gtest/gtest.h>
+#include <linux/videodev2.h>
 
 namespace lumivo::config {
 namespace {
@@ -503,17 +510,217 @@ TEST(Setup, ShowingAgainFollowsTheOptionsAndF1OpensTheHelp)
     platform::CloseAllHelpWindows();
 }
 
-TEST(Setup, LiveImagePageOnlyWithAVideoDevice)
+// The settings window with a video capture component over three virtual grabbers: an analog grabber
+// ("usbtv"), a card ("EM2860/SAA711X Reference Design") and an analog grabber whose card name is the one the
+// window drives through page buttons ("USB 2.0 Capture").
+struct LiveRig : SetupRig {
+    video::TVideoCapture capture;
+    std::shared_ptr<video::VirtualGrabber> usbtv, em28xx, usb20;
+    std::vector<video::TVideoDevicePtr> devices;
+    std::vector<bool> pictureControls; // the useDefaults of each ReadPictureControls
+    int stored = 0;
+    int applied = 0;
+
+    LiveRig()
+    {
+        devices.push_back(video::CreateVirtualGrabberDevice(QStringLiteral("usbtv"), {}, &usbtv));
+        devices.push_back(video::CreateVirtualGrabberDevice(QStringLiteral("em28xx"), {}, &em28xx));
+        usb20 = video::VirtualGrabber::Create(QStringLiteral("usbtv"));
+        devices.push_back(std::make_shared<video::V4l2Device>(
+            usb20->Io(), video::TVideoDeviceInfo{QStringLiteral("USB 2.0 Capture"), QStringLiteral("usb-2"),
+                                                 usb20->Path(), QStringLiteral("usbtv")}));
+        for (const auto& grabber : {usbtv, em28xx, usb20})
+            grabber->SetAutoFrames(false);
+        capture.SetDeviceLister([this] { return devices; });
+        capture.RefreshDevices();
+        EXPECT_TRUE(capture.SetVideoCaptureIndex(0));
+        Options->CapSource = QStringLiteral("usbtv");
+        panel->NoVideoDevice = false;
+        setup->VideoCapture = &capture;
+        setup->ReadPictureControls = [this](bool useDefaults) { pictureControls.push_back(useDefaults); };
+        setup->StoreLiveImageState = [this] { ++stored; };
+        setup->ApplyVideoInput = [this] { ++applied; };
+    }
+    ~LiveRig() { setup.reset(); }
+
+    QStringList Items(QComboBox* list) const
+    {
+        QStringList items;
+        for (int i = 0; i < list->count(); ++i)
+            items << list->itemText(i);
+        return items;
+    }
+    // What the user does: pick an entry of a list.
+    void Pick(QComboBox* list, const QString& text)
+    {
+        const int index = list->findText(text);
+        ASSERT_GE(index, 0) << text.toStdString();
+        list->setCurrentIndex(index);
+        emit list->activated(index);
+    }
+};
+
+TEST(SetupLiveImage, PageShowsTheDevicesStandardAndInput)
+{
+    LiveRig rig;
+    rig.setup->show();
+    EXPECT_TRUE(rig.setup->PageControl1->isTabVisible(3));
+    EXPECT_EQ(rig.Items(rig.setup->cbDevices),
+              QStringList({"usbtv", "EM2860/SAA711X Reference Design", "USB 2.0 Capture"}));
+    EXPECT_EQ(rig.setup->cbDevices->currentText(), QStringLiteral("usbtv"));
+    QStringList offered;
+    for (const auto& entry : video::GetTVStandardList(rig.capture))
+        offered << entry.first;
+    EXPECT_TRUE(offered.contains(QStringLiteral("PAL-B   ")));
+    EXPECT_EQ(rig.Items(rig.setup->cbTVFormats), offered);
+    EXPECT_EQ(rig.setup->cbTVFormats->currentData().toInt(), video::GetTVStandard(rig.capture));
+    EXPECT_TRUE(rig.setup->rbComposite->isChecked());
+    EXPECT_TRUE(rig.setup->rgInput->isEnabled());
+    EXPECT_EQ(rig.pictureControls, std::vector<bool>{false});
+
+    // The user's choices act on the device at once.
+    rig.Pick(rig.setup->cbTVFormats, QStringLiteral("NTSC-M  "));
+    EXPECT_EQ(rig.usbtv->CurrentStandard() & V4L2_STD_NTSC_M, V4L2_STD_NTSC_M);
+    EXPECT_EQ(rig.usbtv->CurrentStandard() & V4L2_STD_PAL, 0u);
+    rig.setup->rbSVideo->click();
+    EXPECT_EQ(rig.usbtv->CurrentInput(), 1);
+    rig.setup->rbComposite->click();
+    EXPECT_EQ(rig.usbtv->CurrentInput(), 0);
+
+    // Restoring the device defaults: PAL-B, composite, and the page shows them.
+    rig.setup->rbSVideo->click();
+    rig.setup->TntButton1->click();
+    EXPECT_EQ(rig.usbtv->CurrentStandard() & V4L2_STD_PAL_B, V4L2_STD_PAL_B);
+    EXPECT_EQ(rig.usbtv->CurrentInput(), 0);
+    EXPECT_EQ(rig.setup->cbTVFormats->currentData().toInt(), 0x10);
+    EXPECT_TRUE(rig.setup->rbComposite->isChecked());
+}
+
+TEST(SetupLiveImage, TheUsbGrabberIsDrivenThroughItsPageButtons)
+{
+    LiveRig rig;
+    rig.setup->show();
+    rig.Pick(rig.setup->cbDevices, QStringLiteral("USB 2.0 Capture"));
+    EXPECT_EQ(rig.capture.VideoCaptureIndex(), 2);
+    // The device defaults went onto the newly chosen device: PAL and composite.
+    EXPECT_NE(rig.usb20->CurrentStandard() & V4L2_STD_PAL, 0u);
+    EXPECT_EQ(rig.usb20->CurrentInput(), 0);
+    EXPECT_EQ(rig.Items(rig.setup->cbTVFormats), QStringList({"PAL", "NTSC"}));
+    EXPECT_EQ(rig.setup->cbTVFormats->currentText(), QStringLiteral("PAL"));
+    EXPECT_TRUE(rig.setup->rbComposite->isChecked());
+
+    rig.Pick(rig.setup->cbTVFormats, QStringLiteral("NTSC"));
+    EXPECT_NE(rig.usb20->CurrentStandard() & V4L2_STD_525_60, 0u);
+    EXPECT_EQ(rig.usb20->CurrentStandard() & V4L2_STD_625_50, 0u);
+    rig.setup->rbSVideo->click();
+    EXPECT_EQ(rig.usb20->CurrentInput(), 1);
+    rig.setup->RefreshLiveImagePage();
+    EXPECT_EQ(rig.setup->cbTVFormats->currentText(), QStringLiteral("NTSC"));
+    EXPECT_TRUE(rig.setup->rbSVideo->isChecked());
+}
+
+TEST(SetupLiveImage, CancelPutsTheRecordedDeviceBackAndOkRecordsTheNewOne)
+{
+    {
+        LiveRig rig;
+        rig.setup->show();
+        rig.Pick(rig.setup->cbDevices, QStringLiteral("EM2860/SAA711X Reference Design"));
+        ASSERT_EQ(rig.capture.VideoCaptureIndex(), 1);
+        rig.pictureControls.clear();
+        rig.setup->btnCancel->click();
+        EXPECT_FALSE(rig.setup->isVisible());
+        EXPECT_EQ(rig.capture.VideoCaptureDeviceName(), QStringLiteral("usbtv"));
+        EXPECT_EQ(rig.pictureControls, std::vector<bool>{false});
+        EXPECT_EQ(rig.applied, 1) << "the recorded standard and input go back on the device";
+        EXPECT_EQ(rig.stored, 0);
+    }
+    LiveRig rig;
+    rig.setup->show();
+    rig.Pick(rig.setup->cbDevices, QStringLiteral("EM2860/SAA711X Reference Design"));
+    rig.setup->btnOk->click();
+    EXPECT_EQ(rig.capture.VideoCaptureIndex(), 1);
+    EXPECT_EQ(rig.stored, 1);
+    EXPECT_EQ(rig.applied, 0);
+}
+
+TEST(SetupLiveImage, ADeviceThatVanishedIsReportedAndTheWorkingOneStays)
+{
+    LiveRig rig;
+    rig.setup->show();
+    rig.em28xx->Unplug();
+    rig.Pick(rig.setup->cbDevices, QStringLiteral("EM2860/SAA711X Reference Design"));
+    ASSERT_EQ(rig.messages.Messages.size(), 1u);
+    EXPECT_TRUE(rig.messages.Messages[0].Text.startsWith(
+        QStringLiteral("Zařízení pro živý obraz \"EM2860/SAA711X Reference Design\" nelze otevřít.")))
+        << rig.messages.Messages[0].Text.toStdString();
+    EXPECT_EQ(rig.messages.Messages[0].Kind, mkError);
+    EXPECT_EQ(rig.capture.VideoCaptureDeviceName(), QStringLiteral("usbtv"));
+    EXPECT_TRUE(rig.capture.Device()->IsOpen());
+    EXPECT_EQ(rig.setup->cbDevices->currentText(), QStringLiteral("usbtv"));
+}
+
+TEST(SetupLiveImage, AdvancedButtonHandsTheComponentToTheDeviceDialog)
+{
+    LiveRig rig;
+    rig.setup->show();
+    EXPECT_FALSE(rig.setup->Button1->isEnabled()) << "no device dialog to open";
+    QDialog dialog;
+    video::TVideoCapture* handed = nullptr;
+    rig.setup->ShowGraphConfig = [&](video::TVideoCapture& capture) {
+        handed = &capture;
+        dialog.show();
+        return &dialog;
+    };
+    rig.setup->FormShow();
+    ASSERT_TRUE(rig.setup->Button1->isEnabled());
+    rig.setup->Button1->click();
+    EXPECT_EQ(handed, &rig.capture);
+    EXPECT_TRUE(dialog.isVisible());
+    dialog.hide();
+    EXPECT_TRUE(rig.setup->isVisible());
+}
+
+TEST(SetupLiveImage, WizardReleasesTheDeviceAndTakesItBackWhenItCannotStart)
+{
+    LiveRig rig;
+    const QString wizard = rig.home.write(QStringLiteral("SetupWizard"), "#!/bin/sh\n");
+    QFile::setPermissions(wizard, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    rig.setup->show();
+    ASSERT_TRUE(rig.capture.IsPreviewing());
+    QStringList started;
+    bool starts = true;
+    rig.setup->StartWizard = [&](const QStringList& arguments) {
+        started = arguments;
+        return starts;
+    };
+    rig.setup->btnWizard->click();
+    EXPECT_EQ(started, QStringList{QStringLiteral("ZF")});
+    EXPECT_FALSE(rig.capture.Device()->IsOpen()) << "the set-up program may open the device";
+
+    rig.capture.StartPreview();
+    starts = false;
+    rig.setup->btnWizard->click();
+    EXPECT_TRUE(rig.capture.IsPreviewing()) << "the live picture comes back when the wizard does not start";
+    EXPECT_EQ(rig.messages.Messages.size(), 1u);
+}
+
+TEST(SetupLiveImage, PageHiddenWithoutAVideoDevice)
 {
     SetupRig rig;
     rig.panel->NoVideoDevice = true;
     rig.setup->show();
     EXPECT_FALSE(rig.setup->PageControl1->isTabVisible(3));
     EXPECT_EQ(rig.setup->PageControl1->tabText(3), QStringLiteral("Živý obraz"));
-    rig.setup->hide();
-    rig.panel->NoVideoDevice = false;
+    // Nothing on the page acts without a device, and OK and Cancel leave the live image alone.
+    int calls = 0;
+    rig.setup->StoreLiveImageState = [&] { ++calls; };
+    rig.setup->ApplyVideoInput = [&] { ++calls; };
+    rig.setup->ReadPictureControls = [&](bool) { ++calls; };
+    rig.setup->RefreshLiveImagePage();
+    rig.setup->btnOk->click();
     rig.setup->show();
-    EXPECT_TRUE(rig.setup->PageControl1->isTabVisible(3));
+    rig.setup->btnCancel->click();
+    EXPECT_EQ(calls, 0);
 }
 
 } // namespace
