@@ -940,4 +940,108 @@ Low compression</translation>
         <translation>No preview</translation>
     </message>
 </context>
+<context>
+    <name>lumivo::video::TfrmGraphConfig</name>
+    <message>
+        <source>Rozšířené nastavení</source>
+        <translation>Advanced settings</translation>
+    </message>
+    <message>
+        <source>Nastavení</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>&amp;Ok</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>&amp;Storno</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Zobrazit dialog</source>
+        <translation>Show dialog</translation>
+    </message>
+    <message>
+        <source>Doporučená nastavení pro fotoaparáty ALTAVIA VELURA:</source>
+        <translation>Recommended settings for ALTAVIA VELURA cameras:</translation>
+    </message>
+    <message>
+        <source>V dialogu Video Capture filter vyberte video normu PAL (PAL-B)</source>
+        <translation>In Video Capture Filter dialog select video format &#xd;
+      (for VELURA cameras select PAL-B)</translation>
+    </message>
+    <message>
+        <source>V dialogu video Crossbar zvolte kompozitní vstup (Composite In)</source>
+        <translation>In Video Crossbar dialog select video source &#xd;
+      (Composite In)</translation>
+    </message>
+</context>
+<context>
+    <name>lumivo::video::DeviceDialogs</name>
+    <message>
+        <source>&amp;Zavřít</source>
+        <translation>&amp;Close</translation>
+    </message>
+    <message>
+        <source>%1 (kompozitní)</source>
+        <translation>%1 (composite)</translation>
+    </message>
+    <message>
+        <source>%1 (S-Video)</source>
+        <translation>%1 (S-Video)</translation>
+    </message>
+    <message>
+        <source>%1 (tuner)</source>
+        <translation>%1 (tuner)</translation>
+    </message>
+</context>
+<context>
+    <name>lumivo::video::TfrmVideoControls</name>
+    <message>
+        <source>Provést</source>
+        <translation>Run</translation>
+    </message>
+    <message>
+        <source>Původní hodnoty</source>
+        <translation>Default values</translation>
+    </message>
+</context>
+<context>
+    <name>lumivo::video::TfrmVideoCrossbar</name>
+    <message>
+        <source>Vstup:</source>
+        <translation>Input:</translation>
+    </message>
+</context>
+<context>
+    <name>lumivo::video::TfrmVideoCapturePin</name>
+    <message>
+        <source>Formát obrazu:</source>
+        <translation>Pixel format:</translation>
+    </message>
+    <message>
+        <source>Velikost:</source>
+        <translation>Size:</translation>
+    </message>
+    <message>
+        <source>Snímková frekvence:</source>
+        <translation>Frame rate:</translation>
+    </message>
+    <message>
+        <source>TV norma:</source>
+        <translation>Video standard:</translation>
+    </message>
+</context>
+<context>
+    <name>lumivo::video::TfrmVideoTuner</name>
+    <message>
+        <source>Tuner:</source>
+        <translation>Tuner:</translation>
+    </message>
+    <message>
+        <source>Frekvence:</source>
+        <translation>Frequency:</translation>
+    </message>
+</context>
 </TS>
