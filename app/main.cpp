@@ -6,7 +6,6 @@
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
-    lumivo::platform::InstallCzechTranslation();
     lumivo::platform::InstallMessageBoxPresenter();
     return lumivo::app::LumivoMain(QApplication::arguments().mid(1));
 }

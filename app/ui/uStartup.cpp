@@ -52,6 +52,11 @@ int LumivoMain(QStringList arguments, const TStartupHooks& hooks, TStartOutcome*
     }
     if (!own.Video.isEmpty())
         video::SetVideoOption(own.Video);
+    // The language before the first window or message: "--lang cs|en", else the locale, else Czech.
+    if (!platform::InstallLanguageFromArguments(arguments)) {
+        Report(outcome, TStartOutcome::BadArguments);
+        return 2;
+    }
     if (own.HasPostMessage) {
         // "lumivo --post-message 40002": tell the running copy, as the set-up program does.
         Report(outcome, TStartOutcome::Ran);

@@ -187,7 +187,7 @@ int ProfileInRange(int profile)
 
 QString TOptions::XmlFileName() { return platform::AppFile(QStringLiteral("config.xml")); }
 QString TOptions::IniFileName() { return platform::AppFile(QStringLiteral("config.ini")); }
-QString TOptions::DefaultSaveFolder() { return platform::AppFile(QStringLiteral("Images")); }
+QString TOptions::DefaultSaveFolder() { return platform::DefaultPicturesFolder(); }
 
 TOptions::TOptions(TNoLoad) : SaveFolder(DefaultSaveFolder()) {}
 

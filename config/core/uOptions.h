@@ -95,7 +95,7 @@ public:
     int VideoFormat = 32;       // TV standard bit for a freshly set-up device (32 PAL-D)
     int CameraType = 0;         // 0..7, index into the camera model table
     bool NoSave = false;        // when true the end of the run neither writes config.xml nor deletes config.ini
-    QString SaveFolder;         // where pictures are saved; default AppFile("Images")
+    QString SaveFolder;         // where pictures are saved; default platform::DefaultPicturesFolder()
     TPrintOptions PrintOptions;
     TMargins Margins;
     int PrintWidth = 0;         // custom print size, millimetres
@@ -122,7 +122,7 @@ public:
 
     static QString XmlFileName(); // AppFile("config.xml")
     static QString IniFileName(); // AppFile("config.ini")
-    static QString DefaultSaveFolder(); // AppFile("Images")
+    static QString DefaultSaveFolder(); // platform::DefaultPicturesFolder()
 
 private:
     struct TNoLoad {};

@@ -1,19 +1,65 @@
 #include "platform/core/AppFolder.h"
 
+#include "platform/core/Language.h"
+
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 
 namespace lumivo::platform {
 
-QString AppFolder()
+TFolderEnvironment TFolderEnvironment::Current()
 {
-    const QByteArray home = qgetenv("LUMIVO_HOME");
-    if (!home.isEmpty())
-        return QDir::cleanPath(QString::fromLocal8Bit(home));
+    TFolderEnvironment environment;
+    environment.LumivoHome = qEnvironmentVariable("LUMIVO_HOME");
+    environment.XdgConfigHome = qEnvironmentVariable("XDG_CONFIG_HOME");
+    environment.Home = qEnvironmentVariable("HOME");
+    if (environment.Home.isEmpty())
+        environment.Home = QDir::homePath();
+    return environment;
+}
+
+QString ProgramFolder()
+{
     if (QCoreApplication::instance())
         return QDir::cleanPath(QCoreApplication::applicationDirPath());
     return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
+}
+
+bool IsInstalledProgramFolder(const QString& programFolder)
+{
+    const QString folder = QDir::cleanPath(programFolder);
+    return QFileInfo(folder).fileName() == QLatin1String("bin") &&
+           QFileInfo(folder + QStringLiteral("/../share/lumivo")).isDir();
+}
+
+QString SettingsFolderFor(const QString& programFolder, const TFolderEnvironment& environment)
+{
+    if (!environment.LumivoHome.isEmpty())
+        return QDir::cleanPath(environment.LumivoHome);
+    if (!IsInstalledProgramFolder(programFolder))
+        return QDir::cleanPath(programFolder);
+    // A relative XDG_CONFIG_HOME is invalid and ignored, as the base directory rules say.
+    const QString config = QDir::isAbsolutePath(environment.XdgConfigHome)
+                               ? environment.XdgConfigHome
+                               : environment.Home + QStringLiteral("/.config");
+    return QDir::cleanPath(config + QStringLiteral("/lumivo"));
+}
+
+QString AppFolder()
+{
+    const TFolderEnvironment environment = TFolderEnvironment::Current();
+    const QString programFolder = ProgramFolder();
+    const QString folder = SettingsFolderFor(programFolder, environment);
+    if (environment.LumivoHome.isEmpty() && IsInstalledProgramFolder(programFolder) && !QFileInfo(folder).isDir()) {
+        // The settings folder of an installed program: private to the user, like the rest of ~/.config.
+        if (QDir().mkpath(folder))
+            QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    return folder;
 }
 
 QString AppFile(const QString& name)
@@ -21,15 +67,32 @@ QString AppFile(const QString& name)
     return AppFolder() + QLatin1Char('/') + name;
 }
 
-} // namespace lumivo::platform
+QString DefaultPicturesFolder()
+{
+    const TFolderEnvironment environment = TFolderEnvironment::Current();
+    if (!environment.LumivoHome.isEmpty() || !IsInstalledProgramFolder(ProgramFolder()))
+        return AppFile(QStringLiteral("Images"));
+    QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (pictures.isEmpty())
+        pictures = environment.Home;
+    return QDir::cleanPath(pictures + QStringLiteral("/Lumivo"));
+}
 
-#include <QProcess>
-
-namespace lumivo::platform {
+QString SetupWizardPath()
+{
+    const QString name = QStringLiteral("SetupWizard");
+    const QString home = qEnvironmentVariable("LUMIVO_HOME");
+    if (!home.isEmpty() && QFileInfo(QDir(home).filePath(name)).isFile())
+        return QDir::cleanPath(QDir(home).filePath(name));
+    return ProgramFolder() + QLatin1Char('/') + name;
+}
 
 bool StartSetupWizard(const QStringList& arguments)
 {
-    return QProcess::startDetached(AppFile(QStringLiteral("SetupWizard")), arguments, AppFolder());
+    // A language asked for on the command line holds for the set-up program too.
+    const QString language = LanguageOption();
+    const QStringList all = language.isEmpty() ? arguments : QStringList{QStringLiteral("--lang"), language} + arguments;
+    return QProcess::startDetached(SetupWizardPath(), all, AppFolder());
 }
 
 } // namespace lumivo::platform

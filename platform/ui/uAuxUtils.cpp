@@ -1,5 +1,6 @@
 #include "platform/ui/uAuxUtils.h"
 
+#include "platform/core/Error.h"
 #include "platform/core/ProgramMessage.h"
 #ifdef LUMIVO_HAVE_TRANSLATIONS
 #include "platform/ui/Translations.h"
@@ -12,6 +13,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
+#include <QTextStream>
 #include <QTextBrowser>
 #include <QTranslator>
 #include <QVBoxLayout>
@@ -24,6 +26,7 @@ namespace {
 
 QPointer<QDialog> g_help;
 QPointer<QTranslator> g_translation;
+QPointer<QTranslator> g_qtCzech;
 QPointer<QTextBrowser> g_browser;
 
 class TMessageBoxPresenter : public IMessagePresenter {
@@ -113,15 +116,46 @@ void InstallHelpKey(QWidget* window)
     QObject::connect(shortcut, &QShortcut::activated, window, [] { ShowHelpContents(); });
 }
 
-void InstallCzechTranslation()
+void InstallCzechTranslation() { InstallLanguage(TLanguage::Czech); }
+
+void InstallLanguage(TLanguage language)
 {
-    auto* translator = new QTranslator(qApp);
-    if (translator->load(QLocale(QLocale::Czech), QStringLiteral("qtbase"), QStringLiteral("_"),
-                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QCoreApplication::installTranslator(translator);
-    else
-        delete translator;
+    if (language == TLanguage::English) {
+        // The program's texts in English; Qt's own texts are English without a translation of theirs.
+        if (g_qtCzech) {
+            QCoreApplication::removeTranslator(g_qtCzech);
+            delete g_qtCzech;
+        }
+        InstallTranslation(QStringLiteral("en"));
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        return;
+    }
+    RemoveTranslation();
+    if (!g_qtCzech) {
+        auto* translator = new QTranslator(qApp);
+        if (translator->load(QLocale(QLocale::Czech), QStringLiteral("qtbase"), QStringLiteral("_"),
+                             QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+            g_qtCzech = translator;
+            QCoreApplication::installTranslator(translator);
+        } else {
+            delete translator;
+        }
+    }
     QLocale::setDefault(QLocale(QLocale::Czech, QLocale::CzechRepublic));
+}
+
+bool InstallLanguageFromArguments(QStringList& arguments)
+{
+    QString option;
+    try {
+        option = TakeLanguageOption(arguments);
+    } catch (const Error& e) {
+        QTextStream(stderr) << e.text() << '\n';
+        return false;
+    }
+    SetLanguageOption(option);
+    InstallLanguage(ChooseLanguage(option, TLocaleEnvironment::Current()));
+    return true;
 }
 
 bool InstallTranslation(const QString& language)

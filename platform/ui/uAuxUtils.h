@@ -1,6 +1,9 @@
 #pragma once
 
+#include "platform/core/Language.h"
+
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -19,11 +22,20 @@ void CloseAllHelpWindows();
 // Makes F1 inside the window open the help contents.
 void InstallHelpKey(QWidget* window);
 
-// Loads Qt's own Czech texts so standard buttons read "Ano", "Ne", "Zrušit".
+// Loads Qt's own Czech texts so standard buttons read "Ano", "Ne", "Zrušit" (InstallLanguage(TLanguage::Czech)).
 void InstallCzechTranslation();
 
+// Switches the windows created from now on, Qt's standard buttons and the default locale to the language: Czech
+// with Qt's own Czech texts and without the program's translation, or English with the program's translation and
+// without Qt's Czech texts. Installing again replaces what an earlier call installed.
+void InstallLanguage(TLanguage language);
+
+// Takes "--lang cs|en" out of the arguments, remembers it for the set-up program and installs the language
+// ChooseLanguage picks from it and the environment. False (the error on stderr) for a bad option.
+bool InstallLanguageFromArguments(QStringList& arguments);
+
 // Installs the program's own translation for a second language ("en"; the program's texts are Czech), replacing
-// one installed before. False for a language the program does not carry. The program never calls it at start-up.
+// one installed before. False for a language the program does not carry.
 bool InstallTranslation(const QString& language);
 // Removes the translation InstallTranslation installed: the windows created afterwards are Czech again.
 void RemoveTranslation();

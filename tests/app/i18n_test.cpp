@@ -1,15 +1,20 @@
 // The English second language: the windows' Czech texts come out in English once the program's own
 // translation is installed, and in Czech again without it.
 #include "app/ui/uAbout.h"
+#include "app/ui/uStartup.h"
 #include "config/ui/uSetup.h"
 #include "formats/ui/uCompress.h"
 #include "imaging/ui/uAdjust.h"
 #include "imaging/ui/uResize.h"
 #include "platform/ui/uAuxUtils.h"
 #include "tools/ui/uSetupWizard.h"
+#include "workspace/ui/AppWindows.h"
 #include "workspace/ui/uInfo.h"
 #include "workspace/ui/uMain.h"
 
+#include "tests/support/TempHome.h"
+
+#include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
@@ -111,7 +116,7 @@ void ExpectTexts(bool english)
 // Leaves the program Czech for the tests that follow, whatever a test did.
 class I18n : public ::testing::Test {
 protected:
-    void TearDown() override { platform::RemoveTranslation(); }
+    void TearDown() override { platform::InstallLanguage(platform::TLanguage::Czech); }
 };
 
 TEST_F(I18n, WindowsAreCzechWithoutTheTranslation) { ExpectTexts(false); }
@@ -133,6 +138,88 @@ TEST_F(I18n, UnknownLanguageIsRefusedAndChangesNothing)
         EXPECT_FALSE(platform::InstallTranslation(QString::fromLatin1(language)));
     }
     ExpectTexts(false);
+}
+
+// Sets the locale variables for one start and puts the previous values back.
+class TLocaleVariables {
+public:
+    explicit TLocaleVariables(const std::map<const char*, const char*>& values)
+    {
+        for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
+            m_saved[name] = qgetenv(name);
+            m_had[name] = qEnvironmentVariableIsSet(name);
+            const auto found = values.find(name);
+            if (found != values.end())
+                qputenv(name, found->second);
+            else
+                qunsetenv(name);
+        }
+    }
+    ~TLocaleVariables()
+    {
+        for (const auto& [name, value] : m_saved) {
+            if (m_had[name])
+                qputenv(name, value);
+            else
+                qunsetenv(name);
+        }
+    }
+
+private:
+    std::map<const char*, QByteArray> m_saved;
+    std::map<const char*, bool> m_had;
+};
+
+TEST_F(I18n, StartUpTakesTheLanguageFromTheCommandLineOrTheLocale)
+{
+    struct TCase {
+        const char* Where;
+        std::map<const char*, const char*> Variables;
+        QStringList Args;
+        bool English;
+    };
+    const TCase cases[] = {
+        {"English LANG", {{"LANG", "en_US.UTF-8"}}, {}, true},
+        {"Czech LANG", {{"LANG", "cs_CZ.UTF-8"}}, {}, false},
+        {"no locale at all", {}, {}, false},
+        {"English first in LANGUAGE", {{"LANGUAGE", "en_GB:cs"}, {"LANG", "cs_CZ.UTF-8"}}, {}, true},
+        {"--lang cs over an English locale", {{"LANG", "en_US.UTF-8"}}, {"--lang", "cs"}, false},
+        {"--lang=en over a Czech locale", {{"LANG", "cs_CZ.UTF-8"}}, {"--lang=en"}, true},
+    };
+    test::TTempHome home;
+    home.write(QStringLiteral("config.ini"), "[Lumivo]\r\nCameraType=0\r\n");
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Where);
+        TLocaleVariables locale(c.Variables);
+        QStringList menus;
+        QString cancel;
+        QLocale::Language numbers = QLocale::AnyLanguage;
+        TStartupHooks hooks;
+        hooks.RunMessageLoop = false;
+        hooks.OnRunning = [&](workspace::TfrmTwain& window) {
+            for (QAction* a : window.menuBar()->actions())
+                menus << a->text();
+            // Qt's own standard buttons follow the same choice.
+            QDialogButtonBox box(QDialogButtonBox::Cancel);
+            cancel = box.button(QDialogButtonBox::Cancel)->text();
+            numbers = QLocale().language();
+        };
+        EXPECT_EQ(LumivoMain(QStringList{QStringLiteral("-NOCAMERA")} + c.Args, hooks), 0);
+        EXPECT_EQ(menus, c.English ? QStringList({"&File", "&Edit", "&View", "&Help"})
+                                   : QStringList({"&Soubor", "&Upravit", "&Zobrazit", "&Nápověda"}));
+        EXPECT_EQ(cancel.remove('&'), c.English ? "Cancel" : "Zrušit");
+        EXPECT_EQ(numbers, c.English ? QLocale::English : QLocale::Czech);
+    }
+}
+
+TEST_F(I18n, UnknownLanguageOptionIsABadArgument)
+{
+    test::TTempHome home;
+    home.write(QStringLiteral("config.ini"), "[Lumivo]\r\nCameraType=0\r\n");
+    TStartOutcome outcome{};
+    EXPECT_EQ(LumivoMain({QStringLiteral("--lang"), QStringLiteral("de")}, {}, &outcome), 2);
+    EXPECT_EQ(outcome, TStartOutcome::BadArguments);
+    EXPECT_TRUE(workspace::AppWindows().frmTwain.isNull());
 }
 
 } // namespace

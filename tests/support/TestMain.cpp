@@ -21,6 +21,8 @@ int main(int argc, char** argv)
     QDir().mkpath(scratch.path() + "/config");
     QDir().mkpath(scratch.path() + "/home");
     QFile::setPermissions(scratch.path() + "/run", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    // The program's language follows the locale: tests run in Czech whatever the machine's locale is.
+    qputenv("LANGUAGE", "cs");
 
     // LUMIVO_KERNEL_THREADS=N runs the picture kernels on exactly N threads, even for the tiny pictures of
     // the tests, so their exact results are checked on the threaded path too.
