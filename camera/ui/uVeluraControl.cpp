@@ -591,6 +591,10 @@ bool TfrmVeluraControl::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
+// The log is shown while Ctrl+Alt+L or Ctrl+Alt+F2 is held; most Linux desktops take Ctrl+Alt+F2 for a switch
+// to a text console, so it rarely reaches the program.
+static bool IsLogViewKey(int key) { return key == Qt::Key_L || key == Qt::Key_F2; }
+
 void TfrmVeluraControl::FormKeyDown(int key, Qt::KeyboardModifiers modifiers)
 {
     if (key == Qt::Key_F1) {
@@ -602,7 +606,7 @@ void TfrmVeluraControl::FormKeyDown(int key, Qt::KeyboardModifiers modifiers)
         return;
     }
     const bool ctrlAlt = modifiers.testFlag(Qt::ControlModifier) && modifiers.testFlag(Qt::AltModifier);
-    if (key == Qt::Key_F2 && ctrlAlt && !LogView) {
+    if (IsLogViewKey(key) && ctrlAlt && !LogView) {
         pnlVideo->hide();
         LogView = new QListWidget(pnlMain);
         LogView->addItems(LogLines);
@@ -614,7 +618,7 @@ void TfrmVeluraControl::FormKeyDown(int key, Qt::KeyboardModifiers modifiers)
 void TfrmVeluraControl::FormKeyUp(int key, Qt::KeyboardModifiers modifiers)
 {
     const bool ctrlAlt = modifiers.testFlag(Qt::ControlModifier) && modifiers.testFlag(Qt::AltModifier);
-    if (key != Qt::Key_F2 || !ctrlAlt)
+    if (!IsLogViewKey(key) || !ctrlAlt)
         return;
     setFocus();
     if (LogView) {

@@ -125,7 +125,7 @@ public:
     QLabel* Label27 = nullptr;
     QComboBox* cbAperture = nullptr;
     QPushButton* btnFullscreen = nullptr;
-    QListWidget* LogView = nullptr;         // the log shown while Ctrl+Alt+F2 is held
+    QListWidget* LogView = nullptr;         // the log shown while Ctrl+Alt+L or Ctrl+Alt+F2 is held
     QFrame* pnlFullscreenProgress = nullptr; // the progress bar over the full-screen live picture
     QProgressBar* pbFullscreen = nullptr;
     TLiveView* CapView = nullptr;           // the live picture, placed inside pnlVideo by pnlVideoResize

@@ -520,22 +520,30 @@ TEST(VeluraControl, LiveImageSettingsAreRecordedOnlyWithAVideoDevice)
 namespace lumivo::camera {
 namespace {
 
-TEST(VeluraControl, ThePanelSeesCtrlAltF2BeforeItsControlsAndOnlyOnce)
+TEST(VeluraControl, ThePanelSeesTheLogKeysBeforeItsControlsAndOnlyOnce)
 {
+    // Ctrl+Alt+L, and Ctrl+Alt+F2 where the desktop lets it through.
+    for (const Qt::Key key : {Qt::Key_F2, Qt::Key_L}) {
+        SCOPED_TRACE(QKeySequence(key).toString().toStdString());
+        PanelRig rig;
+        rig.panel->show();
+        rig.panel->cbWB->setFocus();
+        QWidget* first = QApplication::focusWidget() ? QApplication::focusWidget() : rig.panel.get();
+        QKeyEvent press(QEvent::KeyPress, key, Qt::ControlModifier | Qt::AltModifier);
+        QApplication::sendEvent(first, &press);
+        ASSERT_NE(rig.panel->LogView, nullptr);
+        QListWidget* shown = rig.panel->LogView;
+        EXPECT_EQ(rig.panel->findChildren<QListWidget*>().size(), 1);
+        EXPECT_EQ(shown->count(), rig.panel->LogLines.size());
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::ControlModifier | Qt::AltModifier);
+        QApplication::sendEvent(first, &release);
+        EXPECT_EQ(rig.panel->LogView, nullptr);
+        EXPECT_TRUE(rig.home.read("ZVTest.log").contains(": Connect Camera\n"));
+    }
+    // L without Ctrl+Alt is only a letter.
     PanelRig rig;
-    rig.panel->show();
-    rig.panel->cbWB->setFocus();
-    QWidget* first = QApplication::focusWidget() ? QApplication::focusWidget() : rig.panel.get();
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_F2, Qt::ControlModifier | Qt::AltModifier);
-    QApplication::sendEvent(first, &press);
-    ASSERT_NE(rig.panel->LogView, nullptr);
-    QListWidget* shown = rig.panel->LogView;
-    EXPECT_EQ(rig.panel->findChildren<QListWidget*>().size(), 1);
-    EXPECT_EQ(shown->count(), rig.panel->LogLines.size());
-    QKeyEvent release(QEvent::KeyRelease, Qt::Key_F2, Qt::ControlModifier | Qt::AltModifier);
-    QApplication::sendEvent(first, &release);
+    rig.panel->FormKeyDown(Qt::Key_L, Qt::ControlModifier);
     EXPECT_EQ(rig.panel->LogView, nullptr);
-    EXPECT_TRUE(rig.home.read("ZVTest.log").contains(": Connect Camera\n"));
 }
 
 } // namespace
