@@ -736,7 +736,7 @@ void TfrmSetup::btnCancelClick()
 
 void TfrmSetup::btnWizardClick()
 {
-    const QString wizard = platform::AppFile(QStringLiteral("SetupWizard"));
+    const QString wizard = platform::SetupWizardPath();
     const QFileInfo info(wizard);
     if (!info.isFile() || !info.isExecutable()) {
         ShowProgramMessage(tr("Průvodce nastavením nebyl nalezen:\n%1").arg(wizard), mkError);

@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -469,7 +470,9 @@ TEST(Setup, WizardStartsTheSetupProgramWithZFAndStaysOpen)
     rig.setup->btnWizard->click();
     ASSERT_EQ(rig.messages.Messages.size(), 1u);
     EXPECT_EQ(rig.messages.Messages[0].Text,
-              QStringLiteral("Průvodce nastavením nebyl nalezen:\n%1").arg(rig.home.file(QStringLiteral("SetupWizard"))));
+              QStringLiteral("Průvodce nastavením nebyl nalezen:\n%1")
+                  .arg(QCoreApplication::applicationDirPath() + QStringLiteral("/SetupWizard")))
+        << "without one in LUMIVO_HOME the set-up program is looked for beside the executable";
     EXPECT_EQ(rig.messages.Messages[0].Kind, mkError);
 
     // A set-up program that records how it was started.
