@@ -21,6 +21,7 @@
 #include "formats/ui/uCompress.h"
 #include "imaging/ui/uAdjust.h"
 #include "imaging/ui/uResize.h"
+#include "printing/ui/uPrintSetup.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -103,6 +104,7 @@ int LumivoMain(QStringList arguments, const TStartupHooks& hooks, TStartOutcome*
     auto* frmSetup = static_cast<config::TfrmSetup*>(create(windows.frmSetup, new config::TfrmSetup()));
     auto* frmProgress = static_cast<camera::TfrmProgress*>(create(windows.frmProgress, new camera::TfrmProgress()));
     create(windows.frmAbout, new TfrmAbout());
+    create(windows.frmPrintSetup, new printing::TfrmPrintSetup());
     create(windows.frmInfo, new workspace::TfrmInfo());
     create(windows.frmCompress, new formats::TfrmCompress());
     auto* panel = static_cast<camera::TfrmVeluraControl*>(

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QTemporaryFile>
 #include <memory>
@@ -18,7 +19,37 @@ namespace {
 
 QString Tr(const char* text) { return QCoreApplication::translate("lumivo::printing", text); }
 
+TPrintDialogRunner& DialogRunner()
+{
+    static TPrintDialogRunner runner;
+    return runner;
+}
+
 } // namespace
+
+QPrintDialog* CreatePrintDialog(QWidget* parent)
+{
+    auto* dialog = new QPrintDialog(&Printer(), parent);
+    dialog->setObjectName(QStringLiteral("PrintDialog"));
+    dialog->setOption(QAbstractPrintDialog::PrintPageRange, false);
+    dialog->setOption(QAbstractPrintDialog::PrintSelection, false);
+    dialog->setOption(QAbstractPrintDialog::PrintCurrentPage, false);
+    return dialog;
+}
+
+bool RunPrintDialog(QPrintDialog& dialog)
+{
+    if (DialogRunner())
+        return DialogRunner()(dialog);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+TPrintDialogRunner SetPrintDialogRunner(TPrintDialogRunner runner)
+{
+    TPrintDialogRunner previous = std::move(DialogRunner());
+    DialogRunner() = std::move(runner);
+    return previous;
+}
 
 QPrinter& Printer()
 {

@@ -2,13 +2,26 @@
 
 #include "printing/core/PrintJob.h"
 
+#include <functional>
+
+class QPrintDialog;
 class QPrinter;
+class QWidget;
 
 namespace lumivo::printing {
 
 // The program's printer object for the whole run: the print setup dialog sets its orientation, the system
 // print dialog its printer, page and copies.
 QPrinter& Printer();
+
+// The system print dialog for the program's printer, owned by parent: no page ranges to choose, since every
+// page of a print is a copy of the same page.
+QPrintDialog* CreatePrintDialog(QWidget* parent);
+// Shows the print dialog and waits; true when the user chose to print. Tests replace the way it is shown.
+bool RunPrintDialog(QPrintDialog& dialog);
+using TPrintDialogRunner = std::function<bool(QPrintDialog& dialog)>;
+// Replaces how RunPrintDialog shows the dialog (an empty runner restores the real one); returns the previous one.
+TPrintDialogRunner SetPrintDialogRunner(TPrintDialogRunner runner);
 
 // Prints the job on a printer that is set up (by the system print dialog, or for a PDF file): the copies the
 // printer was asked for become pages of their own, one per copy, and the printer itself is told to make a single

@@ -565,6 +565,164 @@ Low compression</translation>
     </message>
 </context>
 <context>
+    <name>lumivo::printing</name>
+    <message>
+        <source>Okraje jsou větší než stránka, na obrázek nezbývá místo.</source>
+        <translation>The margins are larger than the page; no room is left for the picture.</translation>
+    </message>
+    <message>
+        <source>Tiskárna neudává velikost stránky.</source>
+        <translation>The printer reports no page size.</translation>
+    </message>
+    <message>
+        <source>Vlastní velikost obrázku musí mít šířku i výšku alespoň 1 mm.</source>
+        <translation>A custom picture size needs a width and a height of at least 1 mm.</translation>
+    </message>
+    <message>
+        <source>Není co tisknout: obrázek je prázdný.</source>
+        <translation>Nothing to print: the picture is empty.</translation>
+    </message>
+    <message>
+        <source>Tisk se nepodařilo zahájit.</source>
+        <translation>The print job could not be started.</translation>
+    </message>
+    <message>
+        <source>Tiskárna odmítla další stránku.</source>
+        <translation>The printer refused the next page.</translation>
+    </message>
+    <message>
+        <source>Tisk se nepodařilo dokončit.</source>
+        <translation>The print job could not be finished.</translation>
+    </message>
+    <message>
+        <source>Tiskárna ohlásila chybu, tisk se nepodařil.</source>
+        <translation>The printer reported an error; printing failed.</translation>
+    </message>
+    <message>
+        <source>Tisk byl přerušen.</source>
+        <translation>Printing was aborted.</translation>
+    </message>
+    <message>
+        <source>Složka pro soubor %1 neexistuje.</source>
+        <translation>The folder for the file %1 does not exist.</translation>
+    </message>
+    <message>
+        <source>Soubor %1 nelze zapsat: %2</source>
+        <translation>The file %1 cannot be written: %2</translation>
+    </message>
+    <message>
+        <source>Soubor %1 nelze zapsat.</source>
+        <translation>The file %1 cannot be written.</translation>
+    </message>
+</context>
+<context>
+    <name>lumivo::printing::TfrmPrintSetup</name>
+    <message>
+        <source>Nastavení tisku</source>
+        <translation>Print setup</translation>
+    </message>
+    <message>
+        <source>Nastavení tisku stránky</source>
+        <translation>Image print mode</translation>
+    </message>
+    <message>
+        <source>Přizpůsobit velikost</source>
+        <translation>Fit to page</translation>
+    </message>
+    <message>
+        <source>Původní velikost</source>
+        <translation>Original size</translation>
+    </message>
+    <message>
+        <source>Vlastní velikost</source>
+        <translation>Custom size</translation>
+    </message>
+    <message>
+        <source>Orientace stránky</source>
+        <translation>Page orientation</translation>
+    </message>
+    <message>
+        <source>na výšku</source>
+        <translation>Portrait</translation>
+    </message>
+    <message>
+        <source>na šířku</source>
+        <translation>Landscape</translation>
+    </message>
+    <message>
+        <source>Okraje</source>
+        <translation>Margins</translation>
+    </message>
+    <message>
+        <source>Horní:</source>
+        <translation>Top:</translation>
+    </message>
+    <message>
+        <source>Levý:</source>
+        <translation>Left:</translation>
+    </message>
+    <message>
+        <source>Pravý:</source>
+        <translation>Right:</translation>
+    </message>
+    <message>
+        <source>Spodní:</source>
+        <translation>Bottom:</translation>
+    </message>
+    <message>
+        <source>mm</source>
+        <translation>mm</translation>
+    </message>
+    <message>
+        <source>Informace</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>Jméno obrázku</source>
+        <translation>Image name</translation>
+    </message>
+    <message>
+        <source>Datum a čas</source>
+        <translation>Date and time</translation>
+    </message>
+    <message>
+        <source>Šířka</source>
+        <translation>Width</translation>
+    </message>
+    <message>
+        <source>Výška</source>
+        <translation>Height</translation>
+    </message>
+    <message>
+        <source>Zachovat proporce</source>
+        <translation>Constrain proportions</translation>
+    </message>
+    <message>
+        <source>Tisk...</source>
+        <translation>Print...</translation>
+    </message>
+    <message>
+        <source>Náhled...</source>
+        <translation>Preview...</translation>
+    </message>
+    <message>
+        <source>Ok</source>
+        <translation>Ok</translation>
+    </message>
+    <message>
+        <source>Storno</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Náhled tisku</source>
+        <translation>Print preview</translation>
+    </message>
+    <message>
+        <source>„%1“ není platné celé číslo.</source>
+        <translation>'%1' is not a valid integer value.</translation>
+    </message>
+</context>
+<context>
     <name>lumivo::platform::Help</name>
     <message>
         <source>Lumivo - Nápověda</source>

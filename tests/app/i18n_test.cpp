@@ -7,6 +7,7 @@
 #include "imaging/ui/uAdjust.h"
 #include "imaging/ui/uResize.h"
 #include "platform/ui/uAuxUtils.h"
+#include "printing/ui/uPrintSetup.h"
 #include "tools/ui/uSetupWizard.h"
 #include "workspace/ui/AppWindows.h"
 #include "workspace/ui/uInfo.h"
@@ -19,6 +20,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -56,6 +58,9 @@ const TTextCase kCases[] = {
     {"settings folder note", "Provedená nastavení se projeví až při dalším spuštění programu.",
      "Changes will take affect at next start of the program."},
     {"settings wizard button", "Průvodce", "Wizard"},
+    {"print setup caption", "Nastavení tisku", "Print setup"},
+    {"print setup proportions", "Zachovat proporce", "Constrain proportions"},
+    {"print setup landscape", "na šířku", "Landscape"},
     {"set-up wizard caption", "Lumivo - průvodce nastavením", "Lumivo - Setup Wizard"},
     {"set-up wizard next button", "&Další >", "&Next >"},
 };
@@ -90,6 +95,10 @@ std::map<std::string, QString> ReadWindowTexts()
     texts["adjust caption"] = adjust.windowTitle();
     formats::TfrmCompress compress;
     texts["compress cancel button"] = compress.Button2->text();
+    printing::TfrmPrintSetup printSetup;
+    texts["print setup caption"] = printSetup.windowTitle();
+    texts["print setup proportions"] = printSetup.lblAspectRatio->text();
+    texts["print setup landscape"] = printSetup.rbLanscape->text();
 
     config::TfrmSetup setup;
     texts["settings caption"] = setup.windowTitle();

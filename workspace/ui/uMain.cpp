@@ -16,6 +16,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPainter>
+#include <QPrintDialog>
 #include <QProgressBar>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -948,7 +949,5 @@ void TfrmTwain::dropEvent(QDropEvent* event)
     event->acceptProposedAction();
     Run([&] { FileDropDrop(files); });
 }
-
-void TfrmTwain::btnPrintClick() {}
 
 } // namespace lumivo::workspace

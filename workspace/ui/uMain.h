@@ -2,6 +2,7 @@
 
 #include "imaging/core/uOptionsObject.h"
 #include "platform/core/ProgressPacer.h"
+#include "printing/core/PrintJob.h"
 
 #include <QAction>
 #include <QImage>
@@ -15,6 +16,7 @@
 
 class QBuffer;
 class QFileDialog;
+class QPrintDialog;
 class QMenu;
 class QProgressBar;
 class QScrollArea;
@@ -133,7 +135,7 @@ public:
     QProgressBar* pbAction = nullptr;
     QFileDialog* OpenDialog = nullptr;
     QFileDialog* dlgSave = nullptr;
-    QWidget* PrintDialog = nullptr;
+    QPrintDialog* PrintDialog = nullptr; // made on the first print
 
     // --- actions (Tag 1: needs a picture) ---
     QList<QAction*> ActionList;
@@ -207,6 +209,8 @@ public:
     void Npovda2Click();
     void Oproduktu1Click();
     void btnPrintClick();
+    // What a print of the current picture takes: the picture, its name, the time and the stored settings.
+    printing::TPrintJob PrintJobOfPicture() const;
     void ClipboardChanged();
     void HandleConfigChanged();
     void HandleActionProgress(long long wParam, long long lParam);

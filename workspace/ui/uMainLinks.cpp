@@ -9,9 +9,15 @@
 #include "imaging/ui/uResize.h"
 #include "platform/core/ProgramMessage.h"
 #include "platform/ui/uAuxUtils.h"
+#include "printing/ui/Printer.h"
+#include "printing/ui/uPrintSetup.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QFileDialog>
+#include <QGuiApplication>
+#include <QPrintDialog>
+#include <QPrinter>
 
 namespace lumivo::workspace {
 namespace {
@@ -20,6 +26,19 @@ camera::TfrmVeluraControl* Panel()
 {
     return qobject_cast<camera::TfrmVeluraControl*>(AppWindows().frmVeluraControl.data());
 }
+
+printing::TfrmPrintSetup* PrintSetup()
+{
+    return qobject_cast<printing::TfrmPrintSetup*>(AppWindows().frmPrintSetup.data());
+}
+
+// The wait cursor for as long as a print job is being made.
+struct TWaitCursor {
+    TWaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~TWaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+    TWaitCursor(const TWaitCursor&) = delete;
+    TWaitCursor& operator=(const TWaitCursor&) = delete;
+};
 
 } // namespace
 
@@ -36,6 +55,11 @@ void TfrmTwain::ConnectDialogCallbacks()
     if (auto* adjust = qobject_cast<imaging::TfrmAdjust*>(AppWindows().frmAdjust.data())) {
         adjust->OnOk = [this](QObject*) { Run([this] { ApplyAdjustment(); }); };
         adjust->OnHelp = [] { platform::ShowHelpContents(); };
+    }
+    if (printing::TfrmPrintSetup* setup = PrintSetup()) {
+        setup->OnPrint = [this](QObject*) { Run([this] { btnPrintClick(); }); };
+        setup->OnHelp = [] { platform::ShowHelpContents(); };
+        setup->OnPreviewJob = [this] { return PrintJobOfPicture(); };
     }
     if (config::Options)
         dlgSave->setDirectory(config::Options->SaveFolder);
@@ -97,8 +121,43 @@ void TfrmTwain::acCaptureExecute()
 
 void TfrmTwain::acFilePrintSetupExecute()
 {
-    if (QWidget* setup = AppWindows().frmPrintSetup)
+    printing::TfrmPrintSetup* setup = PrintSetup();
+    if (!setup)
+        return;
+    setup->PictureWidth = Picture.width();
+    setup->PictureHeight = Picture.height();
+    if (setup->isVisible()) {
+        setup->raise();
+        setup->activateWindow();
+    } else {
         setup->show();
+    }
+}
+
+printing::TPrintJob TfrmTwain::PrintJobOfPicture() const
+{
+    printing::TPrintJob job;
+    job.Picture = Picture;
+    job.FileName = PictureOptions->FileName;
+    job.Printed = QDateTime::currentDateTime();
+    if (const config::TOptions* options = config::Options)
+        job.Settings = {options->PrintOptions, options->Margins, options->PrintWidth, options->PrintHeight};
+    return job;
+}
+
+void TfrmTwain::btnPrintClick()
+{
+    if (IsPictureEmpty())
+        return;
+    if (!PrintDialog) {
+        PrintDialog = printing::CreatePrintDialog(this);
+        FrontWindows.append(PrintDialog);
+    }
+    if (!printing::RunPrintDialog(*PrintDialog))
+        return;
+    TWaitCursor wait;
+    // The copies chosen in the print dialog are pages of the job, one per copy, with the printer making one copy.
+    printing::PrintOnPrinter(printing::Printer(), PrintJobOfPicture());
 }
 
 } // namespace lumivo::workspace
