@@ -61,6 +61,29 @@ TEST(FrameConverter, PackedYuvOrdersGiveTheColourBack)
     }
 }
 
+TEST(FrameConverter, VectorAndPlainCodeAgreeOnEveryByte)
+{
+    // Every Y, U and V value occurs; widths with and without a tail of fewer than sixteen pixels.
+    for (const int width : {16, 35, 720}) {
+        const int height = 3 * 256 * 256 / (2 * width) + 1;
+        std::vector<std::uint8_t> frame(std::size_t(width) * height * 2);
+        std::uint32_t state = 12345;
+        for (std::size_t i = 0; i < frame.size(); ++i) {
+            state = state * 1103515245u + 12345u;
+            frame[i] = i < 3 * 65536 ? std::uint8_t(i % 4 == 0 ? i / 4 % 256 : i / 1024 % 256) : std::uint8_t(state >> 24);
+        }
+        for (std::uint32_t fourcc : {V4L2_PIX_FMT_YUYV, V4L2_PIX_FMT_UYVY, V4L2_PIX_FMT_YVYU}) {
+            std::vector<std::uint8_t> fast(std::size_t(width) * height * 3), plain(fast.size());
+            ConvertPackedYuv(fourcc, frame.data(), width * 2, width, height, fast.data(), width * 3, true);
+            ConvertPackedYuv(fourcc, frame.data(), width * 2, width, height, plain.data(), width * 3, false);
+            int worst = 0;
+            for (std::size_t i = 0; i < fast.size(); ++i)
+                worst = std::max(worst, std::abs(int(fast[i]) - int(plain[i])));
+            EXPECT_LE(worst, 1) << FourccText(fourcc).toStdString() << " width " << width;
+        }
+    }
+}
+
 TEST(FrameConverter, PlanarRgbAndGrey)
 {
     const int w = 4, h = 2;

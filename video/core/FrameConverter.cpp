@@ -7,6 +7,9 @@
 #include <cstring>
 #include <jpeglib.h>
 #include <linux/videodev2.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace lumivo::video {
 
@@ -133,19 +136,93 @@ bool CanConvert(std::uint32_t fourcc)
     }
 }
 
+namespace {
+
+#if defined(__x86_64__)
+// Sixteen pixels at a time with SSSE3: the same BT.601 equations in 12.4 fixed point (each term's factor is
+// the scalar table's factor, so results agree with the tables to within one step).
+__attribute__((target("ssse3"))) int PackedRowSsse3(const std::uint8_t* s, int width, std::uint8_t* d,
+                                                    std::uint32_t fourcc)
+{
+    const bool yOdd = fourcc == V4L2_PIX_FMT_UYVY;
+    const bool vFirst = fourcc == V4L2_PIX_FMT_YVYU;
+    const __m128i low = _mm_set1_epi16(0x00ff);
+    const __m128i low32 = _mm_set1_epi32(0x0000ffff);
+    const __m128i c16 = _mm_set1_epi16(16), c128 = _mm_set1_epi16(128), round = _mm_set1_epi16(8);
+    const __m128i kY = _mm_set1_epi16(19072), kBu = _mm_set1_epi16(16512), kGu = _mm_set1_epi16(3200),
+                  kGv = _mm_set1_epi16(6656), kRv = _mm_set1_epi16(13088);
+    // Byte positions that spread sixteen blue, green and red values into 48 interleaved bytes.
+    const __m128i b0 = _mm_setr_epi8(0, -1, -1, 1, -1, -1, 2, -1, -1, 3, -1, -1, 4, -1, -1, 5);
+    const __m128i g0 = _mm_setr_epi8(-1, 0, -1, -1, 1, -1, -1, 2, -1, -1, 3, -1, -1, 4, -1, -1);
+    const __m128i r0 = _mm_setr_epi8(-1, -1, 0, -1, -1, 1, -1, -1, 2, -1, -1, 3, -1, -1, 4, -1);
+    const __m128i b1 = _mm_setr_epi8(-1, -1, 6, -1, -1, 7, -1, -1, 8, -1, -1, 9, -1, -1, 10, -1);
+    const __m128i g1 = _mm_setr_epi8(5, -1, -1, 6, -1, -1, 7, -1, -1, 8, -1, -1, 9, -1, -1, 10);
+    const __m128i r1 = _mm_setr_epi8(-1, 5, -1, -1, 6, -1, -1, 7, -1, -1, 8, -1, -1, 9, -1, -1);
+    const __m128i b2 = _mm_setr_epi8(-1, 11, -1, -1, 12, -1, -1, 13, -1, -1, 14, -1, -1, 15, -1, -1);
+    const __m128i g2 = _mm_setr_epi8(-1, -1, 11, -1, -1, 12, -1, -1, 13, -1, -1, 14, -1, -1, 15, -1);
+    const __m128i r2 = _mm_setr_epi8(10, -1, -1, 11, -1, -1, 12, -1, -1, 13, -1, -1, 14, -1, -1, 15);
+
+    auto eight = [&](__m128i packed, __m128i& b, __m128i& g, __m128i& r) {
+        __m128i y = yOdd ? _mm_srli_epi16(packed, 8) : _mm_and_si128(packed, low);
+        const __m128i uv = yOdd ? _mm_and_si128(packed, low) : _mm_srli_epi16(packed, 8);
+        __m128i first = _mm_and_si128(uv, low32);
+        __m128i second = _mm_srli_epi32(uv, 16);
+        first = _mm_or_si128(first, _mm_slli_epi32(first, 16));
+        second = _mm_or_si128(second, _mm_slli_epi32(second, 16));
+        const __m128i u = _mm_slli_epi16(_mm_sub_epi16(vFirst ? second : first, c128), 7);
+        const __m128i v = _mm_slli_epi16(_mm_sub_epi16(vFirst ? first : second, c128), 7);
+        y = _mm_mulhi_epi16(_mm_slli_epi16(_mm_sub_epi16(y, c16), 6), kY);
+        b = _mm_srai_epi16(_mm_add_epi16(_mm_add_epi16(y, _mm_mulhi_epi16(u, kBu)), round), 4);
+        g = _mm_srai_epi16(
+            _mm_add_epi16(_mm_sub_epi16(_mm_sub_epi16(y, _mm_mulhi_epi16(u, kGu)), _mm_mulhi_epi16(v, kGv)), round), 4);
+        r = _mm_srai_epi16(_mm_add_epi16(_mm_add_epi16(y, _mm_mulhi_epi16(v, kRv)), round), 4);
+    };
+    int x = 0;
+    for (; x + 16 <= width; x += 16, s += 32, d += 48) {
+        __m128i bl, gl, rl, bh, gh, rh;
+        eight(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s)), bl, gl, rl);
+        eight(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16)), bh, gh, rh);
+        const __m128i b = _mm_packus_epi16(bl, bh), g = _mm_packus_epi16(gl, gh), r = _mm_packus_epi16(rl, rh);
+        const __m128i o0 = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(b, b0), _mm_shuffle_epi8(g, g0)), _mm_shuffle_epi8(r, r0));
+        const __m128i o1 = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(b, b1), _mm_shuffle_epi8(g, g1)), _mm_shuffle_epi8(r, r1));
+        const __m128i o2 = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(b, b2), _mm_shuffle_epi8(g, g2)), _mm_shuffle_epi8(r, r2));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), o0);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16), o1);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 32), o2);
+    }
+    return x;
+}
+
+bool HasSsse3()
+{
+    static const bool has = __builtin_cpu_supports("ssse3");
+    return has;
+}
+#endif
+
+} // namespace
+
 void ConvertPackedYuv(std::uint32_t fourcc, const std::uint8_t* src, int srcPitch, int width, int height,
-                      std::uint8_t* dst, int dstPitch)
+                      std::uint8_t* dst, int dstPitch, bool allowSimd)
 {
     const TPacked p = PackedLayout(fourcc);
     for (int row = 0; row < height; ++row) {
         const std::uint8_t* s = src + std::ptrdiff_t(row) * srcPitch;
         std::uint8_t* d = dst + std::ptrdiff_t(row) * dstPitch;
+        int done = 0;
+#if defined(__x86_64__)
+        if (allowSimd && HasSsse3())
+            done = PackedRowSsse3(s, width, d, fourcc);
+#endif
+        (void)allowSimd;
+        s += 2 * done;
+        d += 3 * done;
         if (p.Y0 == 1)
-            PackedRow<1, 0, 3, 2>(s, width, d);
+            PackedRow<1, 0, 3, 2>(s, width - done, d);
         else if (p.U == 3)
-            PackedRow<0, 3, 2, 1>(s, width, d);
+            PackedRow<0, 3, 2, 1>(s, width - done, d);
         else
-            PackedRow<0, 1, 2, 3>(s, width, d);
+            PackedRow<0, 1, 2, 3>(s, width - done, d);
     }
 }
 

@@ -41,8 +41,9 @@ private:
     std::unique_ptr<TJpeg> m_jpeg;
 };
 
-// The plain converters, on any buffer: rows of dst are dstPitch bytes apart.
+// Packed 4:2:2 YUV into 24-bit BGR on any buffer (rows of dst are dstPitch bytes apart); allowSimd false
+// keeps to the plain code, which the vector code must agree with.
 void ConvertPackedYuv(std::uint32_t fourcc, const std::uint8_t* src, int srcPitch, int width, int height,
-                      std::uint8_t* dst, int dstPitch);
+                      std::uint8_t* dst, int dstPitch, bool allowSimd = true);
 
 } // namespace lumivo::video

@@ -348,7 +348,18 @@ void VirtualGrabber::ScheduleNext()
 {
     const std::int64_t period = std::int64_t(m_intervalNum) * 1000000000ll / std::max(m_intervalDen, 1);
     const std::int64_t now = NowNs();
-    m_nextDueNs = (m_nextDueNs == 0 || m_nextDueNs + period < now) ? now + period : m_nextDueNs + period;
+    if (m_nextDueNs == 0) {
+        m_nextDueNs = now + period;
+    } else {
+        m_nextDueNs += period;
+        // Frame times that passed while the UI thread was busy: the device lost those frames.
+        if (m_nextDueNs + period < now) {
+            const std::int64_t missed = (now - m_nextDueNs) / period;
+            m_sequence += std::uint32_t(missed);
+            m_lostFrames += std::uint64_t(missed);
+            m_nextDueNs += missed * period;
+        }
+    }
     m_timer.start(int(std::max<std::int64_t>(0, (m_nextDueNs - now) / 1000000)));
 }
 
@@ -368,10 +379,15 @@ void VirtualGrabber::EncodeFrame()
         !m_encoded.empty())
         return;
     m_encodedAtNs = now;
-    m_encodedVersion = m_controlsVersion;
     QImage picture;
     if (m_picture && PictureOnInput())
         picture = m_picture(m_width, m_height);
+    // The same picture again (a still source) needs no new encoding.
+    if (!picture.isNull() && picture.cacheKey() == m_sourceKey && !m_encoded.empty() &&
+        m_encodedVersion == m_controlsVersion)
+        return;
+    m_sourceKey = picture.isNull() ? 0 : picture.cacheKey();
+    m_encodedVersion = m_controlsVersion;
     if (picture.isNull() || picture.size() != QSize(m_width, m_height)) {
         // No signal: black with a dim band across the middle, as grabbers show a lost input.
         picture = QImage(m_width, m_height, QImage::Format_BGR888);
@@ -489,8 +505,12 @@ bool VirtualGrabber::PushFrame()
             index = int(i);
             break;
         }
-    if (index < 0)
-        return false; // the client holds every buffer: the frame is dropped, as a driver would
+    if (index < 0) {
+        // The client holds every buffer: the frame is lost, and the sequence shows the gap.
+        ++m_sequence;
+        ++m_lostFrames;
+        return false;
+    }
     TBuffer& buffer = m_buffers[std::size_t(index)];
     Render(m_memory + buffer.Offset, buffer);
     buffer.Queued = false;

@@ -68,6 +68,8 @@ public:
     int Width() const { return m_width; }
     int Height() const { return m_height; }
     std::uint32_t FrequencyValue() const { return m_frequency; }
+    // Frames the device lost: no buffer was queued, or their time passed while the UI thread was busy.
+    std::uint64_t LostFrames() const { return m_lostFrames; }
 
     // A driver's behaviour (defined with the profile table).
     struct TProfile;
@@ -154,6 +156,8 @@ private:
     std::int64_t m_nextDueNs = 0;
     std::uint64_t m_controlsVersion = 0;
     std::uint64_t m_encodedVersion = ~0ull;
+    qint64 m_sourceKey = 0;
+    std::uint64_t m_lostFrames = 0;
 };
 
 // The virtual grabber of a profile as a device of the device list (null for an unknown profile).
