@@ -8,6 +8,7 @@
 #include "formats/core/gfx_tiff.h"
 #include "formats/ui/uCompress.h"
 #include "platform/core/ProgramMessage.h"
+#include "platform/ui/uAuxUtils.h"
 #include "tests/support/TempHome.h"
 #include "workspace/ui/AppWindows.h"
 #include "workspace/ui/uMain.h"
@@ -17,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSlider>
@@ -292,8 +294,8 @@ TEST_F(FileTest, RefusedFilesLeaveTheDocumentAsItWas)
         QByteArray bytes;
         QString expected; // part of the error text
     };
-    for (const Case& c : {Case{"cut.jpg", jpeg.left(jpeg.size() / 3), ""}, Case{"not.jpg", "hello", ""},
-                          Case{"not.tif", "MM\0*\0\0\0\0", ""}, Case{"not.bmp", "BMxx", "bitmapa"},
+    for (const Case& c : {Case{"cut.jpg", jpeg.left(jpeg.size() / 3), ": JPEG"}, Case{"not.jpg", "hello", ": JPEG"},
+                          Case{"not.tif", "MM\0*\0\0\0\0", ": "}, Case{"not.bmp", "BMxx", "bitmapa"},
                           Case{"a.png", jpeg, "nečte"}}) {
         SCOPED_TRACE(c.name.toStdString());
         const QString path = WriteFile(c.name, c.bytes);
@@ -301,6 +303,7 @@ TEST_F(FileTest, RefusedFilesLeaveTheDocumentAsItWas)
         ASSERT_FALSE(messages.Messages.empty());
         EXPECT_FALSE(messages.Messages.back().Text.isEmpty());
         EXPECT_TRUE(messages.Messages.back().Text.contains(c.expected)) << messages.Messages.back().Text.toStdString();
+        EXPECT_TRUE(messages.Messages.back().Text.startsWith("Soubor " + c.name)) << "the file is named";
         EXPECT_EQ(w.Picture, before);
         EXPECT_EQ(w.PictureOptions->FileName, "good.jpg");
     }
@@ -383,6 +386,11 @@ TEST_F(FileTest, EditedCameraPictureSavesLosslesslyAsTiffAndAsJpegWithTheCameraT
     EXPECT_TRUE(messages.Messages.empty());
 
     w.StartJpegSave(home.file("r.jpg"));
+    QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+    QCoreApplication::sendEvent(Compress(), &f1);
+    ASSERT_NE(platform::HelpWindow(), nullptr);
+    EXPECT_TRUE(platform::HelpWindow()->isVisible()) << "F1 in the quality dialog opens the help";
+    platform::CloseAllHelpWindows();
     Compress()->Button1Click();
     const QByteArray saved = home.read("r.jpg");
     EXPECT_EQ(saved, Compress()->CompressedPicture) << "the size shown counts the tags";

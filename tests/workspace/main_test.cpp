@@ -6,6 +6,7 @@
 #include "workspace/ui/AppWindows.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QProgressBar>
@@ -325,6 +326,22 @@ TEST_F(MainWindowTest, PictureActionsFollowTheirTag)
     EXPECT_TRUE(window.acEditResize->isEnabled());
     EXPECT_FALSE(window.acEditUndo->isEnabled()) << "undo follows the edits, not the picture";
     EXPECT_FALSE(window.acEditCrop->isEnabled()) << "crop follows the selection";
+}
+
+TEST(MainWindowPaste, PasteFollowsWhetherTheClipboardHoldsAPictureFromTheStart)
+{
+    QGuiApplication::clipboard()->setText(QStringLiteral("no picture"));
+    TfrmTwain window{{QStringLiteral("-NOCAMERA")}};
+    window.FirstActivation = false;
+    window.show();
+    QApplication::processEvents();
+    EXPECT_FALSE(window.acEditPaste->isEnabled());
+    QGuiApplication::clipboard()->setImage(Picture(4, 3));
+    QApplication::processEvents();
+    EXPECT_TRUE(window.acEditPaste->isEnabled());
+    QGuiApplication::clipboard()->clear();
+    QApplication::processEvents();
+    EXPECT_FALSE(window.acEditPaste->isEnabled());
 }
 
 TEST_F(MainWindowTest, ProgressMessagesMoveTheBar)

@@ -662,8 +662,7 @@ void TfrmTwain::FormShow()
     ConnectDialogCallbacks(); // the panel's stream, the dialogs' callbacks, the panel's icon, the save folder
     UpdateView();
     PictureOptions->SetFileName(QString());
-    if (const QMimeData* data = QGuiApplication::clipboard()->mimeData(); data && data->hasImage())
-        acEditPaste->setEnabled(true);
+    ClipboardChanged(); // "Vložit" only while the clipboard holds a picture, from the start on
     EnablePictureActions(!IsPictureEmpty());
 }
 

@@ -8,6 +8,7 @@
 #include "formats/ui/uCompress.h"
 #include "platform/core/Error.h"
 #include "platform/core/ProgramMessage.h"
+#include "platform/ui/uAuxUtils.h"
 #include "workspace/io/PictureIO.h"
 #include "workspace/ui/AppWindows.h"
 #include "workspace/ui/uInfo.h"
@@ -111,6 +112,20 @@ int SelectedFilterIndex(const QFileDialog* dialog)
     return -1;
 }
 
+// Rethrows the error being handled with the file's name in front of the library's text, unless it names the
+// file already, so the user learns which file failed.
+[[noreturn]] void RethrowNamingFile(const QString& path)
+{
+    try {
+        throw;
+    } catch (const lumivo::Error& e) {
+        const QString text = e.text();
+        if (text.startsWith(QLatin1String("Soubor ")))
+            throw;
+        throw lumivo::Error(QStringLiteral("Soubor %1: %2").arg(NamePart(path), text));
+    }
+}
+
 formats::TfrmCompress* CompressDialog(QWidget* owner)
 {
     auto* dialog = qobject_cast<formats::TfrmCompress*>(AppWindows().frmCompress.data());
@@ -119,6 +134,7 @@ formats::TfrmCompress* CompressDialog(QWidget* owner)
         dialog = new formats::TfrmCompress(owner);
         AppWindows().frmCompress = dialog;
     }
+    dialog->OnHelp = [] { platform::ShowHelpContents(); };
     return dialog;
 }
 
@@ -148,7 +164,12 @@ void TfrmTwain::btnOpenClick()
 void TfrmTwain::OpenPicture(const QString& fileName)
 {
     // Everything that can fail happens first, so a refused file leaves the document as it was.
-    TLoadedPicture loaded = LoadPictureFile(fileName);
+    TLoadedPicture loaded;
+    try {
+        loaded = LoadPictureFile(fileName);
+    } catch (...) {
+        RethrowNamingFile(fileName);
+    }
 
     PictureOptions->Modified = true;
     EditCount = 100; // an opened picture never counts as what the camera delivered
@@ -346,7 +367,7 @@ void TfrmTwain::SaveTiff(const QString& fileName)
                             formats::EmbedExif(formats::EncodeTiff(Picture), SourceExif, Picture.width(), Picture.height()));
     } catch (...) {
         CloseAfterSave = false;
-        throw;
+        RethrowNamingFile(fileName);
     }
     PictureSaved = true;
     PictureOptions->SetFileName(NamePart(fileName));
@@ -378,7 +399,7 @@ void TfrmTwain::FinishJpegSave(QObject* sender)
         WriteFileAtomically(target, compressed);
     } catch (...) {
         CloseAfterSave = false;
-        throw;
+        RethrowNamingFile(target);
     }
     PictureSaved = true;
     PictureOptions->SetFileName(NamePart(target));
