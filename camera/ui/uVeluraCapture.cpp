@@ -6,7 +6,10 @@
 #include "platform/core/ProgramMessage.h"
 #include "platform/core/Rounding.h"
 
+#include <algorithm>
+
 #include <QAction>
+#include <QEventLoop>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFrame>
@@ -94,7 +97,7 @@ public:
         remainCount = p.RemainCount;
         picCount = p.PicCount;
     }
-    void WarnCardFull() override { ShowProgramMessage(CardFullMessage(), mkWarning); }
+    void WarnCardFull() override { p.WarnCardFull(); }
     void SelectFlash(int entry) override
     {
         Select(p.cbFlash, entry);
@@ -148,13 +151,30 @@ void TfrmVeluraControl::ShowCaptureProgress()
 
 void TfrmVeluraControl::HideProgress()
 {
+    EndDownloadBar();
     pnlFullscreenProgress->hide();
     if (frmProgress && frmProgress->isVisible())
         frmProgress->close();
 }
 
+void TfrmVeluraControl::WarnCardFull()
+{
+    // The progress window stays on top of every window, the message box too: it steps aside while the box is up.
+    const bool progressShown = frmProgress && frmProgress->isVisible();
+    const int step = progressShown ? frmProgress->pbScan->value() : 0;
+    if (progressShown)
+        frmProgress->hide();
+    ShowProgramMessage(CardFullMessage() + QStringLiteral("\n\r") + tr("Tlačítko „Smazat“ na tomto panelu smaže obsah karty."),
+                       mkWarning);
+    if (progressShown) {
+        frmProgress->show();
+        frmProgress->pbScan->setValue(step); // showing starts the bar again
+    }
+}
+
 void TfrmVeluraControl::StepProgress()
 {
+    EndDownloadBar();
     if (FullscreenMode()) {
         // The bar repaints itself at once for a step of this size.
         pbFullscreen->setValue(std::min(pbFullscreen->value() + 1, pbFullscreen->maximum()));
@@ -169,9 +189,35 @@ void TfrmVeluraControl::DownloadProgress(void*, int received, int)
     if (PictureSize <= 0)
         return;
     const int percent = RoundInt(static_cast<double>(received) / PictureSize * 100.0);
+    if (percent == m_downloadPercent)
+        return;
     QLabel* label = Progress().Label1;
     label->setText(tr("Stahování obrázku") + QString::asprintf(" %d%%", percent));
+    // While the picture comes in, the bar shows the same figure as the text; the steps take over afterwards.
+    QProgressBar* bar = DownloadBar();
+    if (m_downloadPercent < 0) {
+        m_stepsBeforeDownload = bar->value();
+        m_stepsMaximum = bar->maximum();
+        bar->setRange(0, 100);
+    }
+    m_downloadPercent = percent;
+    bar->setValue(std::clamp(percent, 0, 100));
     label->repaint();
+    bar->repaint();
+    // A slow transfer must not freeze the windows: they repaint, input waits until the capture is over.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+QProgressBar* TfrmVeluraControl::DownloadBar() { return FullscreenMode() ? pbFullscreen : Progress().pbScan; }
+
+void TfrmVeluraControl::EndDownloadBar()
+{
+    if (m_downloadPercent < 0)
+        return;
+    m_downloadPercent = -1;
+    QProgressBar* bar = DownloadBar();
+    bar->setRange(0, m_stepsMaximum);
+    bar->setValue(m_stepsBeforeDownload);
 }
 
 void TfrmVeluraControl::acCaptureExecute() { CapturePicture(); }
@@ -192,7 +238,7 @@ void TfrmVeluraControl::CapturePicture()
         if (!Connected) {
             // The card could not be read: the camera is lost and already reported.
         } else if (RemainCount == 0) {
-            ShowProgramMessage(CardFullMessage(), mkWarning);
+            WarnCardFull();
         } else {
             ShowCaptureProgress();
             EnableControls(-1, false);

@@ -225,6 +225,12 @@ void TfrmVeluraControl::BuildControls()
     btnErase = toolButton(ToolBar3, acDeleteCard, 10);
     btnSetup = toolButton(ToolBar3, acSetup, 0);
     bands->addWidget(ToolBar3, 0, 0, 1, 2);
+    lblNotConnected = new QLabel(tr("Fotoaparát není připojen"), CoolBar2);
+    lblNotConnected->setObjectName(QStringLiteral("lblNotConnected"));
+    QFont bold = lblNotConnected->font();
+    bold.setBold(true);
+    lblNotConnected->setFont(bold);
+    bands->addWidget(lblNotConnected, 0, 2, Qt::AlignRight | Qt::AlignVCenter);
     CoolBar2Band1 = new QLabel(CoolBar2);
     CoolBar2Band1->setMinimumWidth(CoolBar2Band1->fontMetrics().horizontalAdvance(tr("Profily")) + 8);
     bands->addWidget(CoolBar2Band1, 1, 0);
@@ -798,6 +804,15 @@ void TfrmVeluraControl::EnableControls(int tag, bool enabled)
         CoolBar2->setEnabled(true);
         ToolBar3->setEnabled(true);
     }
+    // Profiles are settings sent to the camera: without a connection they wait like the other camera controls,
+    // and the panel says in words that the camera is not connected.
+    for (QAction* profile : {acStandard, acMicroscope, acMakro, acUser}) {
+        if (!Connected)
+            profile->setEnabled(false);
+        else if (tag == -1 || tag == 0 || tag == 10)
+            profile->setEnabled(enabled);
+    }
+    lblNotConnected->setVisible(!Connected);
     acConnect->setEnabled(!Connected);
     btnConnect->setEnabled(!Connected);
     acCapture->setEnabled(Connected && enabled);

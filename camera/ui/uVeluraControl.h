@@ -80,6 +80,7 @@ public:
     QWidget* CoolBar2 = nullptr;
     QToolBar* ToolBar3 = nullptr;
     QLabel* CoolBar2Band1 = nullptr;        // the text of band 1 ("Profily" once shown)
+    QLabel* lblNotConnected = nullptr;      // "Fotoaparát není připojen" while there is no connection
     QToolBar* ToolBar1 = nullptr;
     QToolButton* btnConnect = nullptr;
     QToolButton* btnLCD = nullptr;
@@ -279,6 +280,8 @@ private:
     bool FullscreenMode() const;
     void ShowCaptureProgress();
     void HideProgress();
+    // The card-full warning, with the progress window (which stays on top) out of its way meanwhile.
+    void WarnCardFull();
     friend class TPanelSteps;
     config::TOptions& Opt() const;
 
@@ -286,6 +289,11 @@ private:
     TLibraryFactory m_factory;
     std::unique_ptr<TfrmProgress> m_ownProgress;
     bool m_capturing = false;
+    int m_downloadPercent = -1; // the download's figure on the bar, -1 while the bar counts steps
+    int m_stepsBeforeDownload = 0;
+    int m_stepsMaximum = 0;
+    QProgressBar* DownloadBar();
+    void EndDownloadBar();
 };
 
 } // namespace lumivo::camera

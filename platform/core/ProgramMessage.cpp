@@ -63,6 +63,8 @@ bool RunGuarded(const std::function<void()>& handler)
 void TRecordingPresenter::ShowMessage(const QString& text, TMessageKind kind)
 {
     Messages.push_back({text, kind});
+    if (OnShow)
+        OnShow(Messages.back());
 }
 
 TAnswer TRecordingPresenter::Ask(const TQuestion& question)

@@ -58,6 +58,7 @@ public:
     std::vector<TQuestion> Questions;
     std::vector<TAnswer> Answers; // taken from the front
     std::function<void(const TQuestion&)> OnAsk; // optional hook run before answering
+    std::function<void(const Shown&)> OnShow;    // optional hook run while a message is up
 };
 
 // Installs a presenter for the life of a scope and restores the previous one.

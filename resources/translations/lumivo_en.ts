@@ -42,6 +42,14 @@
         <translation>Downloading image</translation>
     </message>
     <message>
+        <source>Fotoaparát není připojen</source>
+        <translation>Camera not connected</translation>
+    </message>
+    <message>
+        <source>Tlačítko „Smazat“ na tomto panelu smaže obsah karty.</source>
+        <translation>The “Erase” button of this panel erases the card.</translation>
+    </message>
+    <message>
         <source>Smazat obsah paměťové karty?</source>
         <translation>Erase the contents of the memory card?</translation>
     </message>

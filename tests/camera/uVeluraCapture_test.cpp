@@ -268,6 +268,28 @@ TEST(VeluraCapture, DownloadPercentRoundsHalvesToEven)
     EXPECT_EQ(rig.panel->Progress().Label1->text(), "Stahování obrázku 0%");
 }
 
+TEST(VeluraCapture, TheBarMovesWithTheDownloadFigureAndCountsStepsAgainAfterwards)
+{
+    PanelRig rig;
+    rig.panel->Progress().show(); // as a capture shows it
+    QProgressBar* bar = rig.panel->Progress().pbScan;
+    bar->setMaximum(6);
+    for (int i = 0; i < 3; ++i)
+        rig.panel->StepProgress();
+    ASSERT_EQ(bar->value(), 3);
+    ASSERT_EQ(bar->maximum(), 6);
+    rig.panel->PictureSize = 1000;
+    for (int received : {250, 750}) {
+        rig.panel->DownloadProgress(nullptr, received, 0);
+        EXPECT_EQ(rig.panel->Progress().Label1->text(), QStringLiteral("Stahování obrázku %1%").arg(received / 10));
+        EXPECT_EQ(double(bar->value() - bar->minimum()) / (bar->maximum() - bar->minimum()), received / 1000.0);
+    }
+    rig.panel->StepProgress();
+    EXPECT_EQ(bar->maximum(), 6);
+    EXPECT_EQ(bar->value(), 4);
+    rig.panel->Progress().close();
+}
+
 TEST(VeluraCapture, AFullCardWarnsTakesNothingAndRestoresTheLivePicture)
 {
     PanelRig rig;
@@ -277,7 +299,7 @@ TEST(VeluraCapture, AFullCardWarnsTakesNothingAndRestoresTheLivePicture)
     got.Attach(*rig.panel);
     rig.panel->CapturePicture();
     ASSERT_EQ(rig.messages.Messages.size(), 1u);
-    EXPECT_EQ(rig.messages.Messages[0].Text, "Paměťová karta je plná\n\rUvolněte místo pro další snímání.");
+    EXPECT_EQ(rig.messages.Messages[0].Text, "Paměťová karta je plná\n\rUvolněte místo pro další snímání.\n\rTlačítko „Smazat“ na tomto panelu smaže obsah karty.");
     EXPECT_EQ(rig.messages.Messages[0].Kind, mkWarning);
     EXPECT_EQ(got.Calls, 0);
     EXPECT_EQ(rig.camera->CallTexts(), (QStringList{"GetRemainCount(0)", "GetPropPicCount(0)", "SetLcdMode(0, 2)",
@@ -513,8 +535,16 @@ TEST(VeluraProfiles, AFullCardSkipsTheTestShotOnly)
     PanelRig rig;
     rig.Connect();
     rig.camera->SetCardFull(true);
+    bool progressUp = true;
+    int stepAtWarning = -1;
+    rig.messages.OnShow = [&](const TRecordingPresenter::Shown&) {
+        progressUp = rig.panel->Progress().isVisible();
+        stepAtWarning = rig.panel->Progress().pbScan->value();
+    };
     rig.panel->acStandard->trigger();
-    EXPECT_EQ(rig.MessageTexts(), QStringList{"Paměťová karta je plná\n\rUvolněte místo pro další snímání."});
+    EXPECT_EQ(rig.MessageTexts(), QStringList{"Paměťová karta je plná\n\rUvolněte místo pro další snímání.\n\rTlačítko „Smazat“ na tomto panelu smaže obsah karty."});
+    EXPECT_FALSE(progressUp) << "the warning is not covered by the progress window";
+    EXPECT_GT(stepAtWarning, 0);
     EXPECT_FALSE(rig.camera->CallTexts().contains("Capture(0, 0)"));
     EXPECT_TRUE(rig.camera->CallTexts().contains("SetPropResolution(0, 14)")) << "the remaining steps run";
     EXPECT_TRUE(rig.panel->acStandard->isChecked());

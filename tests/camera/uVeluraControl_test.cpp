@@ -41,6 +41,10 @@ TEST(VeluraControl, WithoutACameraShowingWarnsOnceAndLeavesOnlyConnectEnabled)
     EXPECT_TRUE(rig.panel->acConnect->isEnabled());
     EXPECT_TRUE(rig.panel->btnConnect->isEnabled());
     EXPECT_FALSE(rig.panel->acCapture->isEnabled());
+    for (QToolButton* profile : {rig.panel->btnStandard, rig.panel->btnMicroscope, rig.panel->btnMakro, rig.panel->btnUser})
+        EXPECT_FALSE(profile->isEnabled()) << profile->text().toStdString();
+    EXPECT_TRUE(rig.panel->lblNotConnected->isVisible());
+    EXPECT_EQ(rig.panel->lblNotConnected->text(), "Fotoaparát není připojen");
     EXPECT_FALSE(rig.panel->Timer1->isActive());
     EXPECT_FALSE(rig.panel->Connected);
     EXPECT_EQ(rig.camera->CallTexts(), (QStringList{"InitControl()", "InitControl()", "GetPropCameraCount()"}));
@@ -176,6 +180,13 @@ TEST(VeluraControl, ACameraLostShowsOneMessageAndLeavesThePanelDisconnected)
     EXPECT_FALSE(rig.panel->acCapture->isEnabled());
     for (QWidget* w : rig.Tagged(10))
         EXPECT_FALSE(w->isEnabled());
+    EXPECT_FALSE(rig.panel->acMakro->isEnabled()) << "profiles wait for a camera too";
+    EXPECT_TRUE(rig.panel->lblNotConnected->isVisibleTo(rig.panel.get()));
+    rig.camera->Replug();
+    rig.panel->acConnectExecute();
+    ASSERT_TRUE(rig.panel->Connected);
+    EXPECT_TRUE(rig.panel->acMakro->isEnabled());
+    EXPECT_FALSE(rig.panel->lblNotConnected->isVisibleTo(rig.panel.get()));
     rig.panel->Timer1Timer();
     rig.panel->cbFlashChange();
     EXPECT_EQ(rig.messages.Messages.size(), 1u);
