@@ -9,6 +9,10 @@
 #include <QPainter>
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
 namespace lumivo::printing {
 
 namespace {
@@ -39,6 +43,43 @@ QStringList AnnotationTexts(const TPrintJob& job, const QLocale& locale)
     return lines;
 }
 
+QImage ReduceByWholeFactors(const QImage& picture, int kx, int ky)
+{
+    kx = std::max(1, kx);
+    ky = std::max(1, ky);
+    const QImage source = picture.format() == QImage::Format_BGR888 ? picture : picture.convertToFormat(QImage::Format_BGR888);
+    const int width = source.width() / kx;
+    const int height = source.height() / ky;
+    QImage reduced(width, height, QImage::Format_RGB32);
+    if (reduced.isNull() || width == 0 || height == 0)
+        return reduced;
+    const std::uint32_t cells = std::uint32_t(kx) * std::uint32_t(ky);
+    std::vector<std::uint32_t> sums(size_t(width) * 3);
+    for (int y = 0; y < height; ++y) {
+        std::fill(sums.begin(), sums.end(), 0u);
+        for (int r = 0; r < ky; ++r) {
+            const uchar* row = source.constScanLine(y * ky + r);
+            for (int x = 0; x < width; ++x) {
+                std::uint32_t* sum = &sums[size_t(x) * 3];
+                const uchar* p = row + size_t(x) * kx * 3;
+                for (int c = 0; c < kx; ++c, p += 3) {
+                    sum[0] += p[0];
+                    sum[1] += p[1];
+                    sum[2] += p[2];
+                }
+            }
+        }
+        // Blue, green, red sums into 0xffRRGGBB, each rounded to the nearest (halves up: sums are whole numbers).
+        auto* out = reinterpret_cast<QRgb*>(reduced.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t* sum = &sums[size_t(x) * 3];
+            out[x] = qRgb(int((sum[2] + cells / 2) / cells), int((sum[1] + cells / 2) / cells),
+                          int((sum[0] + cells / 2) / cells));
+        }
+    }
+    return reduced;
+}
+
 TPrintedLayout PrintPicture(QPagedPaintDevice& device, const TPrintJob& job, const QLocale& locale)
 {
     if (job.Picture.isNull() || job.Picture.width() <= 0 || job.Picture.height() <= 0)
@@ -60,13 +101,20 @@ TPrintedLayout PrintPicture(QPagedPaintDevice& device, const TPrintJob& job, con
     layout.PictureRect =
         PictureRectOnPage(layout.Page, job.Settings, layout.AnnotationHeight, job.Picture.width(), job.Picture.height());
 
-    // The page never shows more detail than it has dots: a larger picture is brought down once, here, and every
-    // copy draws the same image (a PDF keeps it once for all pages).
+    // A page never shows more detail than it has dots: a picture of many times that is brought down once, here,
+    // and every copy draws the same image (a PDF keeps it once for all pages).
     QImage picture = job.Picture;
     const QRect& rect = layout.PictureRect;
-    if (rect.width() > 0 && rect.height() > 0 && (picture.width() > rect.width() || picture.height() > rect.height()))
-        picture = picture.scaled(std::min(picture.width(), rect.width()), std::min(picture.height(), rect.height()),
-                                 Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (rect.width() > 0 && rect.height() > 0) {
+        const int kx = picture.width() / rect.width();
+        const int ky = picture.height() / rect.height();
+        if (kx >= 2 || ky >= 2)
+            picture = ReduceByWholeFactors(picture, kx, ky);
+    }
+    // Paged devices keep pictures as 32-bit RGB: converted here once, the device neither converts it again nor
+    // looks for transparency in it on each page.
+    if (picture.format() != QImage::Format_RGB32)
+        picture = picture.convertToFormat(QImage::Format_RGB32);
 
     QPainter painter;
     if (!painter.begin(&device))

@@ -34,10 +34,16 @@ QString DateTimeText(const QDateTime& when, const QLocale& locale);
 // The annotation lines a job prints, in order: the file name, then the date and time, each when asked for.
 QStringList AnnotationTexts(const TPrintJob& job, const QLocale& locale);
 
+// The picture brought down by whole factors: each kx x ky block of pixels becomes their average (rounded), the
+// columns and rows that do not fill a block at the right and bottom edges left out. The result is 32-bit RGB,
+// the form a paged device keeps pictures in. Factors below 1 count as 1.
+QImage ReduceByWholeFactors(const QImage& picture, int kx, int ky);
+
 // Prints the job on a paged device (a printer or a PDF file) whose page and resolution are already set up and
 // which has not begun yet: one page per copy, each with the annotation lines in 8-point type centred at the top
-// margin and the picture below them. A picture with more pixels than its rectangle has dots is brought down to
-// the rectangle's size once, before the first page. Raises lumivo::Error with a Czech text when the layout
+// margin and the picture below them. A picture with at least twice as many pixels as its rectangle has dots
+// across or down is first brought down by whole factors (ReduceByWholeFactors), once for all pages, so that the
+// page keeps at most twice the detail it can show. Raises lumivo::Error with a Czech text when the layout
 // cannot print or the device refuses the job; nothing is printed then.
 TPrintedLayout PrintPicture(QPagedPaintDevice& device, const TPrintJob& job, const QLocale& locale = QLocale::system());
 

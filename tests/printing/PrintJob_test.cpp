@@ -108,22 +108,55 @@ TEST(PrintPicture, RefusesBeforeStartingAJob)
     }
 }
 
-TEST(PrintPicture, LargePictureIsBroughtDownToTheDotsOnce)
+TEST(ReduceByWholeFactors, AveragesBlocksAndDropsTheRagged)
 {
-    TPdf pdf(75);
-    TPrintJob job;
-    job.Picture = Solid(3000, 2000);
-    job.Settings = {{PrintFitToPage}, {}, 0, 0};
-    job.Copies = 2;
-    const TPrintedLayout layout = PrintPicture(pdf.Writer, job);
-    pdf.Buffer.close();
-    ASSERT_EQ(layout.PictureRect.width(), layout.Page.Width);
-    // The image kept in the file has the rectangle's size, not the picture's.
-    const QRegularExpressionMatch width =
-        QRegularExpression("/Width\\s+(\\d+)").match(QString::fromLatin1(pdf.Bytes));
-    ASSERT_TRUE(width.hasMatch());
-    EXPECT_EQ(width.captured(1).toInt(), layout.PictureRect.width());
-    EXPECT_EQ(pdf.Count("/Subtype\\s*/Image"), 1);
+    // 5 x 3 picture, blue = x * 10 + y, green = 100 + x, red = 200; factors 2 x 2 give 2 x 1
+    QImage picture(5, 3, QImage::Format_BGR888);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x) {
+            uchar* p = picture.scanLine(y) + x * 3;
+            p[0] = uchar(x * 10 + y), p[1] = uchar(100 + x), p[2] = 200;
+        }
+    const QImage reduced = ReduceByWholeFactors(picture, 2, 2);
+    ASSERT_EQ(reduced.size(), QSize(2, 1));
+    EXPECT_EQ(reduced.format(), QImage::Format_RGB32);
+    // blue (0 + 10 + 1 + 11) / 4 = 5.5 rounds to 6; green (100 + 101 + 100 + 101) / 4 = 100.5 to 101
+    EXPECT_EQ(reduced.pixel(0, 0), qRgb(200, 101, 6));
+    // blue (20 + 30 + 21 + 31) / 4 = 25.5 to 26; green 102.5 to 103
+    EXPECT_EQ(reduced.pixel(1, 0), qRgb(200, 103, 26));
+    // 1 x 1 factors keep every pixel; a factor larger than the picture leaves nothing
+    const QImage same = ReduceByWholeFactors(picture, 0, 1);
+    ASSERT_EQ(same.size(), picture.size());
+    EXPECT_EQ(same.pixel(4, 2), qRgb(200, 104, 42));
+    EXPECT_TRUE(ReduceByWholeFactors(picture, 6, 1).isNull());
+}
+
+TEST(PrintPicture, ManyTimesLargerPictureIsBroughtDownOnceForAllPages)
+{
+    struct Case {
+        int W;
+        int H;
+        int Dpi;
+    };
+    for (Case c : {Case{3000, 2000, 75}, Case{640, 480, 300}}) {
+        SCOPED_TRACE(c.Dpi);
+        TPdf pdf(c.Dpi);
+        TPrintJob job;
+        job.Picture = Solid(c.W, c.H);
+        job.Settings = {{PrintFitToPage}, {}, 0, 0};
+        job.Copies = 2;
+        const TPrintedLayout layout = PrintPicture(pdf.Writer, job);
+        pdf.Buffer.close();
+        ASSERT_EQ(layout.PictureRect.width(), layout.Page.Width);
+        // The image kept in the file: the picture divided by the whole number of times it holds the rectangle.
+        const int factor = std::max(1, c.W / layout.PictureRect.width());
+        const QRegularExpressionMatch width =
+            QRegularExpression("/Width\\s+(\\d+)").match(QString::fromLatin1(pdf.Bytes));
+        ASSERT_TRUE(width.hasMatch());
+        EXPECT_EQ(width.captured(1).toInt(), c.W / factor);
+        EXPECT_LT(width.captured(1).toInt(), 2 * layout.PictureRect.width());
+        EXPECT_EQ(pdf.Count("/Subtype\\s*/Image"), 1);
+    }
 }
 
 } // namespace
