@@ -13,6 +13,7 @@
 #include "platform/core/WindowSocket.h"
 #include "platform/ui/uAuxUtils.h"
 #include "video/core/VideoCapture.h"
+#include "video/ui/uGraphConfig.h"
 #include "workspace/ui/AppWindows.h"
 #include "workspace/ui/uInfo.h"
 #include "workspace/ui/uMain.h"
@@ -107,6 +108,17 @@ int LumivoMain(QStringList arguments, const TStartupHooks& hooks, TStartOutcome*
     create(windows.frmPrintSetup, new printing::TfrmPrintSetup());
     create(windows.frmInfo, new workspace::TfrmInfo());
     create(windows.frmCompress, new formats::TfrmCompress());
+    auto* frmGraphConfig =
+        static_cast<video::TfrmGraphConfig*>(create(windows.frmGraphConfig, new video::TfrmGraphConfig()));
+    frmGraphConfig->OnHelp = [] { platform::ShowHelpContents(); };
+    // The settings window hands over the panel's capture component and shows the dialog without waiting.
+    frmSetup->ShowGraphConfig = [frmGraphConfig](video::TVideoCapture& capture) -> QWidget* {
+        frmGraphConfig->VideoCapture = &capture;
+        frmGraphConfig->show();
+        frmGraphConfig->raise();
+        frmGraphConfig->activateWindow();
+        return frmGraphConfig;
+    };
     auto* panel = static_cast<camera::TfrmVeluraControl*>(
         create(windows.frmVeluraControl, new camera::TfrmVeluraControl(arguments)));
     panel->frmProgress = frmProgress;

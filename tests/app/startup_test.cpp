@@ -96,7 +96,8 @@ TEST(Startup, RunsWithAnOldIniAndRetiresItAtTheEnd)
         EXPECT_EQ(menus, QStringList({"&Soubor", "&Upravit", "&Zobrazit", "&Nápověda"}));
         const workspace::TAppWindows& w = workspace::AppWindows();
         for (QWidget* created : {w.frmAdjust.data(), w.frmResize.data(), w.frmSetup.data(), w.frmProgress.data(), w.frmAbout.data(),
-                                 w.frmPrintSetup.data(), w.frmInfo.data(), w.frmCompress.data(), w.frmVeluraControl.data()}) {
+                                 w.frmPrintSetup.data(), w.frmInfo.data(), w.frmCompress.data(), w.frmGraphConfig.data(),
+                                 w.frmVeluraControl.data()}) {
             ASSERT_NE(created, nullptr);
             EXPECT_FALSE(created->isVisible()) << "other windows wait until they are needed";
         }
