@@ -83,8 +83,23 @@ int LumivoMain(QStringList arguments, const TStartupHooks& hooks, TStartOutcome*
     if (!QFileInfo::exists(platform::AppFile(QStringLiteral("config.xml"))) &&
         !QFileInfo::exists(platform::AppFile(QStringLiteral("config.ini")))) {
         config::Options->NoSave = true;
-        platform::StartSetupWizard({});
+        // The set-up program starts Lumivo again when it is done; our own options go along for that start.
+        QStringList forwarded;
+        if (!own.Camera.isEmpty())
+            forwarded << QStringLiteral("--camera") << own.Camera;
+        if (!own.Video.isEmpty())
+            forwarded << QStringLiteral("--video") << own.Video;
+        const bool started = platform::StartSetupWizard(forwarded);
         RunGuarded([] { config::FreeOptions(); });
+        if (!started) {
+            // Ending silently would leave the user with nothing on the screen and no idea why.
+            ShowProgramMessage(QStringLiteral("Program nemá nastavení a průvodce nastavením nelze spustit.\n"
+                                              "Hledán byl zde: %1")
+                                   .arg(platform::SetupWizardPath()),
+                               mkError);
+            Report(outcome, TStartOutcome::HandedToWizard);
+            return 1;
+        }
         Report(outcome, TStartOutcome::HandedToWizard);
         return 0;
     }

@@ -740,6 +740,10 @@ Low compression</translation>
 <context>
     <name>lumivo::tools::TfrmSetupWizard</name>
     <message>
+        <source>Nastavení je uloženo, ale program Lumivo nelze spustit: %1</source>
+        <translation>The settings are saved, but Lumivo cannot be started: %1</translation>
+    </message>
+    <message>
         <source>Lumivo - průvodce nastavením</source>
         <translation>Lumivo - Setup Wizard</translation>
     </message>

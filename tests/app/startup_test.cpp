@@ -3,6 +3,7 @@
 #include "camera/ui/uVeluraControl.h"
 #include "config/core/uOptions.h"
 #include "config/ui/uSetup.h"
+#include "platform/core/AppFolder.h"
 #include "platform/core/Messages.h"
 #include "platform/core/InstanceGuard.h"
 #include "platform/core/ProgramMessage.h"
@@ -75,6 +76,35 @@ TEST(Startup, NoConfigurationHandsOverToTheSetupProgram)
     EXPECT_EQ(platform::ReadRegistryString(QStringLiteral("SupportedCamera"), QStringLiteral("Type_S")),
               QString::fromLatin1(kTypeS))
         << "the supported cameras are written also when the set-up program takes over";
+}
+
+TEST(Startup, AMissingSetupProgramIsReportedWithWhereItWasLookedFor)
+{
+    test::TTempHome home;
+    if (QFileInfo::exists(platform::SetupWizardPath()))
+        GTEST_SKIP() << "a set-up program lies beside the test";
+    TRecordingPresenter rec;
+    TScopedPresenter scope(&rec);
+    EXPECT_EQ(LumivoMain({}, {}, nullptr), 1);
+    ASSERT_EQ(rec.Messages.size(), 1u);
+    EXPECT_EQ(rec.Messages[0].Kind, mkError);
+    EXPECT_TRUE(rec.Messages[0].Text.contains(platform::SetupWizardPath())) << rec.Messages[0].Text.toStdString();
+    EXPECT_TRUE(workspace::AppWindows().frmTwain.isNull());
+}
+
+TEST(Startup, OwnOptionsGoToTheSetupProgramForTheStartAfterIt)
+{
+    test::TTempHome home;
+    const QString record = home.file(QStringLiteral("wizard-args"));
+    const QString wizard = home.write(QStringLiteral("SetupWizard"),
+                                      QStringLiteral("#!/bin/sh\necho \"$*\" > '%1.tmp' && mv '%1.tmp' '%1'\n").arg(record).toUtf8());
+    QFile::setPermissions(wizard, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    TRecordingPresenter rec;
+    TScopedPresenter scope(&rec);
+    EXPECT_EQ(LumivoMain({QStringLiteral("--camera"), QStringLiteral("virtual"), QStringLiteral("-NOCAMERA")}, {}, nullptr), 0);
+    for (int i = 0; i < 1000 && !QFileInfo::exists(record); ++i)
+        QThread::msleep(10);
+    EXPECT_EQ(home.read(QStringLiteral("wizard-args")), QByteArray("--camera virtual\n"));
 }
 
 TEST(Startup, RunsWithAnOldIniAndRetiresItAtTheEnd)

@@ -10,11 +10,13 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QThread>
 #include <atomic>
+#include <vector>
 #include <gtest/gtest.h>
 
 namespace lumivo::tools {
@@ -191,6 +193,50 @@ TEST(SetupWizardWindow, ShowsTheConfigurationAndWritesOnFinish)
     EXPECT_EQ(program.WaitForMessage(), WM_CONFIG_CHANGED);
     const QByteArray file = home.read("config.xml");
     EXPECT_TRUE(file.contains("CameraType='3' PicOnCard='False'")) << file.toStdString();
+}
+
+TEST(SetupWizardWindow, AFirstRunStartsTheProgramWhenFinishedButNotWhenCancelledOrStartedByIt)
+{
+    TTempHome home;
+    TRecordingPresenter presenter;
+    TScopedPresenter scope(&presenter);
+    struct Case {
+        const char* What;
+        bool FromProgram;
+        bool Finish;
+        int Starts;
+    };
+    for (const Case& c : {Case{"first run, finished", false, true, 1}, Case{"first run, cancelled", false, false, 0},
+                          Case{"from the program (ZF)", true, true, 0}}) {
+        SCOPED_TRACE(c.What);
+        TfrmSetupWizard wizard(c.FromProgram, nullptr, {"--camera", "virtual"});
+        std::vector<QStringList> started;
+        wizard.OnStartProgram = [&](const QStringList& arguments) {
+            EXPECT_TRUE(QFileInfo::exists(home.file("config.xml"))) << "the program starts on a written configuration";
+            started.push_back(arguments);
+            return true;
+        };
+        wizard.edSaveFolder->setText(home.file("pics"));
+        wizard.show();
+        if (c.Finish)
+            wizard.accept();
+        else
+            wizard.reject();
+        ASSERT_EQ(int(started.size()), c.Starts);
+        if (c.Starts == 1) {
+            EXPECT_EQ(started[0], (QStringList{"--camera", "virtual"}));
+        }
+        QFile::remove(home.file("config.xml"));
+    }
+    EXPECT_TRUE(presenter.Messages.empty());
+
+    // A program that cannot be started is reported with where it was looked for.
+    TfrmSetupWizard wizard(false);
+    wizard.OnStartProgram = [](const QStringList&) { return false; };
+    wizard.edSaveFolder->setText(home.file("pics"));
+    wizard.accept();
+    ASSERT_EQ(presenter.Messages.size(), 1u);
+    EXPECT_TRUE(presenter.Messages[0].Text.contains(ProgramPath()));
 }
 
 } // namespace

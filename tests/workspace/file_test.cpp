@@ -407,6 +407,18 @@ TEST_F(FileTest, EditedCameraPictureSavesLosslesslyAsTiffAndAsJpegWithTheCameraT
     }
 }
 
+TEST_F(FileTest, BothFileDialogsStartInTheSaveFolder)
+{
+    ASSERT_TRUE(QDir().mkpath(home.file("pics")));
+    config::Options = new config::TOptions();
+    config::Options->SaveFolder = home.file("pics");
+    w.FormShow();
+    EXPECT_EQ(w.OpenDialog->directory().absolutePath(), QDir(home.file("pics")).absolutePath());
+    EXPECT_EQ(w.dlgSave->directory().absolutePath(), QDir(home.file("pics")).absolutePath());
+    delete config::Options;
+    config::Options = nullptr;
+}
+
 TEST_F(FileTest, FailedWriteReportsAndLeavesThePictureUnsaved)
 {
     Download(jpeg, QStringLiteral("P1.jpg"));

@@ -1,11 +1,14 @@
 #include "tools/core/uSetupWizardConfig.h"
 
 #include "config/core/uOptions.h"
+#include "platform/core/AppFolder.h"
 #include "platform/core/Error.h"
+#include "platform/core/Language.h"
 #include "platform/core/Messages.h"
 #include "platform/core/WindowSocket.h"
 
 #include <QDir>
+#include <QProcess>
 
 namespace lumivo::tools {
 
@@ -52,6 +55,15 @@ void WriteWizardConfig(const TWizardChoices& choices)
 bool NotifyRunningProgram()
 {
     return platform::PostWindowMessage(QStringLiteral("TfrmTwain"), WM_CONFIG_CHANGED);
+}
+
+QString ProgramPath() { return platform::ProgramFolder() + QStringLiteral("/lumivo"); }
+
+bool StartProgram(const QStringList& arguments)
+{
+    const QString language = platform::LanguageOption();
+    const QStringList all = language.isEmpty() ? arguments : QStringList{QStringLiteral("--lang"), language} + arguments;
+    return QProcess::startDetached(ProgramPath(), all, platform::AppFolder());
 }
 
 } // namespace lumivo::tools

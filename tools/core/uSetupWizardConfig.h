@@ -33,4 +33,11 @@ void WriteWizardConfig(const TWizardChoices& choices);
 // False when no program answers.
 bool NotifyRunningProgram();
 
+// The program's executable, "lumivo" beside the set-up program.
+QString ProgramPath();
+
+// Starts the program, detached, in AppFolder() with the arguments, after "--lang xx" when the language was given
+// on the command line: a first run goes on into Lumivo once it is set up. False when it cannot be started.
+bool StartProgram(const QStringList& arguments);
+
 } // namespace lumivo::tools

@@ -29,7 +29,8 @@ private:
 
 } // namespace
 
-TfrmSetupWizard::TfrmSetupWizard(bool notifyProgram, QWidget* parent) : QWizard(parent), m_notifyProgram(notifyProgram)
+TfrmSetupWizard::TfrmSetupWizard(bool notifyProgram, QWidget* parent, QStringList programArguments)
+    : QWizard(parent), m_notifyProgram(notifyProgram), m_programArguments(std::move(programArguments))
 {
     setWindowTitle(tr("Lumivo - průvodce nastavením"));
     setWizardStyle(QWizard::ClassicStyle);
@@ -103,8 +104,11 @@ void TfrmSetupWizard::accept()
     const TWizardChoices choices = Choices();
     if (!RunGuarded([&] { WriteWizardConfig(choices); }))
         return;
-    if (m_notifyProgram)
+    if (m_notifyProgram) {
         NotifyRunningProgram(); // a program that has ended meanwhile reads the file at its next start
+    } else if (OnStartProgram && !OnStartProgram(m_programArguments)) {
+        ShowProgramMessage(tr("Nastavení je uloženo, ale program Lumivo nelze spustit: %1").arg(ProgramPath()), mkError);
+    }
     QWizard::accept();
 }
 

@@ -4,6 +4,8 @@
 
 #include <QWizard>
 
+#include <functional>
+
 class QCheckBox;
 class QLineEdit;
 class QListWidget;
@@ -12,11 +14,15 @@ class QPushButton;
 namespace lumivo::tools {
 
 // The first-run set-up: camera model, whether pictures stay on the card, and the save folder.
-// Finishing writes config.xml; when started by a running program ("ZF") it then tells that program to reload.
+// Finishing writes config.xml; when started by a running program ("ZF") it then tells that program to reload,
+// otherwise (the first run) it starts the program with programArguments.
 class TfrmSetupWizard : public QWizard {
     Q_OBJECT
 public:
-    explicit TfrmSetupWizard(bool notifyProgram, QWidget* parent = nullptr);
+    explicit TfrmSetupWizard(bool notifyProgram, QWidget* parent = nullptr, QStringList programArguments = {});
+
+    // Starts the program after a first run; replaceable so tests start nothing. False when it could not start.
+    std::function<bool(const QStringList&)> OnStartProgram = [](const QStringList& arguments) { return StartProgram(arguments); };
 
     // The choices the pages show now.
     TWizardChoices Choices() const;
@@ -31,6 +37,7 @@ public:
 
 private:
     bool m_notifyProgram;
+    QStringList m_programArguments;
 };
 
 } // namespace lumivo::tools

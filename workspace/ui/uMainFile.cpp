@@ -18,7 +18,10 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -99,6 +102,15 @@ void InstallPicturePreview(QFileDialog* dialog)
     });
 }
 
+// Runs a file dialog; its name completion's popup goes with it, so it is never left over the picture.
+int RunFileDialog(QFileDialog* dialog)
+{
+    const int result = dialog->exec();
+    if (auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")); edit && edit->completer())
+        edit->completer()->popup()->hide();
+    return result;
+}
+
 // Index of the dialog's chosen filter; Qt may report it with or without the hidden pattern part.
 int SelectedFilterIndex(const QFileDialog* dialog)
 {
@@ -156,7 +168,7 @@ void TfrmTwain::btnOpenClick()
     OpenDialog->setOption(QFileDialog::HideNameFilterDetails);
     OpenDialog->setNameFilters(OpenFilters());
     InstallPicturePreview(OpenDialog);
-    if (OpenDialog->exec() != QDialog::Accepted || OpenDialog->selectedFiles().isEmpty())
+    if (RunFileDialog(OpenDialog) != QDialog::Accepted || OpenDialog->selectedFiles().isEmpty())
         return;
     OpenPicture(OpenDialog->selectedFiles().first());
 }
@@ -299,7 +311,7 @@ void TfrmTwain::btnSaveClick()
     const int dot = name.lastIndexOf(QLatin1Char('.'));
     dlgSave->selectFile(dot < 0 ? name : name.left(dot));
 
-    if (dlgSave->exec() != QDialog::Accepted || dlgSave->selectedFiles().isEmpty())
+    if (RunFileDialog(dlgSave) != QDialog::Accepted || dlgSave->selectedFiles().isEmpty())
         return;
     const QString target = dlgSave->selectedFiles().first();
     if (PictureOptions->Modified)

@@ -61,8 +61,11 @@ void TfrmTwain::ConnectDialogCallbacks()
         setup->OnHelp = [] { platform::ShowHelpContents(); };
         setup->OnPreviewJob = [this] { return PrintJobOfPicture(); };
     }
-    if (config::Options)
+    // Both file dialogs start in the save folder; each then keeps the last folder used in it for the run.
+    if (config::Options) {
         dlgSave->setDirectory(config::Options->SaveFolder);
+        OpenDialog->setDirectory(config::Options->SaveFolder);
+    }
 }
 
 void TfrmTwain::FormActivate()
