@@ -272,7 +272,10 @@ bool FrameConverter::Convert(const std::uint8_t* data, std::size_t bytesUsed, QI
         m_error = QStringLiteral("Neúplný snímek: %1 B z %2 B.").arg(bytesUsed).arg(MinimumFrameBytes());
         return false;
     }
-    if (picture.width() != m_width || picture.height() != m_height || picture.format() != QImage::Format_BGR888)
+    // A picture still shown elsewhere (the live view keeps the last frame) is left to its holder: the new
+    // frame goes into fresh memory instead of a copy of the old one that would be overwritten at once.
+    if (picture.width() != m_width || picture.height() != m_height || picture.format() != QImage::Format_BGR888 ||
+        !picture.isDetached())
         picture = QImage(m_width, m_height, QImage::Format_BGR888);
     if (picture.isNull()) {
         m_error = QStringLiteral("Pro snímek není dost paměti.");
