@@ -138,6 +138,14 @@ int LumivoMain(QStringList arguments, const TStartupHooks& hooks, TStartOutcome*
         create(windows.frmVeluraControl, new camera::TfrmVeluraControl(arguments)));
     panel->frmProgress = frmProgress;
     frmSetup->Panel = panel;
+    // The settings window's live-image page works on the panel's video capture component.
+    frmSetup->VideoCapture = panel->Cap;
+    frmSetup->ReadPictureControls = [panel](bool useDefaults) { panel->ReadPictureControls(useDefaults); };
+    frmSetup->StoreLiveImageState = [panel] {
+        panel->StoreLiveImageState();
+        panel->pnlVideoResize();
+    };
+    frmSetup->ApplyVideoInput = [panel] { panel->ApplyVideoInput(); };
     panel->OnShowSetup = [frmSetup] {
         frmSetup->show();
         frmSetup->raise();

@@ -9,6 +9,8 @@
 #include "platform/core/ProgramMessage.h"
 #include "platform/core/Rounding.h"
 #include "platform/ui/uAuxUtils.h"
+#include "video/core/GraphConfig.h"
+#include "video/core/VideoCapture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -103,6 +105,8 @@ TfrmVeluraControl::TfrmVeluraControl(const QStringList& args, TLibraryFactory fa
 
     PictureStream = new QBuffer(this);
     PictureStream->open(QIODevice::ReadWrite);
+    Cap = new video::TVideoCapture(this);
+    GraphConfig = std::make_unique<video::TGraphConfig>();
 
     DebugMode = args.size() >= 2 && args[0].toUpper() == QLatin1String("DEBUG");
 
@@ -121,6 +125,8 @@ TfrmVeluraControl::TfrmVeluraControl(const QStringList& args, TLibraryFactory fa
         EnableControls(10, false);
         NoCameraLibrary = true;
     }
+
+    ConnectVideo();
 
     NormaliseProfile();
     for (int slot = 0; slot < config::kProfileCount; ++slot)
@@ -160,6 +166,8 @@ TfrmVeluraControl::~TfrmVeluraControl()
         SaveLiveImageSettings(platform::AppFile(QStringLiteral("config.xml")));
     } catch (const std::exception&) {
     }
+    // The preview stops before the camera that feeds the virtual grabber goes.
+    Cap->ReleaseDevices();
     CameraLib.reset();
     Log(QStringLiteral("Free"));
 }
@@ -261,16 +269,21 @@ void TfrmVeluraControl::BuildControls()
     fullscreenBar->setContentsMargins(0, 0, 0, 0);
     tbFullscreenCapture = new QToolBar(pnlFullscreenCapture);
     fullscreenBar->addWidget(tbFullscreenCapture);
-    auto barButton = [this](QAction* action) {
+    auto barButton = [this](QAction* action, bool visible) {
         auto* button = new QToolButton(tbFullscreenCapture);
         button->setDefaultAction(action);
         button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        tbFullscreenCapture->addWidget(button);
+        tbFullscreenCapture->addWidget(button)->setVisible(visible);
         return button;
     };
-    bbCapture = barButton(acCapture2);
-    bbRefreshLCD = barButton(acRefreshLCD);
-    bbFullscreen = barButton(acFullscreen);
+    bbCapture = barButton(acCapture2, true);
+    bbRefreshLCD = barButton(acRefreshLCD, true);
+    bbFullscreen = barButton(acFullscreen, false); // invisible like its action
+    // The tool bar keeps the window's usual colours over the black picture area.
+    QPalette barColours = pnlFullscreenCapture->palette();
+    for (QPalette::ColorRole role : {QPalette::Window, QPalette::WindowText, QPalette::Button, QPalette::ButtonText})
+        barColours.setColor(role, QApplication::palette().color(role));
+    pnlFullscreenCapture->setPalette(barColours);
     pnlFullscreenCapture->setAutoFillBackground(true);
     pnlFullscreenCapture->hide();
 
@@ -488,7 +501,10 @@ void TfrmVeluraControl::WireHandlers()
         RunGuarded([this] { acFullscreenExecute(); });
     });
     CapView->OnDoubleClick = [this] { RunGuarded([this] { acFullscreenExecute(); }); };
-    connect(tbBorderZoom, &QSlider::valueChanged, this, [this] { tbBorderZoomChange(); });
+    connect(tbBorderZoom, &QSlider::valueChanged, this, [this] { RunGuarded([this] { tbBorderZoomChange(); }); });
+    for (QSlider* slider : {tbBrightness, tbContrast, tbHue, tbSaturation})
+        connect(slider, &QSlider::valueChanged, this, [this, slider] { RunGuarded([this, slider] { VideoProcAmpChange(slider); }); });
+    connect(btnDefault, &QPushButton::clicked, this, [this] { RunGuarded([this] { btnDefaultClick(); }); });
 }
 
 void TfrmVeluraControl::ShowPanel()
@@ -511,8 +527,11 @@ void TfrmVeluraControl::FormShow()
 {
     if (!TogglingFullscreen) {
         CoolBar2Band1->setText(tr("Profily"));
-        NoVideoDevice = true;
+        Cap->RefreshDevices();
+        NoVideoDevice = Cap->VideoCaptureDevices().isEmpty();
         RunGuarded([this] { acConnectExecute(); });
+        if (!NoVideoDevice)
+            RunGuarded([this] { InitLiveVideo(); });
     }
     pcControl->setCurrentIndex(0);
     PlaceShape1();

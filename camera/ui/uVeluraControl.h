@@ -34,6 +34,11 @@ namespace lumivo::config {
 class TOptions;
 }
 
+namespace lumivo::video {
+class TVideoCapture;
+struct TGraphConfig;
+}
+
 namespace lumivo::camera {
 
 // The camera control panel: connects the camera, shows its capture settings and sends every change
@@ -68,8 +73,13 @@ public:
 
     // The progress window of captures and profiles, set by start-up; the panel makes its own when none is set.
     TfrmProgress* frmProgress = nullptr;
-    // The live picture inside pnlVideo, set by the live video; hidden while a picture is taken.
+    // The live picture inside pnlVideo; hidden while a picture is taken.
     QWidget* VideoCapture = nullptr;
+    // The video capture component: the device list, the current device and its preview. Owned; the
+    // settings dialog and the advanced device dialog work on it too.
+    video::TVideoCapture* Cap = nullptr;
+    // Working copy of the component's configuration.
+    std::unique_ptr<video::TGraphConfig> GraphConfig;
 
     // --- Links to other windows, set by their owner ---
     std::function<void()> OnShowSetup;      // acSetup: show the settings dialog without waiting
@@ -252,6 +262,25 @@ public:
     void tbBorderZoomChange();
     // Enters or leaves full-screen mode (double click on the picture, Esc in full screen, a lost camera).
     void acFullscreenExecute();
+    // Chooses and starts the device (every showing of the panel; the configuration reloaded from outside).
+    void InitLiveVideo();
+    // Restores the recorded set-up from config.xml; true when the recorded device is attached.
+    bool LoadLiveImageSettings(const QString& fileName);
+    // Reads device name, size, TV standard and input from the device into the settings.
+    void StoreLiveImageState();
+    // Puts the recorded TV standard and input on the device.
+    void ApplyVideoInput();
+    // Puts a TV standard on the device; records it in Options.VideoFormat when the device takes it.
+    void SetVideoStandard(int value);
+    int GetVideoStandard(int fallback);
+    // The advanced device dialog closed: its TV standard is put on again and recorded.
+    void GraphConfigClosed();
+    // Sets the picture-control sliders from the device (its defaults when useDefaults), and the border zoom.
+    void ReadPictureControls(bool useDefaults);
+    void VideoProcAmpChange(QSlider* slider);
+    void btnDefaultClick();
+    // The device disappeared while the picture ran: one message; still capture goes on without it.
+    void VideoDeviceLost(const QString& message);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -269,6 +298,8 @@ private:
     QStringList DeviceConfigPairs() const;
     // Reads the component's configuration and applies it again, which restarts the preview.
     void RestartPreview();
+    void ConnectVideo();
+    void EnableFullscreen();
     void WireHandlers();
     template <typename T> T* Control(T* control, int tag = 0);
     QAction* MakeAction(const QString& caption, const QString& hint, int tag = 0);

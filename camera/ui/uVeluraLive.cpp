@@ -1,10 +1,20 @@
 // The camera panel's live picture: fitting it into the black area, the border zoom, full-screen mode, and
 // the device set-up recorded in config.xml. The rules themselves live in camera/core/LiveImage.
 #include "camera/core/LiveImage.h"
+#include "camera/core/VirtualCamera.h"
 #include "camera/ui/uVeluraControl.h"
 #include "config/core/uOptions.h"
+#include "platform/core/AppFolder.h"
+#include "platform/core/ProgramMessage.h"
+#include "platform/ui/uAuxUtils.h"
+#include "video/core/GraphConfig.h"
+#include "video/core/VideoCapture.h"
+#include "video/core/VideoUtils.h"
 
 #include <QAction>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTabBar>
 #include <QFrame>
 #include <QSlider>
 #include <QTabWidget>
@@ -12,11 +22,250 @@
 
 namespace lumivo::camera {
 
-QSize TfrmVeluraControl::CapturePictureSize() const { return {}; }
+QSize TfrmVeluraControl::CapturePictureSize() const
+{
+    if (NoVideoDevice)
+        return {};
+    const std::optional<video::TCaptureFormat> format = video::GetCaptureFormat(*Cap);
+    return format ? QSize(format->Width, format->Height) : QSize();
+}
 
-QStringList TfrmVeluraControl::DeviceConfigPairs() const { return {}; }
+QStringList TfrmVeluraControl::DeviceConfigPairs() const
+{
+    video::TGraphConfig current;
+    Cap->ReadConfig(current);
+    return current.ToStrings();
+}
 
-void TfrmVeluraControl::RestartPreview() {}
+void TfrmVeluraControl::RestartPreview()
+{
+    Cap->ReadConfig(*GraphConfig);
+    Cap->ApplyConfig(*GraphConfig);
+}
+
+// The component's frames go to the view as they are; a lost device is reported once.
+void TfrmVeluraControl::ConnectVideo()
+{
+    Cap->SetFrameCallback([this](const video::TVideoFrame& frame) { CapView->ShowFrame(frame.Picture); });
+    connect(Cap, &video::TVideoCapture::DeviceLost, this,
+            [this](const QString& message) { RunGuarded([this, message] { VideoDeviceLost(message); }); });
+    // A new device, format or standard may change the picture's size.
+    connect(Cap, &video::TVideoCapture::DeviceChanged, this, [this] { RunGuarded([this] { pnlVideoResize(); }); });
+    // The virtual camera's analog output is the virtual grabber's input.
+    auto* virtualCamera = CameraLib ? dynamic_cast<VirtualCamera*>(&CameraLib->Library()) : nullptr;
+    Cap->SetCameraIsVirtual(virtualCamera != nullptr);
+    if (virtualCamera)
+        Cap->SetPictureSource([this](int width, int height) {
+            auto* camera = CameraLib ? dynamic_cast<VirtualCamera*>(&CameraLib->Library()) : nullptr;
+            return camera ? camera->VideoOutput(width, height) : QImage();
+        });
+}
+
+void TfrmVeluraControl::InitLiveVideo()
+{
+    Cap->RefreshDevices();
+    const QStringList list = Cap->VideoCaptureDevices();
+    NoVideoDevice = false;
+    if (list.isEmpty()) {
+        NoVideoDevice = true;
+        CapView->Clear();
+    } else {
+        GraphConfig->Clear();
+        if (!LoadLiveImageSettings(platform::AppFile(QStringLiteral("config.xml")))) {
+            const QString choice = ChooseVideoDevice(list, Opt().CapSource);
+            Opt().CapSource = choice;
+            Cap->ReadConfig(*GraphConfig);
+            GraphConfig->VCapSource = choice;
+            GraphConfig->VCapBusInfo.clear();
+            GraphConfig->WantPreview = true;
+            GraphConfig->DVResolution = 0;
+            GraphConfig->PixelFormat = 0;
+            Cap->ApplyConfig(*GraphConfig);
+            Cap->ReadConfig(*GraphConfig);
+            video::RouteVideoInput(*Cap, video::ptVideoDecoder);
+            // The widest YUY2 mode; of equal widths the first.
+            for (int i = 0; i < Cap->VideoModeCount(); ++i) {
+                const video::TVideoMode mode = Cap->VideoMode(i);
+                if (mode.Fourcc == video::Fourcc('Y', 'U', 'Y', 'V') && mode.Width > GraphConfig->VCapModeWidth)
+                    GraphConfig->SetVideoMode(mode.Fourcc, mode.Width, mode.Height, mode.BitCount);
+            }
+            SetVideoStandard(Opt().VideoFormat);
+            Cap->ApplyConfig(*GraphConfig);
+            SetVideoStandard(Opt().VideoFormat);
+            video::ApplyDeviceDefaults(*Cap);
+            btnDefaultClick();
+        }
+    }
+    // The page's tab is never shown; without a device the page itself goes too.
+    pcControl->setTabVisible(pcControl->indexOf(tsAdjustLiveImage), !NoVideoDevice);
+    pcControl->tabBar()->hide();
+    ReadPictureControls(false);
+    StoreLiveImageState();
+    EnableFullscreen();
+    pnlVideoResize();
+}
+
+bool TfrmVeluraControl::LoadLiveImageSettings(const QString& fileName)
+{
+    const TRecordedLiveImage recorded = ReadLiveImageSettings(fileName);
+    Opt().LiveImage = recorded.LiveImage;
+    video::TGraphConfig config = video::TGraphConfig::FromStrings(recorded.DeviceConfig);
+    // The recorded size is not applied: the device starts at the program's usual size.
+    config.VCapModeWidth = video::RecommendedWidth;
+    config.VCapModeHeight = video::RecommendedHeight;
+    if (!Cap->VideoCaptureDevices().contains(config.VCapSource))
+        return false;
+    Cap->ApplyConfig(config);
+    // A V4L2 device forgets its picture controls when it is closed: the recorded values go back on it
+    // before the sliders read them.
+    const config::TLiveImageProp& live = recorded.LiveImage;
+    const std::pair<int, int> controls[] = {{video::paBrightness, live.Brightness},
+                                            {video::paContrast, live.Contrast},
+                                            {video::paHue, live.Hue},
+                                            {video::paSaturation, live.Saturation}};
+    for (const auto& [property, value] : controls)
+        if (value != -1)
+            video::SetProcAmp(*Cap, property, value);
+    ReadPictureControls(false);
+    ApplyVideoInput();
+    return true;
+}
+
+void TfrmVeluraControl::StoreLiveImageState()
+{
+    if (NoVideoDevice)
+        return;
+    config::TLiveImageProp& live = Opt().LiveImage;
+    Opt().CapSource = Cap->VideoCaptureDeviceName();
+    const std::optional<video::TCaptureFormat> format = video::GetCaptureFormat(*Cap);
+    if (!format)
+        return;
+    live.Width = format->Width;
+    live.Height = format->Height;
+    if (video::GetDeviceFamily(Opt().CapSource) == 2) {
+        live.TVFormat = video::IsPageButtonChecked(*Cap, QStringLiteral("PAL")) ? 0 : 1;
+        live.Input = video::IsPageButtonChecked(*Cap, QStringLiteral("Composite Video")) ? 2 : 3;
+    } else {
+        live.TVFormat = video::GetTVStandard(*Cap);
+        live.Input = video::GetVideoInputType(*Cap);
+    }
+}
+
+void TfrmVeluraControl::ApplyVideoInput()
+{
+    if (NoVideoDevice)
+        return;
+    const config::TLiveImageProp& live = Opt().LiveImage;
+    if (video::GetDeviceFamily(Cap->VideoCaptureDeviceName()) == 2) {
+        video::ClickPageButton(*Cap, live.TVFormat != 0 ? QStringLiteral("NTSC") : QStringLiteral("PAL"));
+        video::ClickPageButton(*Cap, live.Input == 3 ? QStringLiteral("S-Video") : QStringLiteral("Composite Video"));
+    } else {
+        video::SetTVStandard(*Cap, live.TVFormat);
+        video::RouteVideoInput(*Cap, live.Input);
+    }
+}
+
+void TfrmVeluraControl::SetVideoStandard(int value)
+{
+    if (!NoVideoDevice && video::SetTVStandard(*Cap, value))
+        Opt().VideoFormat = value;
+}
+
+int TfrmVeluraControl::GetVideoStandard(int fallback)
+{
+    return NoVideoDevice ? fallback : video::GetTVStandard(*Cap);
+}
+
+void TfrmVeluraControl::GraphConfigClosed() { SetVideoStandard(GetVideoStandard(Opt().VideoFormat)); }
+
+void TfrmVeluraControl::ReadPictureControls(bool useDefaults)
+{
+    if (NoVideoDevice)
+        return;
+    if (video::OffersProcAmp(*Cap)) {
+        const std::pair<QSlider*, int> sliders[] = {{tbBrightness, video::paBrightness},
+                                                    {tbContrast, video::paContrast},
+                                                    {tbHue, video::paHue},
+                                                    {tbSaturation, video::paSaturation}};
+        for (const auto& [slider, property] : sliders) {
+            const video::TProcAmpSlider setup = video::ProcAmpSliderSetup(*Cap, property, useDefaults);
+            if (setup.State == video::TProcAmpSlider::psDisabled) {
+                slider->setEnabled(false);
+            } else if (setup.State == video::TProcAmpSlider::psSet) {
+                {
+                    // The range alone sends nothing to the device; the position below does when it moves.
+                    const QSignalBlocker quiet(slider);
+                    slider->setRange(setup.Minimum, setup.Maximum);
+                    slider->setPageStep(std::max(setup.PageSize, 1));
+                    slider->setTickInterval(setup.TickFrequency);
+                }
+                slider->setEnabled(true);
+                slider->setValue(setup.Position);
+            }
+        }
+    }
+    // A stored -1 shows as the slider's minimum 0.
+    tbBorderZoom->setValue(Opt().LiveImage.BorderZoom);
+}
+
+void TfrmVeluraControl::VideoProcAmpChange(QSlider* slider)
+{
+    if (NoVideoDevice || !video::OffersProcAmp(*Cap))
+        return;
+    const int value = slider->maximum() + slider->minimum() - slider->value();
+    config::TLiveImageProp& live = Opt().LiveImage;
+    switch (TagOf(slider)) {
+    case video::paBrightness:
+        video::SetProcAmp(*Cap, video::paBrightness, value);
+        live.Brightness = value;
+        break;
+    case video::paContrast:
+        video::SetProcAmp(*Cap, video::paContrast, value);
+        live.Contrast = value;
+        break;
+    case video::paHue:
+        video::SetProcAmp(*Cap, video::paHue, value);
+        live.Hue = value;
+        break;
+    case video::paSaturation:
+        video::SetProcAmp(*Cap, video::paSaturation, value);
+        live.Saturation = value;
+        break;
+    default:
+        break;
+    }
+}
+
+void TfrmVeluraControl::btnDefaultClick()
+{
+    ReadPictureControls(true);
+    auto value = [](const QSlider* s) { return s->maximum() + s->minimum() - s->value(); };
+    config::TLiveImageProp& live = Opt().LiveImage;
+    live.Brightness = value(tbBrightness);
+    live.Contrast = value(tbContrast);
+    live.Saturation = value(tbSaturation);
+    live.Hue = value(tbHue);
+    live.BorderZoom = tbBorderZoom->value();
+}
+
+void TfrmVeluraControl::VideoDeviceLost(const QString& message)
+{
+    if (NoVideoDevice)
+        return;
+    if (acFullscreen->isChecked())
+        acFullscreenExecute();
+    NoVideoDevice = true;
+    CapView->Clear();
+    EnableFullscreen();
+    ShowProgramMessage(message + QStringLiteral("\nŽivý obraz není k dispozici, fotografovat lze dál."), mkWarning);
+}
+
+// Full screen follows the device's presence once it is known or lost.
+void TfrmVeluraControl::EnableFullscreen()
+{
+    acFullscreen->setEnabled(!NoVideoDevice);
+    btnFullscreen->setEnabled(!NoVideoDevice);
+}
 
 void TfrmVeluraControl::SaveLiveImageSettings(const QString& fileName)
 {
@@ -36,8 +285,9 @@ void TfrmVeluraControl::pnlVideoResize()
     const QSize picture = CapturePictureSize();
     if (picture.isEmpty() || pnlVideo->height() <= 0)
         return;
-    const TVideoPlacement p =
-        FitLiveVideo(picture.width(), picture.height(), pnlVideo->width(), pnlVideo->height(), Opt().LiveImage.BorderZoom);
+    // A stored -1 (no slider position yet) counts as no border zoom.
+    const int borderZoom = std::max(Opt().LiveImage.BorderZoom, 0);
+    const TVideoPlacement p = FitLiveVideo(picture.width(), picture.height(), pnlVideo->width(), pnlVideo->height(), borderZoom);
     CapView->setGeometry(p.Left, p.Top, p.Width, p.Height);
 }
 
@@ -70,6 +320,7 @@ void TfrmVeluraControl::acFullscreenExecute()
         acFullscreen->setShortcut(QKeySequence());
     }
     RestartPreview();
+    ApplyVideoInput();
     update();
     TogglingFullscreen = false;
 }

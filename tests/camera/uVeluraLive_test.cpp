@@ -10,7 +10,19 @@
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
+#include <QElapsedTimer>
+#include <algorithm>
+#include <linux/videodev2.h>
+#include <QPushButton>
+#include <QSlider>
 #include <gtest/gtest.h>
+
+#include "camera/core/LiveImage.h"
+#include "config/core/uOptions.h"
+#include "video/core/GraphConfig.h"
+#include "video/core/VideoCapture.h"
+#include "video/core/VideoUtils.h"
+#include "video/core/VirtualGrabber.h"
 
 namespace lumivo::camera {
 namespace {
@@ -62,7 +74,6 @@ TEST(VeluraLive, FullScreenInAndOutKeepsTheBoundsAndShowsItsToolBar)
     PanelRig rig;
     TfrmVeluraControl& p = *rig.panel;
     rig.Connect();
-    p.NoVideoDevice = false;
     const QRect bounds(40, 30, 700, 720);
     p.setGeometry(bounds);
     const QRect before = p.geometry();
@@ -78,6 +89,10 @@ TEST(VeluraLive, FullScreenInAndOutKeepsTheBoundsAndShowsItsToolBar)
     EXPECT_EQ(p.pnlFullscreenCapture->y(), 0);
     EXPECT_EQ(p.bbCapture->text(), "Nasnímat");
     EXPECT_EQ(p.bbRefreshLCD->text(), "Obnovit");
+    EXPECT_TRUE(p.bbCapture->isVisible());
+    EXPECT_FALSE(p.bbFullscreen->isVisible());
+    EXPECT_NE(p.pnlFullscreenCapture->palette().color(QPalette::Window), QColor(Qt::black))
+        << "the tool bar is not black on black";
     EXPECT_EQ(p.acFullscreen->toolTip(), "Návrat do normálního zobrazení");
     EXPECT_EQ(p.acFullscreen->shortcut(), QKeySequence(Qt::Key_Escape));
     EXPECT_FALSE(p.TogglingFullscreen);
@@ -102,18 +117,6 @@ TEST(VeluraLive, FullScreenInAndOutKeepsTheBoundsAndShowsItsToolBar)
     EXPECT_TRUE(p.acFullscreen->isChecked());
     p.acFullscreenExecute();
     EXPECT_EQ(p.geometry(), before);
-    p.NoVideoDevice = true;
-}
-
-TEST(VeluraLive, WithoutAVideoDeviceTheBlackAreaStaysAsItIs)
-{
-    PanelRig rig;
-    rig.Connect();
-    DoubleClick(rig.panel->pnlVideo);
-    DoubleClick(rig.panel->CapView);
-    EXPECT_FALSE(rig.panel->acFullscreen->isChecked());
-    EXPECT_FALSE(rig.panel->acFullscreen->isEnabled());
-    EXPECT_FALSE(rig.panel->windowFlags().testFlag(Qt::FramelessWindowHint));
 }
 
 TEST(VeluraLive, ALostCameraLeavesFullScreen)
@@ -121,7 +124,6 @@ TEST(VeluraLive, ALostCameraLeavesFullScreen)
     PanelRig rig;
     TfrmVeluraControl& p = *rig.panel;
     rig.Connect();
-    p.NoVideoDevice = false;
     p.setGeometry(50, 60, 650, 700);
     const QRect before = p.geometry();
     p.acFullscreenExecute();
@@ -133,7 +135,205 @@ TEST(VeluraLive, ALostCameraLeavesFullScreen)
     EXPECT_FALSE(p.acFullscreen->isChecked());
     EXPECT_EQ(p.geometry(), before);
     EXPECT_TRUE(p.pcControl->isVisible());
-    p.NoVideoDevice = true;
+}
+
+// A panel whose device list is one virtual grabber that the test can reach.
+struct LiveRig : PanelRig {
+    std::shared_ptr<video::VirtualGrabber> grabber;
+    video::TVideoDevicePtr device;
+
+    explicit LiveRig(const QString& profile = QStringLiteral("usbtv"))
+    {
+        video::TVideoCapture& cap = *panel->Cap;
+        device = video::CreateVirtualGrabberDevice(profile, cap.PictureSource(), &grabber);
+        cap.SetDeviceLister([this] { return std::vector<video::TVideoDevicePtr>{device}; });
+    }
+
+    int Control(int property) const { return *device->Control(video::ProcAmpControlId(property)); }
+    int StreamStarts() const
+    {
+        return int(std::count(grabber->Requests().begin(), grabber->Requests().end(), (unsigned long)VIDIOC_STREAMON));
+    }
+};
+
+// Runs the event loop until done() or ten seconds have passed.
+template <typename F> bool WaitFor(F done)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    return done();
+}
+
+TEST(VeluraLive, ShowingSetsUpTheDeviceAndTheLivePictureArrives)
+{
+    LiveRig rig;
+    TfrmVeluraControl& p = *rig.panel;
+    rig.Connect();
+    EXPECT_FALSE(p.NoVideoDevice);
+    EXPECT_TRUE(p.btnFullscreen->isEnabled());
+    EXPECT_EQ(config::Options->CapSource, rig.device->Info().Name);
+    EXPECT_TRUE(p.Cap->IsPreviewing());
+    const config::TLiveImageProp& live = config::Options->LiveImage;
+    EXPECT_EQ(live.Width, rig.grabber->Width());
+    EXPECT_EQ(live.Height, rig.grabber->Height());
+    EXPECT_EQ(live.Input, video::ptComposite);
+    EXPECT_EQ(live.TVFormat, video::RecommendedStandard) << "the device defaults put PAL-B on";
+    // The default button ran: the sliders and the record hold the device's defaults.
+    const int defaultBrightness = rig.Control(video::paBrightness);
+    EXPECT_EQ(live.Brightness, defaultBrightness);
+    EXPECT_EQ(p.tbBrightness->maximum() + p.tbBrightness->minimum() - p.tbBrightness->value(), defaultBrightness);
+    EXPECT_EQ(live.BorderZoom, p.tbBorderZoom->value());
+
+    // The virtual camera's live picture reaches the view, fitted to the black area by the border zoom.
+    ASSERT_TRUE(WaitFor([&] { return !p.CapView->Frame().isNull(); }));
+    EXPECT_EQ(p.CapView->Frame().size(), QSize(rig.grabber->Width(), rig.grabber->Height()));
+    p.tbBorderZoom->setValue(20);
+    EXPECT_EQ(live.BorderZoom, 20);
+    const TVideoPlacement fitted =
+        FitLiveVideo(rig.grabber->Width(), rig.grabber->Height(), p.pnlVideo->width(), p.pnlVideo->height(), 20);
+    EXPECT_EQ(p.CapView->geometry(), QRect(fitted.Left, fitted.Top, fitted.Width, fitted.Height));
+}
+
+TEST(VeluraLive, PictureControlsReachTheDeviceAndTheRecord)
+{
+    LiveRig rig;
+    TfrmVeluraControl& p = *rig.panel;
+    rig.Connect();
+    QSlider* hue = p.tbHue;
+    const int defaultHue = rig.Control(video::paHue);
+    // The top of the slider is the largest value.
+    hue->setValue(hue->minimum());
+    EXPECT_EQ(rig.Control(video::paHue), hue->maximum());
+    EXPECT_EQ(config::Options->LiveImage.Hue, hue->maximum());
+    p.tbContrast->setValue(p.tbContrast->minimum() + 7);
+    EXPECT_EQ(config::Options->LiveImage.Contrast, p.tbContrast->maximum() - 7);
+
+    p.tbBorderZoom->setValue(30);
+    p.btnDefault->click();
+    EXPECT_EQ(rig.Control(video::paHue), defaultHue);
+    EXPECT_EQ(config::Options->LiveImage.Hue, defaultHue);
+    EXPECT_EQ(config::Options->LiveImage.BorderZoom, 30) << "the border zoom is kept, not reset";
+}
+
+TEST(VeluraLive, ASecondRunStartsOnTheRecordedSetUp)
+{
+    QByteArray saved;
+    int brightness = 0;
+    QString device;
+    {
+        LiveRig first;
+        TfrmVeluraControl& p = *first.panel;
+        first.Connect();
+        p.tbBrightness->setValue(p.tbBrightness->value() + 40);
+        brightness = first.Control(video::paBrightness);
+        config::Options->LiveImage.Input = video::ptSVideo;
+        config::Options->LiveImage.TVFormat = 0x1; // NTSC-M
+        p.ApplyVideoInput();
+        p.StoreLiveImageState();
+        p.tbBorderZoom->setValue(25);
+        device = config::Options->CapSource;
+        p.FormClose();
+        first.panel.reset();
+        config::Options->SaveToXml();
+        saved = first.home.read("config.xml");
+    }
+    EXPECT_TRUE(saved.contains("<LiveImage Width='720' Height='480' TVFormat='1' CompositeInput='3' Brightness='" +
+                               QByteArray::number(brightness) + "'"))
+        << saved.toStdString();
+    EXPECT_TRUE(saved.contains("VCapSource='" + device.toUtf8() + "'")) << saved.toStdString();
+
+    LiveRig second;
+    second.home.write("config.xml", saved);
+    config::Options->Reload();
+    TfrmVeluraControl& p = *second.panel;
+    second.Connect();
+    EXPECT_EQ(config::Options->CapSource, device);
+    EXPECT_EQ(video::GetVideoInputType(*p.Cap), video::ptSVideo);
+    EXPECT_EQ(video::GetTVStandard(*p.Cap), 0x1);
+    EXPECT_EQ(second.Control(video::paBrightness), brightness);
+    EXPECT_EQ(p.tbBrightness->maximum() + p.tbBrightness->minimum() - p.tbBrightness->value(), brightness);
+    EXPECT_EQ(p.tbBorderZoom->value(), 25);
+    EXPECT_EQ(config::Options->LiveImage.BorderZoom, 25);
+
+    // The configuration reloaded from outside zeroes the record; setting the device up again restores it.
+    config::Options->Reload();
+    EXPECT_EQ(config::Options->LiveImage.Brightness, 0);
+    p.InitLiveVideo();
+    EXPECT_EQ(config::Options->LiveImage.Brightness, brightness);
+    EXPECT_EQ(config::Options->LiveImage.Input, video::ptSVideo);
+}
+
+TEST(VeluraLive, FullScreenRestartsThePreviewBothTimes)
+{
+    LiveRig rig;
+    TfrmVeluraControl& p = *rig.panel;
+    rig.Connect();
+    const int before = rig.StreamStarts();
+    p.acFullscreenExecute();
+    EXPECT_GT(rig.StreamStarts(), before);
+    EXPECT_TRUE(p.Cap->IsPreviewing());
+    const int entered = rig.StreamStarts();
+    p.acFullscreenExecute();
+    EXPECT_GT(rig.StreamStarts(), entered);
+    EXPECT_TRUE(p.Cap->IsPreviewing());
+}
+
+TEST(VeluraLive, TheStandardChosenInTheDeviceDialogIsRecorded)
+{
+    LiveRig rig;
+    rig.Connect();
+    ASSERT_TRUE(video::SetTVStandard(*rig.panel->Cap, 0x1));
+    rig.panel->GraphConfigClosed();
+    EXPECT_EQ(config::Options->VideoFormat, 0x1);
+}
+
+TEST(VeluraLive, AnUnpluggedDeviceIsReportedOnceAndStillCaptureGoesOn)
+{
+    LiveRig rig;
+    TfrmVeluraControl& p = *rig.panel;
+    rig.Connect();
+    p.acFullscreenExecute();
+    ASSERT_TRUE(WaitFor([&] { return !p.CapView->Frame().isNull(); }));
+    rig.grabber->Unplug();
+    ASSERT_TRUE(WaitFor([&] { return !rig.messages.Messages.empty(); }));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(rig.messages.Messages.size(), 1u);
+    EXPECT_TRUE(rig.messages.Messages[0].Text.contains(QStringLiteral("fotografovat lze dál")));
+    EXPECT_TRUE(p.NoVideoDevice);
+    EXPECT_FALSE(p.acFullscreen->isChecked()) << "full screen is left";
+    EXPECT_FALSE(p.btnFullscreen->isEnabled());
+    EXPECT_TRUE(p.CapView->Frame().isNull());
+
+    int delivered = 0;
+    p.OnPictureCaptured = [&](QObject*) { ++delivered; };
+    p.CapturePicture();
+    EXPECT_EQ(delivered, 1);
+    EXPECT_TRUE(p.Connected);
+    EXPECT_EQ(rig.messages.Messages.size(), 1u);
+    p.FormClose();
+    EXPECT_EQ(rig.messages.Messages.size(), 1u);
+}
+
+TEST(VeluraLive, WithoutAnyDeviceThePanelKeepsItsBlackArea)
+{
+    qputenv("LUMIVO_VIDEO", "none");
+    PanelRig rig;
+    rig.Connect();
+    qunsetenv("LUMIVO_VIDEO");
+    TfrmVeluraControl& p = *rig.panel;
+    EXPECT_TRUE(p.NoVideoDevice);
+    EXPECT_FALSE(p.btnFullscreen->isEnabled());
+    EXPECT_FALSE(p.Cap->IsPreviewing());
+    DoubleClick(p.pnlVideo);
+    DoubleClick(p.CapView);
+    EXPECT_FALSE(p.acFullscreen->isChecked());
+    EXPECT_FALSE(p.windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_TRUE(p.CapView->Frame().isNull());
+    EXPECT_TRUE(rig.messages.Messages.empty());
+    p.FormClose();
+    EXPECT_FALSE(rig.home.read("config.xml").contains("CaptureDevice"));
 }
 
 } // namespace

@@ -100,6 +100,10 @@ void TfrmTwain::HandleConfigChanged()
     // Another program (the set-up program) changed the configuration: load it again.
     if (config::Options)
         config::Options->Reload();
+    // The reload left a fresh live-image record: the panel sets its device up again from config.xml, so
+    // the recorded values are not saved over with zeros.
+    if (camera::TfrmVeluraControl* panel = Panel(); panel && panel->isVisible() && !panel->NoVideoDevice)
+        Run([panel] { panel->InitLiveVideo(); });
     // The settings window shows the reloaded options, also while it is open: its show handler runs directly,
     // since showing a window that is already shown does not run it again.
     if (auto* setup = qobject_cast<config::TfrmSetup*>(AppWindows().frmSetup.data()))
