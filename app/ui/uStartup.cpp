@@ -52,8 +52,16 @@ int LumivoMain(QStringList arguments, const TStartupHooks& hooks, TStartOutcome*
         Report(outcome, TStartOutcome::BadArguments);
         return 2;
     }
-    if (!own.Video.isEmpty())
+    if (!own.Video.isEmpty()) {
+        try {
+            video::TVideoChoice::Parse(own.Video);
+        } catch (const Error& e) {
+            QTextStream(stderr) << e.text() << '\n';
+            Report(outcome, TStartOutcome::BadArguments);
+            return 2;
+        }
         video::SetVideoOption(own.Video);
+    }
     // The language before the first window or message: "--lang cs|en", else the locale, else Czech.
     if (!platform::InstallLanguageFromArguments(arguments)) {
         Report(outcome, TStartOutcome::BadArguments);

@@ -189,6 +189,9 @@ TEST(Startup, OwnOptionsAreCheckedBeforeAnythingElse)
     TStartOutcome outcome{};
     EXPECT_EQ(LumivoMain({QStringLiteral("--post-message"), QStringLiteral("x")}, {}, &outcome), 2);
     EXPECT_EQ(outcome, TStartOutcome::BadArguments);
+    outcome = {};
+    EXPECT_EQ(LumivoMain({QStringLiteral("--video"), QStringLiteral("virtual:nosuch")}, {}, &outcome), 2);
+    EXPECT_EQ(outcome, TStartOutcome::BadArguments);
     EXPECT_EQ(LumivoMain({QStringLiteral("--post-message"), QStringLiteral("40002")}, {}, &outcome), 1)
         << "no running copy to tell";
 }

@@ -15,14 +15,14 @@ struct TRun {
     QString Err;
 };
 
-TRun RunVideo(const test::TTempHome& home, const QString& video, const QStringList& args)
+TRun RunVideo(const test::TTempHome& home, const QString& video, const QStringList& args, const QString& faults = {})
 {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("LUMIVO_HOME", home.path());
     environment.insert("LUMIVO_VIDEO", video);
     environment.insert("LUMIVO_CAMERA", "virtual");
-    environment.remove("LUMIVO_VIRTUAL_CAMERA");
+    environment.insert("LUMIVO_VIRTUAL_CAMERA", faults);
     process.setProcessEnvironment(environment);
     process.start(QStringLiteral(LUMIVO_CLI_PATH), QStringList{"video"} + args);
     EXPECT_TRUE(process.waitForFinished(120000));
@@ -63,6 +63,17 @@ TEST(CliVideo, GrabGivesTheVirtualCamerasPictureOnEveryProfile)
         black.fill(Qt::black);
         EXPECT_GT(MeanDifference(grabbed, black), 20.0); // the picture, not the no-signal screen
     }
+}
+
+TEST(CliVideo, WithoutTheCamerasPictureTheGrabberShowsNoSignal)
+{
+    test::TTempHome home;
+    const TRun run = RunVideo(home, "virtual", {"grab", home.file("off.ppm")}, "cameras=0");
+    ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+    const QImage frame(home.file("off.ppm"));
+    ASSERT_EQ(frame.size(), QSize(720, 576));
+    EXPECT_LT(qGray(frame.pixel(20, 20)), 16);                                    // black
+    EXPECT_GT(qBlue(frame.pixel(360, 288)), qBlue(frame.pixel(20, 20)) + 10);     // the dim band across the middle
 }
 
 TEST(CliVideo, ListShowsInputsStandardsAndFormats)

@@ -19,6 +19,17 @@ TEST(VideoCapture, ChoicesFromText)
     EXPECT_EQ(TVideoChoice::Parse("virtual:stk1160").Profile, "stk1160");
     EXPECT_EQ(TVideoChoice::Parse("/dev/video3").Path, "/dev/video3");
     EXPECT_THROW(TVideoChoice::Parse("virtual:bt848"), lumivo::Error);
+
+    // "--video" wins over the environment; a bad profile there falls back to the virtual grabber.
+    qputenv("LUMIVO_VIDEO", "none");
+    EXPECT_EQ(DefaultVideoChoice().Kind, TVideoChoice::vkNone);
+    SetVideoOption("virtual:uvc");
+    EXPECT_EQ(DefaultVideoChoice().Profile, "uvc");
+    SetVideoOption("virtual:bt848");
+    EXPECT_EQ(DefaultVideoChoice().Profile, "usbtv");
+    SetVideoOption("");
+    qunsetenv("LUMIVO_VIDEO");
+    EXPECT_EQ(DefaultVideoChoice().Kind, TVideoChoice::vkAutomatic);
 }
 
 TEST(VideoCapture, ListsByChoice)
