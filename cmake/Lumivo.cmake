@@ -36,3 +36,12 @@ function(lumivo_test name)
   endif()
 endfunction()
 
+
+# Installation layout (GNUInstallDirs): programs in bin/, the program's own data in share/lumivo. A program
+# decides that it runs installed by finding ../share/lumivo beside its bin/ folder (platform/core/AppFolder.h).
+set(LUMIVO_INSTALL_DATADIR ${CMAKE_INSTALL_DATADIR}/lumivo)
+
+# lumivo_install_program(TARGET...): executables that an installation and the package put into bin/.
+function(lumivo_install_program)
+  install(TARGETS ${ARGN} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endfunction()

@@ -20,7 +20,7 @@ int RunFolders(const QStringList& args, QTextStream& out, QTextStream& err)
 
 const TRegisterCommand registration({QStringLiteral("folders"), QStringLiteral("folders"),
                                      QStringLiteral("Vypíše složku nastavení, cestu k průvodci nastavením a "
-                                                    "výchozí složku obrázků"),
+                                                    "výchozí složku obrázků."),
                                      RunFolders});
 
 } // namespace
