@@ -6,6 +6,7 @@
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
+    lumivo::platform::InstallProgramIdentity();
     lumivo::platform::InstallMessageBoxPresenter();
     return lumivo::app::LumivoMain(QApplication::arguments().mid(1));
 }

@@ -13,6 +13,7 @@ int main(int argc, char** argv)
     QStringList arguments = QApplication::arguments().mid(1);
     if (!lumivo::platform::InstallLanguageFromArguments(arguments))
         return 2;
+    lumivo::platform::InstallProgramIdentity();
     lumivo::platform::InstallMessageBoxPresenter();
     const bool fromProgram = arguments.removeAll(QStringLiteral("ZF")) > 0;
     // The rest (the program's own options of the run that handed over) goes to the program started at the end.

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPointer>
@@ -20,6 +21,7 @@
 
 // The pages live in a static library: registering them by hand keeps the linker from dropping them.
 static void InitHelpResources() { Q_INIT_RESOURCE(help); }
+static void InitIconResources() { Q_INIT_RESOURCE(icons); }
 
 namespace lumivo::platform {
 namespace {
@@ -188,5 +190,15 @@ void RemoveTranslation()
 }
 
 void InstallMessageBoxPresenter() { SetMessagePresenter(&g_boxPresenter); }
+
+void InstallProgramIdentity()
+{
+    InitIconResources();
+    QIcon icon;
+    for (int size : {16, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/lumivo-%1.png").arg(size), QSize(size, size));
+    QApplication::setWindowIcon(icon);
+    QGuiApplication::setDesktopFileName(QStringLiteral("cz.lumivo.Lumivo"));
+}
 
 } // namespace lumivo::platform

@@ -40,6 +40,10 @@ bool InstallTranslation(const QString& language);
 // Removes the translation InstallTranslation installed: the windows created afterwards are Czech again.
 void RemoveTranslation();
 
+// The program's icon on every window and the launcher's name (cz.lumivo.Lumivo), so the desktop shows the
+// installed launcher's icon and name for the running program.
+void InstallProgramIdentity();
+
 // The presenter that shows real message boxes: no owner, caption "Lumivo", the kind's icon, Czech buttons.
 void InstallMessageBoxPresenter();
 

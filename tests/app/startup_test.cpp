@@ -8,6 +8,7 @@
 #include "platform/core/InstanceGuard.h"
 #include "platform/core/ProgramMessage.h"
 #include "platform/core/Registry.h"
+#include "platform/ui/uAuxUtils.h"
 #include "workspace/ui/AppWindows.h"
 #include "workspace/ui/uMain.h"
 
@@ -17,6 +18,8 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QIcon>
+#include <QPixmap>
 #include <QLabel>
 #include <QCheckBox>
 #include <QLineEdit>
@@ -207,6 +210,25 @@ TEST(About, ShowsTheBuildOfTheExecutable)
     test::TTempHome home;
     TfrmAbout unversioned(nullptr, home.write(QStringLiteral("plain"), "no note"));
     EXPECT_EQ(unversioned.Label1->text(), QStringLiteral("Build: 0"));
+}
+
+} // namespace
+} // namespace lumivo::app
+
+namespace lumivo::app {
+namespace {
+
+TEST(Startup, ProgramIconAndLauncherNameAreTheInstalledOnes)
+{
+    platform::InstallProgramIdentity();
+    const QIcon icon = QApplication::windowIcon();
+    for (int size : {16, 48, 256}) {
+        SCOPED_TRACE(size);
+        const QPixmap pixmap = icon.pixmap(size, size);
+        ASSERT_FALSE(pixmap.isNull());
+        EXPECT_EQ(pixmap.size(), QSize(size, size));
+    }
+    EXPECT_EQ(QGuiApplication::desktopFileName(), "cz.lumivo.Lumivo");
 }
 
 } // namespace
