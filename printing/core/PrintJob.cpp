@@ -80,6 +80,73 @@ QImage ReduceByWholeFactors(const QImage& picture, int kx, int ky)
     return reduced;
 }
 
+namespace {
+
+// Where each new pixel takes from along one side: the first of the two old pixels and the second one's weight
+// out of 256, for the new pixel's centre mapped onto the old side.
+struct TTap {
+    int First;
+    std::uint32_t Weight;
+};
+
+std::vector<TTap> Taps(int oldSize, int newSize)
+{
+    std::vector<TTap> taps(size_t(std::max(newSize, 0)));
+    const double scale = double(oldSize) / double(newSize);
+    for (int i = 0; i < newSize; ++i) {
+        const double centre = std::clamp((i + 0.5) * scale - 0.5, 0.0, double(oldSize - 1));
+        int first = int(centre);
+        if (first >= oldSize - 1)
+            first = std::max(0, oldSize - 2);
+        const double weight = std::clamp(centre - first, 0.0, 1.0);
+        taps[size_t(i)] = {first, std::uint32_t(weight * 256.0 + 0.5)};
+    }
+    return taps;
+}
+
+} // namespace
+
+QImage ReduceLinear(const QImage& picture, int width, int height)
+{
+    const QImage source = picture.format() == QImage::Format_RGB32 || picture.format() == QImage::Format_BGR888
+                              ? picture
+                              : picture.convertToFormat(QImage::Format_RGB32);
+    width = std::clamp(width, 0, source.width());
+    height = std::clamp(height, 0, source.height());
+    QImage reduced(width, height, QImage::Format_RGB32);
+    if (reduced.isNull() || width == 0 || height == 0)
+        return reduced;
+    const std::vector<TTap> across = Taps(source.width(), width);
+    const std::vector<TTap> down = Taps(source.height(), height);
+    // Blue, green and red sit at bytes 0, 1 and 2 of a pixel in both forms (32-bit RGB is 0xffRRGGBB in memory
+    // order blue, green, red, 0xff on this little-endian machine).
+    const int bytesPerPixel = source.format() == QImage::Format_RGB32 ? 4 : 3;
+    const size_t rowBytes = size_t(source.width()) * size_t(bytesPerPixel);
+    std::vector<std::uint16_t> mixed(rowBytes); // the two rows of a new row blended: up to 255 * 256
+    for (int y = 0; y < height; ++y) {
+        const TTap& dy = down[size_t(y)];
+        const uchar* top = source.constScanLine(dy.First);
+        const uchar* bottom = source.constScanLine(std::min(dy.First + 1, source.height() - 1));
+        const std::uint32_t wBottom = dy.Weight;
+        const std::uint32_t wTop = 256 - wBottom;
+        for (size_t i = 0; i < rowBytes; ++i)
+            mixed[i] = std::uint16_t(top[i] * wTop + bottom[i] * wBottom);
+        auto* out = reinterpret_cast<QRgb*>(reduced.scanLine(y));
+        const int last = source.width() - 1;
+        for (int x = 0; x < width; ++x) {
+            const TTap& dx = across[size_t(x)];
+            const std::uint16_t* a = &mixed[size_t(dx.First) * size_t(bytesPerPixel)];
+            const std::uint16_t* b = &mixed[size_t(std::min(dx.First + 1, last)) * size_t(bytesPerPixel)];
+            const std::uint32_t wRight = dx.Weight;
+            const std::uint32_t wLeft = 256 - wRight;
+            // rounded at the end: 65280 * 256 stays well inside 32 bits
+            const auto channel = [&](int c) { return int((a[c] * wLeft + b[c] * wRight + 32768u) >> 16); };
+            out[x] = qRgb(channel(2), channel(1), channel(0));
+        }
+    }
+    return reduced;
+}
+
 TPrintedLayout PrintPicture(QPagedPaintDevice& device, const TPrintJob& job, const QLocale& locale)
 {
     if (job.Picture.isNull() || job.Picture.width() <= 0 || job.Picture.height() <= 0)
@@ -110,6 +177,9 @@ TPrintedLayout PrintPicture(QPagedPaintDevice& device, const TPrintJob& job, con
         const int ky = picture.height() / rect.height();
         if (kx >= 2 || ky >= 2)
             picture = ReduceByWholeFactors(picture, kx, ky);
+        if (picture.width() > rect.width() || picture.height() > rect.height())
+            picture = ReduceLinear(picture, std::min(picture.width(), rect.width()),
+                                   std::min(picture.height(), rect.height()));
     }
     // Paged devices keep pictures as 32-bit RGB: converted here once, the device neither converts it again nor
     // looks for transparency in it on each page.

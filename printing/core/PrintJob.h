@@ -39,11 +39,16 @@ QStringList AnnotationTexts(const TPrintJob& job, const QLocale& locale);
 // the form a paged device keeps pictures in. Factors below 1 count as 1.
 QImage ReduceByWholeFactors(const QImage& picture, int kx, int ky);
 
+// The picture (24-bit BGR or 32-bit RGB) brought down to width x height, no larger than it is, by linear
+// interpolation between the four pixels nearest to each new pixel's centre (weights in 256ths); 32-bit RGB. For reductions below
+// two, where each new pixel still lies within the span of those four.
+QImage ReduceLinear(const QImage& picture, int width, int height);
+
 // Prints the job on a paged device (a printer or a PDF file) whose page and resolution are already set up and
 // which has not begun yet: one page per copy, each with the annotation lines in 8-point type centred at the top
-// margin and the picture below them. A picture with at least twice as many pixels as its rectangle has dots
-// across or down is first brought down by whole factors (ReduceByWholeFactors), once for all pages, so that the
-// page keeps at most twice the detail it can show. Raises lumivo::Error with a Czech text when the layout
+// margin and the picture below them. A picture with more pixels than its rectangle has dots is brought down to
+// the rectangle's size once for all pages: by whole factors first (ReduceByWholeFactors), the rest linearly
+// (ReduceLinear). Raises lumivo::Error with a Czech text when the layout
 // cannot print or the device refuses the job; nothing is printed then.
 TPrintedLayout PrintPicture(QPagedPaintDevice& device, const TPrintJob& job, const QLocale& locale = QLocale::system());
 

@@ -131,15 +131,62 @@ TEST(ReduceByWholeFactors, AveragesBlocksAndDropsTheRagged)
     EXPECT_TRUE(ReduceByWholeFactors(picture, 6, 1).isNull());
 }
 
-TEST(PrintPicture, ManyTimesLargerPictureIsBroughtDownOnceForAllPages)
+TEST(ReduceLinear, WorkedOutAcrossDownAndUnchangedSizes)
+{
+    auto row = [](std::initializer_list<int> blues, bool down) {
+        QImage picture(down ? 1 : int(blues.size()), down ? int(blues.size()) : 1, QImage::Format_BGR888);
+        int i = 0;
+        for (int blue : blues) {
+            uchar* p = down ? picture.scanLine(i) : picture.scanLine(0) + i * 3;
+            p[0] = uchar(blue), p[1] = 7, p[2] = 9;
+            ++i;
+        }
+        return picture;
+    };
+    struct Case {
+        const char* Name;
+        std::initializer_list<int> Blues;
+        int NewSize;
+        std::vector<int> Expected;
+    };
+    // Halving: centres at 0.5 and 2.5 take half of each neighbour. Two thirds: centres at 0.25 and 1.75.
+    const Case cases[] = {
+        {"half", {0, 100, 200, 40}, 2, {50, 120}},
+        {"two thirds", {0, 100, 200}, 2, {25, 175}},
+        {"same size", {0, 100, 200}, 3, {0, 100, 200}},
+    };
+    for (const Case& c : cases) {
+        for (bool down : {false, true}) {
+            SCOPED_TRACE(std::string(c.Name) + (down ? " down" : " across"));
+            const QImage reduced = ReduceLinear(row(c.Blues, down), down ? 1 : c.NewSize, down ? c.NewSize : 1);
+            ASSERT_EQ(reduced.format(), QImage::Format_RGB32);
+            ASSERT_EQ(std::max(reduced.width(), reduced.height()), c.NewSize);
+            for (int i = 0; i < c.NewSize; ++i)
+                EXPECT_EQ(reduced.pixel(down ? 0 : i, down ? i : 0), qRgb(9, 7, c.Expected[size_t(i)])) << i;
+        }
+    }
+    // A constant picture stays constant, from either form; the size never grows.
+    QImage flat(7, 5, QImage::Format_RGB32);
+    flat.fill(qRgb(10, 200, 30));
+    for (const QImage& picture : {flat, flat.convertToFormat(QImage::Format_BGR888)}) {
+        const QImage reduced = ReduceLinear(picture, 4, 9);
+        ASSERT_EQ(reduced.size(), QSize(4, 5));
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 4; ++x)
+                EXPECT_EQ(reduced.pixel(x, y), qRgb(10, 200, 30));
+    }
+}
+
+TEST(PrintPicture, LargerPictureIsBroughtDownToTheRectangleOnceForAllPages)
 {
     struct Case {
         int W;
         int H;
         int Dpi;
     };
-    for (Case c : {Case{3000, 2000, 75}, Case{640, 480, 300}}) {
-        SCOPED_TRACE(c.Dpi);
+    // many times the page, a little more than the page, smaller than the page
+    for (Case c : {Case{3000, 2000, 75}, Case{800, 600, 75}, Case{640, 480, 300}}) {
+        SCOPED_TRACE(c.W);
         TPdf pdf(c.Dpi);
         TPrintJob job;
         job.Picture = Solid(c.W, c.H);
@@ -148,13 +195,12 @@ TEST(PrintPicture, ManyTimesLargerPictureIsBroughtDownOnceForAllPages)
         const TPrintedLayout layout = PrintPicture(pdf.Writer, job);
         pdf.Buffer.close();
         ASSERT_EQ(layout.PictureRect.width(), layout.Page.Width);
-        // The image kept in the file: the picture divided by the whole number of times it holds the rectangle.
-        const int factor = std::max(1, c.W / layout.PictureRect.width());
-        const QRegularExpressionMatch width =
-            QRegularExpression("/Width\\s+(\\d+)").match(QString::fromLatin1(pdf.Bytes));
-        ASSERT_TRUE(width.hasMatch());
-        EXPECT_EQ(width.captured(1).toInt(), c.W / factor);
-        EXPECT_LT(width.captured(1).toInt(), 2 * layout.PictureRect.width());
+        const QString text = QString::fromLatin1(pdf.Bytes);
+        const QRegularExpressionMatch width = QRegularExpression("/Width\\s+(\\d+)").match(text);
+        const QRegularExpressionMatch height = QRegularExpression("/Height\\s+(\\d+)").match(text);
+        ASSERT_TRUE(width.hasMatch() && height.hasMatch());
+        EXPECT_EQ(width.captured(1).toInt(), std::min(c.W, layout.PictureRect.width()));
+        EXPECT_EQ(height.captured(1).toInt(), std::min(c.H, layout.PictureRect.height()));
         EXPECT_EQ(pdf.Count("/Subtype\\s*/Image"), 1);
     }
 }
