@@ -16,12 +16,15 @@
 #include "tests/support/TempHome.h"
 
 #include <QDialogButtonBox>
+#include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QThread>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -218,6 +221,26 @@ TEST_F(I18n, StartUpTakesTheLanguageFromTheCommandLineOrTheLocale)
                                    : QStringList({"&Soubor", "&Upravit", "&Zobrazit", "&Nápověda"}));
         EXPECT_EQ(cancel.remove('&'), c.English ? "Cancel" : "Zrušit");
         EXPECT_EQ(numbers, c.English ? QLocale::English : QLocale::Czech);
+    }
+}
+
+TEST_F(I18n, LanguageGivenOnTheCommandLineIsHandedToTheSetUpProgram)
+{
+    // No configuration: the set-up program takes over, and records how it was started.
+    for (const bool given : {true, false}) {
+        SCOPED_TRACE(given);
+        test::TTempHome home;
+        const QString record = home.file(QStringLiteral("wizard-args"));
+        const QString wizard = home.write(
+            QStringLiteral("SetupWizard"),
+            QStringLiteral("#!/bin/sh\necho \"$#:$*\" > '%1.tmp' && mv '%1.tmp' '%1'\n").arg(record).toUtf8());
+        QFile::setPermissions(wizard, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        TStartOutcome outcome{};
+        EXPECT_EQ(LumivoMain(given ? QStringList{"--lang", "en"} : QStringList{}, {}, &outcome), 0);
+        EXPECT_EQ(outcome, TStartOutcome::HandedToWizard);
+        for (int i = 0; i < 1000 && !QFileInfo::exists(record); ++i)
+            QThread::msleep(10);
+        EXPECT_EQ(home.read(QStringLiteral("wizard-args")), given ? QByteArray("2:--lang en\n") : QByteArray("0:\n"));
     }
 }
 
