@@ -177,23 +177,38 @@ QCursor ViewCursor(int number)
 // ---------------------------------------------------------------------------------------------------------------
 // View controls
 
-void TImageControl::paintEvent(QPaintEvent*)
+void TImageControl::paintEvent(QPaintEvent* event)
 {
     if (!Picture || Picture->isNull())
         return;
     QPainter painter(this);
+    const QRect exposed = event->rect() & rect();
     if (size() == Picture->size()) {
-        painter.drawImage(0, 0, *Picture);
+        painter.drawImage(exposed.topLeft(), *Picture, exposed);
         return;
     }
-    // Scaling a large picture on every repaint is slow: keep the last scaled copy while size and picture hold.
-    if (m_cache.size() != size() || m_cacheKey != Picture->cacheKey()) {
-        const Qt::TransformationMode mode =
-            width() < Picture->width() ? Qt::SmoothTransformation : Qt::FastTransformation;
-        m_cache = QPixmap::fromImage(Picture->scaled(size(), Qt::IgnoreAspectRatio, mode));
-        m_cacheKey = Picture->cacheKey();
+    // A reduced view keeps one smoothly scaled copy, smaller than the picture, while size and picture hold:
+    // scaling the whole picture on every repaint is slow, and a reduced view shows all of it anyway.
+    if (qint64(width()) * height() < qint64(Picture->width()) * Picture->height()) {
+        if (m_cache.size() != size() || m_cacheKey != Picture->cacheKey()) {
+            m_cache = QPixmap();
+            m_cache = QPixmap::fromImage(Picture->scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+            m_cacheKey = Picture->cacheKey();
+        }
+        painter.drawPixmap(exposed.topLeft(), m_cache, exposed);
+        return;
     }
-    painter.drawPixmap(0, 0, m_cache);
+    // An enlarged view maps only the exposed part from the picture, pixel by pixel: no copy grows with the zoom,
+    // and panning repaints just the strip that scrolled in.
+    m_cache = QPixmap();
+    painter.setClipRect(exposed);
+    painter.scale(double(width()) / Picture->width(), double(height()) / Picture->height());
+    painter.drawImage(QPointF(0, 0), *Picture);
+}
+
+qint64 TImageControl::CachedBytes() const
+{
+    return m_cache.isNull() ? 0 : qint64(m_cache.width()) * m_cache.height() * m_cache.depth() / 8;
 }
 
 TPaintBox::TPaintBox(QWidget* parent) : QWidget(parent)

@@ -58,6 +58,8 @@ class TImageControl : public QWidget {
 public:
     explicit TImageControl(QWidget* parent) : QWidget(parent) {}
     const QImage* Picture = nullptr;
+    // Bytes the view keeps besides the picture: a scaled copy only while the view is reduced.
+    qint64 CachedBytes() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
