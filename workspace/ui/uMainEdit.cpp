@@ -78,6 +78,17 @@ imaging::TfrmAdjust* AdjustDialog() { return qobject_cast<imaging::TfrmAdjust*>(
 
 void TfrmTwain::BeginEdit(TEditKind kind)
 {
+    // The copy for undo comes first: without it the edit is refused before anything has changed, so undo can
+    // never bring back an empty picture.
+    QImage undo;
+    if (kind == ekSnapshot) {
+        undo = Picture.copy();
+        if (!undo.isNull())
+            imaging::MakeBgr888(undo);
+        if (undo.isNull() && !Picture.isNull())
+            throw Error(tr("Pro úpravu není dost paměti: obrázek nelze uložit pro vrácení zpět. Úprava nebyla "
+                           "provedena."));
+    }
     PictureOptions->Modified = true;
     ++EditCount;
     PictureSaved = false;
@@ -86,10 +97,8 @@ void TfrmTwain::BeginEdit(TEditKind kind)
     acEditSelectExecute(); // toggles select mode off and clears the selection
     QCoreApplication::processEvents();
     LastEdit = kind;
-    if (kind == ekSnapshot) {
-        UndoBitmap = Picture.copy();
-        imaging::MakeBgr888(UndoBitmap);
-    }
+    if (kind == ekSnapshot)
+        UndoBitmap = std::move(undo);
 }
 
 void TfrmTwain::acEditUndoExecute()
