@@ -9,6 +9,7 @@
 #include "platform/core/InstanceGuard.h"
 #include "platform/core/Messages.h"
 #include "platform/core/ProgramMessage.h"
+#include "platform/core/ProgramSettings.h"
 #include "platform/core/Registry.h"
 #include "platform/core/WindowSocket.h"
 #include "platform/ui/uAuxUtils.h"
@@ -72,6 +73,9 @@ int LumivoMain(QStringList arguments, const TStartupHooks& hooks, TStartOutcome*
         Report(outcome, TStartOutcome::Ran);
         return platform::PostWindowMessage(QStringLiteral("TfrmTwain"), own.PostMessage) ? 0 : 1;
     }
+
+    if (own.AutoSave)
+        platform::SetAutoSaveForRun(true);
 
     // Module initialisation: the instance lock first, then the options (not when another copy runs).
     platform::TInstanceMutex mutex;

@@ -39,6 +39,8 @@ TOwnOptions TakeOwnOptions(QStringList& args)
             if (!ok)
                 throw lumivo::Error(QStringLiteral("Neplatné číslo zprávy: %1").arg(text));
             options.HasPostMessage = true;
+        } else if (arg == QLatin1String("--auto-save")) {
+            options.AutoSave = true;
         } else {
             rest << arg;
         }

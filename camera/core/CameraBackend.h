@@ -10,12 +10,14 @@
 namespace lumivo::camera {
 
 // The program's own command-line options, taken out before the main window and the camera panel
-// read the rest: "--camera NAME" (also "--camera=NAME"), "--video NAME" and "--post-message N".
+// read the rest: "--camera NAME" (also "--camera=NAME"), "--video NAME", "--post-message N" and "--auto-save"
+// (save every capture automatically in this run).
 struct TOwnOptions {
     QString Camera;            // empty when not given
     QString Video;             // the video device choice ("none", "virtual[:PROFILE]", a node); empty when not given
     bool HasPostMessage = false;
     int PostMessage = 0;
+    bool AutoSave = false;
 };
 
 // Removes the program's own options from args and returns them. A "--camera" given here also becomes

@@ -228,6 +228,9 @@ void TfrmVeluraControl::CapturePicture()
     // in the middle of a profile, would interleave its camera commands with the running ones.
     if (!Connected || m_capturing || ApplyingProfile)
         return;
+    // The editor may hold a picture that exists nowhere else: it is saved or given up first, or nothing is taken.
+    if (OnBeforeCapture && !OnBeforeCapture())
+        return;
     m_capturing = true;
     Busy = true;
     const bool lcdWasOn = acLCD->isChecked();
@@ -255,6 +258,7 @@ void TfrmVeluraControl::CapturePicture()
                 try {
                     Picture = std::make_unique<QImage>(std::move(downloaded->Picture));
                     PictureFileName = downloaded->FileName;
+                    PictureKeptOnCard = Opt().CameraType == 2 || Opt().PicOnCard;
                     if (OnPictureCaptured)
                         OnPictureCaptured(this);
                 } catch (...) {

@@ -62,6 +62,10 @@ public:
     // --- What the main window uses ---
     // Raised after a picture was downloaded; sender is the panel.
     std::function<void(QObject* sender)> OnPictureCaptured;
+    // Asked before the camera takes a picture for the editor; false stops the capture before any camera call.
+    std::function<bool()> OnBeforeCapture;
+    // Whether the memory card keeps the last downloaded picture (else it exists only in the download).
+    bool PictureKeptOnCard = true;
     // A fresh BGR888 picture per download; the receiver takes it.
     std::unique_ptr<QImage> Picture;
     // The camera's file name with ".jpg" or ".tif".

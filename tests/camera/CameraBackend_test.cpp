@@ -15,6 +15,7 @@ TEST(CameraBackend, OwnOptionsAreTakenOutAndTheRestKeepsItsOrder)
         bool hasMessage;
         int message;
         QString video;
+        bool autoSave = false;
     };
     const Case cases[] = {
         {{"lumivo", "--camera", "virtual"}, {"lumivo"}, "virtual", false, 0, ""},
@@ -23,6 +24,7 @@ TEST(CameraBackend, OwnOptionsAreTakenOutAndTheRestKeepsItsOrder)
         {{"lumivo", "--camera=virtual", "--post-message=40002", "-NOCAMERA"}, {"lumivo", "-NOCAMERA"}, "virtual", true, 40002, ""},
         {{"lumivo", "pic.jpg"}, {"lumivo", "pic.jpg"}, "", false, 0, ""},
         {{"lumivo", "--video", "virtual:uvc", "--video=none", "pic.jpg"}, {"lumivo", "pic.jpg"}, "", false, 0, "none"},
+        {{"lumivo", "--auto-save", "-NOCAMERA", "pic.jpg"}, {"lumivo", "-NOCAMERA", "pic.jpg"}, "", false, 0, "", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
@@ -33,6 +35,7 @@ TEST(CameraBackend, OwnOptionsAreTakenOutAndTheRestKeepsItsOrder)
         EXPECT_EQ(own.HasPostMessage, c.hasMessage);
         EXPECT_EQ(own.PostMessage, c.message);
         EXPECT_EQ(own.Video, c.video);
+        EXPECT_EQ(own.AutoSave, c.autoSave);
     }
     EXPECT_EQ(DefaultCameraName(), "virtual");
 }

@@ -736,6 +736,40 @@ bool TfrmTwain::FormCloseQuery()
     }
 }
 
+bool TfrmTwain::PictureWouldBeLost() const
+{
+    if (IsPictureEmpty() || PictureSaved)
+        return false;
+    // An opened picture is its file until edited; a download is the camera's file until edited, and that file
+    // survives only on a card that keeps it.
+    if (PictureFromCamera)
+        return EditCount != 0 || !DownloadKeptOnCard;
+    return EditCount != 100;
+}
+
+bool TfrmTwain::ConfirmReplacePicture()
+{
+    if (!PictureWouldBeLost())
+        return true;
+    TQuestion question;
+    question.Caption = QString::fromUtf8(kTitle);
+    question.Text = tr("Uložit obrázek?");
+    question.Buttons = qbYesNoCancel;
+    question.DefaultButton = anYes;
+    question.Icon = qiQuestion;
+    switch (AskQuestion(question)) {
+    case anYes:
+        // A copy of the camera's bytes is written at once; a JPEG waits for the quality dialog, and the capture
+        // or paste is then given again once the picture is saved.
+        btnSaveClick();
+        return PictureSaved;
+    case anNo:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // ---------------------------------------------------------------------------------------------------------------
 // Actions and messages
 

@@ -110,6 +110,9 @@ public:
     QBuffer* DownloadedBytes = nullptr; // the camera panel's stream; not owned
     TDownloadedPicture Downloaded;      // filled by the camera panel right before TakeDownloadedPicture
     QByteArray SourceExif;              // the EXIF of the file the picture came from, carried into what it is saved as
+    bool PictureFromCamera = true;      // the picture came from the camera, not from a file
+    bool DownloadKeptOnCard = true;     // the camera's card keeps the downloaded picture
+    qint64 JpegSaveSource = 0;          // cache key of the picture handed to the quality dialog
     TRectI SelectionRect;
     QPoint PanOrigin;
     QList<QPointer<QWidget>> FrontWindows;
@@ -267,6 +270,15 @@ public:
     void SaveTiff(const QString& fileName);
     void FinishJpegSave(QObject* sender);
     void CloseWhenSaved();
+    // True when the picture holds work that exists nowhere else: edits not saved, or a download neither saved
+    // nor kept on the card.
+    bool PictureWouldBeLost() const;
+    // Before a capture or paste replaces such a picture: "Uložit obrázek?" Yes saves first, No gives it up,
+    // Cancel keeps it. True when the picture may be replaced now.
+    bool ConfirmReplacePicture();
+    // With the auto-save option on: writes the camera's bytes into the save folder under the camera's name, or a
+    // numbered name when that exists. A failure is reported and leaves the picture unsaved.
+    void AutoSaveDownload();
     void acFileInfoExecute();
 
 protected:

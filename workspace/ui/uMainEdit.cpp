@@ -236,6 +236,8 @@ void TfrmTwain::acEditPasteExecute()
     QImage pasted = QGuiApplication::clipboard()->image();
     if (pasted.isNull())
         return;
+    if (!ConfirmReplacePicture())
+        return;
     imaging::MakeBgr888(pasted);
     BeginEdit(ekSnapshot);
     Picture = pasted;

@@ -3,12 +3,14 @@
 
 #include "camera/ui/uVeluraControl.h"
 #include "formats/core/ExifCopy.h"
+#include "config/core/uOptions.h"
 #include "formats/core/JpegCodec.h"
 #include "formats/core/TiffWriter.h"
 #include "formats/ui/uCompress.h"
 #include "platform/core/Error.h"
 #include "platform/core/ProgramMessage.h"
 #include "platform/ui/uAuxUtils.h"
+#include "platform/core/ProgramSettings.h"
 #include "workspace/io/PictureIO.h"
 #include "workspace/ui/AppWindows.h"
 #include "workspace/ui/uInfo.h"
@@ -185,6 +187,7 @@ void TfrmTwain::OpenPicture(const QString& fileName)
 
     PictureOptions->Modified = true;
     EditCount = 100; // an opened picture never counts as what the camera delivered
+    PictureFromCamera = false;
     Picture = std::move(loaded.Picture);
 
     PictureOptions->SetFileName(NamePart(fileName));
@@ -234,11 +237,13 @@ void TfrmTwain::TakeDownloadedPicture(QObject* sender)
         Downloaded.FileName = panel->PictureFileName;
         if (panel->PictureStream)
             DownloadedBytes = panel->PictureStream;
+        DownloadKeptOnCard = panel->PictureKeptOnCard;
     }
     if (Downloaded.Picture.isNull())
         return;
     PictureOptions->Modified = false;
     EditCount = 0;
+    PictureFromCamera = true;
     Picture = Downloaded.Picture.format() == QImage::Format_BGR888
                   ? Downloaded.Picture
                   : Downloaded.Picture.convertToFormat(QImage::Format_BGR888);
@@ -275,6 +280,27 @@ void TfrmTwain::TakeDownloadedPicture(QObject* sender)
 
     if (QWidget* panel = AppWindows().frmVeluraControl)
         panel->showMinimized();
+
+    if (platform::AutoSaveOn())
+        AutoSaveDownload();
+}
+
+void TfrmTwain::AutoSaveDownload()
+{
+    const QByteArray bytes = DownloadedBytes ? DownloadedBytes->data() : QByteArray();
+    if (bytes.isEmpty() || Downloaded.FileName.isEmpty())
+        return;
+    const QString folder = config::Options ? config::Options->SaveFolder : QString();
+    try {
+        const QString written = WriteNewFile(folder, Downloaded.FileName, bytes);
+        PictureSaved = true;
+        PictureOptions->SetFileName(NamePart(written));
+    } catch (const std::exception& e) {
+        // The picture stays in the editor, unsaved, so the next capture or the close still asks about it.
+        ShowProgramMessage(QString::fromUtf8(e.what()) +
+                               QStringLiteral("\nAutomatické ukládání snímků: snímek zůstává jen v programu."),
+                           mkError);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -392,6 +418,7 @@ void TfrmTwain::StartJpegSave(const QString& fileName)
     formats::TfrmCompress* dialog = CompressDialog(this);
     dialog->OnOk = [this](QObject* sender) { Run([this, sender] { FinishJpegSave(sender); }); };
     dialog->AssignPicture(Picture, SourceExif);
+    JpegSaveSource = Picture.cacheKey();
     dialog->TargetFileName = fileName;
     dialog->show();
     dialog->raise();
@@ -413,8 +440,14 @@ void TfrmTwain::FinishJpegSave(QObject* sender)
         CloseAfterSave = false;
         RethrowNamingFile(target);
     }
-    PictureSaved = true;
     PictureOptions->SetFileName(NamePart(target));
+    // Edits made while the dialog was open are not in the file: the picture stays unsaved, and a pending close
+    // asks again instead of dropping them.
+    if (Picture.cacheKey() != JpegSaveSource) {
+        CloseAfterSave = false;
+        return;
+    }
+    PictureSaved = true;
     if (CloseAfterSave)
         CloseWhenSaved();
 }

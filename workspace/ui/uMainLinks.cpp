@@ -74,25 +74,30 @@ void TfrmTwain::FormActivate()
         RaiseFrontWindows();
         return;
     }
+    // Showing runs the message loop, which may deliver this activation again: it must find the work begun.
+    FirstActivation = false;
     showMaximized();
     QCoreApplication::processEvents();
     camera::TfrmVeluraControl* panel = Panel();
     if (panel)
         panel->OnPictureCaptured = [this](QObject* sender) { Run([this, sender] { TakeDownloadedPicture(sender); }); };
+    if (panel)
+        panel->OnBeforeCapture = [this] {
+            bool allowed = false;
+            Run([&] { allowed = ConfirmReplacePicture(); });
+            return allowed;
+        };
     // A lone "-NOCAMERA" names no picture; a picture that cannot be opened is reported and the start goes on.
     if (!CommandLine.isEmpty() && CommandLine.last().toUpper() != QLatin1String("-NOCAMERA")) {
         const QString file = CommandLine.last();
         Run([&] { OpenPicture(file); });
     }
-    if (!CommandLine.isEmpty() && CommandLine.first().toUpper() == QLatin1String("-NOCAMERA")) {
-        FirstActivation = false;
+    if (!CommandLine.isEmpty() && CommandLine.first().toUpper() == QLatin1String("-NOCAMERA"))
         return;
-    }
     if (panel)
         Run([panel] { panel->ShowPanel(); });
     else if (QWidget* other = AppWindows().frmVeluraControl)
         other->show();
-    FirstActivation = false;
 }
 
 void TfrmTwain::HandleConfigChanged()
