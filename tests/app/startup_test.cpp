@@ -5,6 +5,8 @@
 #include "config/ui/uSetup.h"
 #include "platform/core/AppFolder.h"
 #include "platform/core/Messages.h"
+#include "video/core/VideoUtils.h"
+#include "video/ui/uGraphConfig.h"
 #include "platform/core/InstanceGuard.h"
 #include "platform/core/ProgramMessage.h"
 #include "platform/core/Registry.h"
@@ -24,7 +26,10 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QComboBox>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
 #include <QToolButton>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -183,6 +188,51 @@ TEST(Startup, PanelOpensTheSettingsWindowWhichFollowsAReloadedConfiguration)
         config::Options->NoSave = true;
     };
     EXPECT_EQ(LumivoMain({QStringLiteral("-NOCAMERA")}, hooks), 0);
+    EXPECT_TRUE(ran);
+}
+
+TEST(Startup, SettingsWindowWorksOnThePanelsVideoDevice)
+{
+    test::TTempHome home;
+    home.write(QStringLiteral("config.xml"), "<XML><Lumivo><General CameraType='0'/></Lumivo></XML>");
+    qputenv("LUMIVO_VIDEO", "virtual");
+    TRecordingPresenter rec;
+    TScopedPresenter scope(&rec);
+
+    TStartupHooks hooks;
+    hooks.RunMessageLoop = false;
+    bool ran = false;
+    hooks.OnRunning = [&](workspace::TfrmTwain&) {
+        ran = true;
+        const workspace::TAppWindows& w = workspace::AppWindows();
+        auto* panel = qobject_cast<camera::TfrmVeluraControl*>(w.frmVeluraControl.data());
+        auto* setup = qobject_cast<config::TfrmSetup*>(w.frmSetup.data());
+        auto* graph = qobject_cast<video::TfrmGraphConfig*>(w.frmGraphConfig.data());
+        ASSERT_TRUE(panel && setup && graph);
+        panel->show();
+        ASSERT_FALSE(panel->NoVideoDevice);
+        panel->btnSetup->click();
+        ASSERT_TRUE(setup->PageControl1->isTabVisible(3));
+        EXPECT_EQ(setup->cbDevices->currentText(), panel->Cap->VideoCaptureDeviceName());
+
+        // S-Video on the page, then Cancel: the panel puts the recorded composite input back on the device.
+        setup->rbSVideo->click();
+        EXPECT_EQ(video::GetVideoInputType(*panel->Cap), 3);
+        setup->btnCancel->click();
+        EXPECT_EQ(video::GetVideoInputType(*panel->Cap), 2);
+
+        panel->btnSetup->click();
+        setup->Button1->click();
+        EXPECT_TRUE(graph->isVisible());
+        EXPECT_EQ(graph->VideoCapture, panel->Cap);
+        graph->btnCancel->click();
+        setup->btnOk->click();
+        EXPECT_FALSE(setup->isVisible());
+        panel->close();
+        config::Options->NoSave = true;
+    };
+    EXPECT_EQ(LumivoMain({QStringLiteral("-NOCAMERA"), QStringLiteral("--camera"), QStringLiteral("virtual")}, hooks), 0);
+    qunsetenv("LUMIVO_VIDEO");
     EXPECT_TRUE(ran);
 }
 
