@@ -54,8 +54,11 @@ TPrintDialogRunner SetPrintDialogRunner(TPrintDialogRunner runner)
 QPrinter& Printer()
 {
     static std::unique_ptr<QPrinter> printer;
-    if (!printer)
+    if (!printer) {
         printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        // Freed while the application and its printing plug-in still exist, not after them.
+        qAddPostRoutine([] { printer.reset(); });
+    }
     return *printer;
 }
 
