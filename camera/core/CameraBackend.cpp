@@ -11,6 +11,12 @@ QString& ChosenCamera()
     return name;
 }
 
+TGPhotoTarget& ChosenTarget()
+{
+    static TGPhotoTarget target;
+    return target;
+}
+
 } // namespace
 
 TOwnOptions TakeOwnOptions(QStringList& args)
@@ -32,6 +38,14 @@ TOwnOptions TakeOwnOptions(QStringList& args)
             options.Video = value(arg);
         } else if (arg.startsWith(QLatin1String("--video="))) {
             options.Video = arg.mid(8);
+        } else if (arg == QLatin1String("--camera-port")) {
+            options.CameraPort = value(arg);
+        } else if (arg.startsWith(QLatin1String("--camera-port="))) {
+            options.CameraPort = arg.mid(14);
+        } else if (arg == QLatin1String("--camera-model")) {
+            options.CameraModel = value(arg);
+        } else if (arg.startsWith(QLatin1String("--camera-model="))) {
+            options.CameraModel = arg.mid(15);
         } else if (arg == QLatin1String("--post-message") || arg.startsWith(QLatin1String("--post-message="))) {
             const QString text = arg.contains(QLatin1Char('=')) ? arg.section(QLatin1Char('='), 1) : value(arg);
             bool ok = false;
@@ -48,6 +62,10 @@ TOwnOptions TakeOwnOptions(QStringList& args)
     args = rest;
     if (!options.Camera.isEmpty())
         ChosenCamera() = options.Camera;
+    if (!options.CameraPort.isEmpty())
+        ChosenTarget().Port = options.CameraPort;
+    if (!options.CameraModel.isEmpty())
+        ChosenTarget().Model = options.CameraModel;
     return options;
 }
 
@@ -56,14 +74,26 @@ QString DefaultCameraName()
     if (!ChosenCamera().isEmpty())
         return ChosenCamera();
     const QString fromEnvironment = qEnvironmentVariable("LUMIVO_CAMERA");
-    return fromEnvironment.isEmpty() ? QStringLiteral("virtual") : fromEnvironment;
+    return fromEnvironment.isEmpty() ? QStringLiteral("gphoto2") : fromEnvironment;
 }
 
-std::unique_ptr<ZephLibrary> CreateCameraLibrary(const QString& name, std::function<int()> model)
+TGPhotoTarget DefaultCameraTarget()
+{
+    TGPhotoTarget target = ChosenTarget();
+    if (target.Port.isEmpty())
+        target.Port = qEnvironmentVariable("LUMIVO_CAMERA_PORT");
+    if (target.Model.isEmpty())
+        target.Model = qEnvironmentVariable("LUMIVO_CAMERA_MODEL");
+    return target;
+}
+
+std::unique_ptr<ZephLibrary> CreateCameraLibrary(const QString& name, std::function<int()> model, const TGPhotoTarget& target)
 {
     const QString backend = name.trimmed().toLower();
-    if (backend.isEmpty() || backend == QLatin1String("virtual"))
+    if (backend == QLatin1String("virtual"))
         return std::make_unique<VirtualCamera>(TVirtualCameraConfig::FromEnvironment(), std::move(model));
+    if (backend.isEmpty() || backend == QLatin1String("gphoto2"))
+        return std::make_unique<GPhotoCamera>(SystemGPhotoCalls(), target, std::move(model));
     throw EZephError(QStringLiteral("Unknown camera backend: %1").arg(name));
 }
 

@@ -1,6 +1,7 @@
 #include "camera/core/CaptureJob.h"
 
 #include "camera/core/CaptureSequence.h"
+#include "camera/core/GPhotoCamera.h"
 #include "platform/core/Error.h"
 
 #include <QBuffer>
@@ -80,13 +81,16 @@ void RunCaptureJob(TZephDLL& lib, const config::TProfile& profile, const TCaptur
         lib.Connect();
         initialZoom = lib.GetPropOpticalZoom();
         lib.SetPropIsoSpeed(0);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        // A camera that is there but cannot be opened says why.
+        const auto* access = dynamic_cast<const ECameraAccessError*>(&e);
+        const QString message = access ? Plain(access->text()) : NotFoundMessage();
         try {
             lib.SetPropOpticalZoom(initialZoom);
             lib.DisConnect();
         } catch (const std::exception&) {
         }
-        throw lumivo::Error(NotFoundMessage());
+        throw lumivo::Error(message);
     }
 
     const auto disconnect = [&lib, initialZoom](bool orderly) {

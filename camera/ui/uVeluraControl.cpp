@@ -689,9 +689,11 @@ bool TfrmVeluraControl::ConnectCamera()
         Connected = false;
         return false;
     }
+    m_connectProblem.clear();
     OpenCamera();
     if (!Connected) {
-        ShowProgramMessage(NotFoundMessage(), mkWarning);
+        // A camera that is there but cannot be opened says why (claimed by another program, no permission).
+        ShowProgramMessage(m_connectProblem.isEmpty() ? NotFoundMessage() : m_connectProblem, mkWarning);
         EnableControls(10, false);
         return false;
     }
@@ -737,6 +739,9 @@ void TfrmVeluraControl::OpenCamera()
             EnableControls(10, false);
             Timer1->stop();
         }
+    } catch (const ECameraAccessError& e) {
+        Connected = false;
+        m_connectProblem = e.text();
     } catch (const std::exception&) {
         Connected = false;
     }

@@ -322,6 +322,7 @@ private:
 
     QList<QWidget*> m_controls; // every control of the form, in creation order
     TLibraryFactory m_factory;
+    QString m_connectProblem; // the user's message for a camera found but not opened
     std::unique_ptr<TfrmProgress> m_ownProgress;
     bool m_capturing = false;
     int m_downloadPercent = -1; // the download's figure on the bar, -1 while the bar counts steps

@@ -14,12 +14,14 @@ namespace lumivo::cli {
 namespace {
 
 const char* const kUsage =
-    "Použití: lumivo-cli capture VÝSTUP [--camera virtual] [--camera-type 0..7] [--profile 0..3]\n"
+    "Použití: lumivo-cli capture VÝSTUP [--camera gphoto2|virtual] [--camera-port PORT] [--camera-model MODEL]\n"
+    "        [--camera-type 0..7] [--profile 0..3]\n"
     "        [--quality SHQ|HQ|SQ1|SQ2|TIFF] [--count N --interval SEKUNDY]\n";
 
 struct TArguments {
     camera::TCaptureJob Job;
     QString Camera;
+    camera::TGPhotoTarget Target = camera::DefaultCameraTarget();
     std::optional<int> CameraType;
     std::optional<int> Profile;
 };
@@ -41,6 +43,10 @@ bool Parse(const QStringList& args, TArguments& parsed)
         bool ok = false;
         if (arg == QLatin1String("--camera")) {
             parsed.Camera = value;
+        } else if (arg == QLatin1String("--camera-port")) {
+            parsed.Target.Port = value;
+        } else if (arg == QLatin1String("--camera-model")) {
+            parsed.Target.Model = value;
         } else if (arg == QLatin1String("--camera-type")) {
             const int type = value.toInt(&ok);
             if (!ok || type < 0 || type > 7)
@@ -92,7 +98,7 @@ int RunCapture(const QStringList& args, QTextStream& out, QTextStream& err)
 
         const int type = job.CameraType;
         const QString backend = parsed.Camera.isEmpty() ? camera::DefaultCameraName() : parsed.Camera;
-        std::unique_ptr<camera::ZephLibrary> library = camera::CreateCameraLibrary(backend, [type] { return type; });
+        std::unique_ptr<camera::ZephLibrary> library = camera::CreateCameraLibrary(backend, [type] { return type; }, parsed.Target);
         std::unique_ptr<camera::TZephDLL> lib;
         try {
             lib = std::make_unique<camera::TZephDLL>(std::move(library));
@@ -118,7 +124,7 @@ int RunCapture(const QStringList& args, QTextStream& out, QTextStream& err)
 }
 
 const TRegisterCommand registered({QStringLiteral("capture"),
-                                   QStringLiteral("capture VÝSTUP [--camera virtual] [--camera-type T] [--profile 0..3] "
+                                   QStringLiteral("capture VÝSTUP [--camera gphoto2|virtual] [--camera-port PORT] [--camera-model MODEL] [--camera-type T] [--profile 0..3] "
                                                   "[--quality SHQ|HQ|SQ1|SQ2|TIFF] [--count N --interval S]"),
                                    QStringLiteral("Nasnímá obrázek fotoaparátem s profilem a zapíše jeho soubor beze "
                                                   "změny (.jpg nebo .tif); vypíše jméno souboru ve fotoaparátu a velikost."),

@@ -21,7 +21,7 @@ TRun RunCapture(const test::TTempHome& home, const QStringList& args, const QStr
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("LUMIVO_HOME", home.path());
     environment.insert("LUMIVO_VIRTUAL_CAMERA", faults);
-    environment.remove("LUMIVO_CAMERA");
+    environment.insert("LUMIVO_CAMERA", "virtual");
     process.setProcessEnvironment(environment);
     process.start(QStringLiteral(LUMIVO_CLI_PATH), QStringList{"capture"} + args);
     EXPECT_TRUE(process.waitForFinished(120000));

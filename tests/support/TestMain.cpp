@@ -17,6 +17,9 @@ int main(int argc, char** argv)
     qputenv("XDG_RUNTIME_DIR", (scratch.path() + "/run").toLocal8Bit());
     qputenv("XDG_CONFIG_HOME", (scratch.path() + "/config").toLocal8Bit());
     qputenv("LUMIVO_HOME", (scratch.path() + "/home").toLocal8Bit());
+    // Tests drive the virtual camera unless they name another backend; never a real camera by default.
+    if (qEnvironmentVariableIsEmpty("LUMIVO_CAMERA"))
+        qputenv("LUMIVO_CAMERA", "virtual");
     QDir().mkpath(scratch.path() + "/run");
     QDir().mkpath(scratch.path() + "/config");
     QDir().mkpath(scratch.path() + "/home");

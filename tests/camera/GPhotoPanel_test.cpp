@@ -1,0 +1,149 @@
+// The camera panel over the libgphoto2 camera library: a scripted camera for the failures, libgphoto2's
+// virtual PTP camera for a whole session.
+#include "camera/core/GPhotoCamera.h"
+#include "camera/ui/uVeluraControl.h"
+#include "config/core/uOptions.h"
+#include "platform/core/ProgramMessage.h"
+#include "tests/camera/GPhotoFake.h"
+#include "tests/camera/VirtualPtp.h"
+#include "tests/support/TempHome.h"
+
+#include <QComboBox>
+#include <QSlider>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace lumivo::camera {
+namespace {
+
+const QString kLost = QStringLiteral("Kamera byla odpojena.");
+
+struct GPhotoPanel {
+    lumivo::test::TTempHome home;
+    TRecordingPresenter messages;
+    TScopedPresenter scope{&messages};
+    GPhotoCamera* camera = nullptr;
+    std::unique_ptr<TfrmVeluraControl> panel;
+    int delivered = 0;
+    QByteArray stream;
+
+    explicit GPhotoPanel(std::function<std::unique_ptr<GPhotoCamera>()> make)
+    {
+        config::Options = new config::TOptions();
+        config::Options->CameraType = 0;
+        config::Options->Profile = 1;
+        config::Options->PicOnCard = true;
+        panel = std::make_unique<TfrmVeluraControl>(QStringList{}, [this, make]() -> std::unique_ptr<ZephLibrary> {
+            std::unique_ptr<GPhotoCamera> owned = make();
+            camera = owned.get();
+            return owned;
+        });
+        panel->OnPictureCaptured = [this](QObject*) {
+            ++delivered;
+            stream = panel->PictureStream->data();
+            panel->Picture.reset();
+        };
+    }
+    ~GPhotoPanel()
+    {
+        panel.reset();
+        delete config::Options;
+        config::Options = nullptr;
+    }
+    QStringList Texts() const
+    {
+        QStringList texts;
+        for (const auto& m : messages.Messages)
+            texts << m.Text;
+        return texts;
+    }
+};
+
+QByteArray Jpeg()
+{
+    QImage image(64, 48, QImage::Format_RGB888);
+    image.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG");
+    return bytes;
+}
+
+TEST(GPhotoPanel, ACameraClaimedByAnotherProgramSaysSoInsteadOfNotFound)
+{
+    test::TScriptedCamera fake;
+    fake.InitResult = GP_ERROR_IO_USB_CLAIM;
+    GPhotoPanel rig([&] { return std::make_unique<GPhotoCamera>(fake.Table()); });
+    rig.panel->show();
+    EXPECT_FALSE(rig.panel->Connected);
+    ASSERT_EQ(rig.Texts().size(), 1);
+    EXPECT_TRUE(rig.Texts()[0].contains("Could not claim the USB device")) << rig.Texts()[0].toStdString();
+    EXPECT_TRUE(rig.Texts()[0].contains("gio mount -s gphoto2"));
+    EXPECT_EQ(rig.messages.Messages[0].Kind, mkWarning);
+    EXPECT_TRUE(rig.panel->acConnect->isEnabled()) << "the user can try again";
+}
+
+TEST(GPhotoPanel, ACameraUnpluggedMidTransferIsLostOnceAndDeliversNothing)
+{
+    test::TScriptedCamera fake;
+    fake.Storages.resize(1);
+    fake.Storages[0].fields = GP_STORAGEINFO_FREESPACEIMAGES;
+    fake.Storages[0].freeimages = 50;
+    const QByteArray picture = Jpeg();
+    for (int i = 1; i <= 3; ++i)
+        fake.Captures.push_back({"/DCIM/100CAM", QStringLiteral("IMG_%1.JPG").arg(i, 4, 10, QLatin1Char('0')).toLatin1(), picture});
+    fake.ChunkSize = 100;
+    GPhotoPanel rig([&] { return std::make_unique<GPhotoCamera>(fake.Table()); });
+    rig.panel->show();
+    ASSERT_TRUE(rig.panel->Connected) << rig.Texts().join('|').toStdString();
+    EXPECT_TRUE(rig.Texts().isEmpty());
+    EXPECT_TRUE(rig.panel->btnMicroscope->isChecked()) << "the profile ran to its end";
+    EXPECT_EQ(fake.CountOf("Capture"), 1) << "the profile's test shot";
+    EXPECT_TRUE(fake.Card["/DCIM/100CAM"].isEmpty()) << "and it was erased";
+
+    rig.panel->CapturePicture();
+    EXPECT_EQ(rig.delivered, 1);
+    EXPECT_EQ(rig.stream, picture);
+
+    fake.CutAfterChunks = 1;
+    fake.CutResult = GP_ERROR_IO_USB_FIND;
+    rig.panel->CapturePicture();
+    EXPECT_EQ(rig.delivered, 1) << "no partial picture reaches the editor";
+    EXPECT_EQ(rig.stream, picture);
+    EXPECT_EQ(rig.Texts(), QStringList{kLost});
+    EXPECT_FALSE(rig.panel->Connected);
+}
+
+TEST(GPhotoPanel, AWholeSessionOnTheVirtualPtpCamera)
+{
+    LUMIVO_SKIP_WITHOUT_VIRTUAL_PTP();
+    test::TVirtualPtp ptp;
+    GPhotoPanel rig([] { return std::make_unique<GPhotoCamera>(SystemGPhotoCalls(), test::TVirtualPtp::Target()); });
+    rig.panel->show();
+    ASSERT_TRUE(rig.panel->Connected) << rig.Texts().join('|').toStdString();
+    EXPECT_TRUE(rig.Texts().isEmpty()) << rig.Texts().join('|').toStdString();
+    EXPECT_EQ(rig.panel->RemainCount, 150);
+    EXPECT_TRUE(rig.panel->btnMicroscope->isChecked()) << "the profile with its test shot ran to its end";
+
+    // Exposure compensation and aperture set in the panel are what the camera then holds.
+    rig.panel->cbExposureAdjustment->setCurrentIndex(4); // "- 2/3"
+    rig.panel->cbExposureAdjustmentChange();
+    const std::optional<QString> bias = rig.camera->Setting("exposurecompensation");
+    ASSERT_TRUE(bias.has_value());
+    EXPECT_DOUBLE_EQ(bias->toDouble(), -0.5) << "the nearest of this camera's half stops to -2/3";
+    const int f56 = rig.panel->cbAperture->findText("5.6");
+    ASSERT_GE(f56, 0);
+    rig.panel->cbAperture->setCurrentIndex(f56);
+    rig.panel->cbApertureChange();
+    EXPECT_EQ(rig.camera->Setting("f-number"), "f/5.6");
+
+    rig.panel->CapturePicture();
+    EXPECT_EQ(rig.delivered, 1);
+    EXPECT_EQ(rig.stream, test::TVirtualPtp::CardPicture()) << "the camera's bytes, unchanged";
+    EXPECT_TRUE(rig.Texts().isEmpty()) << rig.Texts().join('|').toStdString();
+    EXPECT_TRUE(rig.panel->Connected);
+}
+
+} // namespace
+} // namespace lumivo::camera
