@@ -361,7 +361,7 @@ TEST(GPhotoCamera, SettingsFallBackToTheWholeTreeAndFailuresReachTheWrapper)
         ADD_FAILURE() << "no failure";
     } catch (const EGPhotoError& e) {
         EXPECT_EQ(e.Code(), GP_ERROR_IO);
-        EXPECT_TRUE(e.text().contains(QString::fromUtf8(gp_result_as_string(GP_ERROR_IO)))) << e.text().toStdString();
+        EXPECT_TRUE(e.text().contains("I/O problem")) << "libgphoto2's own words: " << e.text().toStdString();
     }
 }
 
