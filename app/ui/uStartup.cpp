@@ -158,6 +158,8 @@ int LumivoMain(QStringList arguments, const TStartupHooks& hooks, TStartOutcome*
         panel->pnlVideoResize();
     };
     frmSetup->ApplyVideoInput = [panel] { panel->ApplyVideoInput(); };
+    // Closing the advanced device window puts its TV standard on again and records it.
+    frmGraphConfig->OnClose = [panel] { RunGuarded([panel] { panel->GraphConfigClosed(); }); };
     panel->OnShowSetup = [frmSetup] {
         frmSetup->show();
         frmSetup->raise();
