@@ -92,7 +92,12 @@ bool StartSetupWizard(const QStringList& arguments)
     // A language asked for on the command line holds for the set-up program too.
     const QString language = LanguageOption();
     const QStringList all = language.isEmpty() ? arguments : QStringList{QStringLiteral("--lang"), language} + arguments;
-    return QProcess::startDetached(SetupWizardPath(), all, AppFolder());
+    // A missing program is found out here rather than by a process forked to fail, which would hold the
+    // instance lock for a moment after this run has ended.
+    const QString program = SetupWizardPath();
+    if (!QFileInfo(program).isExecutable())
+        return false;
+    return QProcess::startDetached(program, all, AppFolder());
 }
 
 } // namespace lumivo::platform

@@ -109,7 +109,10 @@ TEST(Startup, OwnOptionsGoToTheSetupProgramForTheStartAfterIt)
     QFile::setPermissions(wizard, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     TRecordingPresenter rec;
     TScopedPresenter scope(&rec);
-    EXPECT_EQ(LumivoMain({QStringLiteral("--camera"), QStringLiteral("virtual"), QStringLiteral("-NOCAMERA")}, {}, nullptr), 0);
+    TStartOutcome outcome{};
+    EXPECT_EQ(LumivoMain({QStringLiteral("--camera"), QStringLiteral("virtual"), QStringLiteral("-NOCAMERA")}, {}, &outcome), 0);
+    EXPECT_EQ(outcome, TStartOutcome::HandedToWizard);
+    EXPECT_TRUE(rec.Messages.empty());
     for (int i = 0; i < 1000 && !QFileInfo::exists(record); ++i)
         QThread::msleep(10);
     EXPECT_EQ(home.read(QStringLiteral("wizard-args")), QByteArray("--camera virtual\n"));
