@@ -14,10 +14,11 @@ namespace lumivo::camera {
 TfrmProgress::TfrmProgress(QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
 {
-    setFixedSize(376, 39);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSizeConstraint(QLayout::SetFixedSize); // 376 x 39, or what a larger font needs
     pnlProgress = new QFrame(this);
+    pnlProgress->setMinimumSize(376, 39);
     pnlProgress->setFrameShape(QFrame::Panel);
     pnlProgress->setFrameShadow(QFrame::Raised);
     outer->addWidget(pnlProgress);
@@ -31,6 +32,7 @@ TfrmProgress::TfrmProgress(QWidget* parent)
     pbScan->setFixedHeight(12);
     inner->addWidget(Label1);
     inner->addWidget(pbScan);
+    adjustSize(); // the layout's fixed size now, so the window is centred at the size it shows
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->geometry().center() - rect().center());
 }

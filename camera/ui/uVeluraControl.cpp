@@ -99,8 +99,8 @@ TfrmVeluraControl::TfrmVeluraControl(const QStringList& args, TLibraryFactory fa
     btnFullscreen->setVisible(false);
 
     const int dpi = logicalDpiY() > 0 ? logicalDpiY() : 96;
-    pcControl->setFixedHeight(RoundInt(dpi * 123.0 / 96.0));
-    setMinimumHeight(683);
+    pcControl->setMinimumHeight(RoundInt(dpi * 123.0 / 96.0));
+    pcControl->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     resize(dpi * 610 / 96, 652);
 
     PictureStream = new QBuffer(this);
@@ -175,7 +175,6 @@ TfrmVeluraControl::~TfrmVeluraControl()
 void TfrmVeluraControl::BuildControls()
 {
     setWindowTitle(tr("Ovládací panel digitálního fotoaparátu"));
-    setMinimumWidth(610);
 
     // Actions.
     acConnect = MakeAction(tr("Připojit"), tr("Připojit kameru"));
@@ -205,8 +204,16 @@ void TfrmVeluraControl::BuildControls()
     Timer1 = new QTimer(this);
     Timer1->setInterval(2500);
 
-    auto* outer = new QVBoxLayout(this);
+    // The form's 610 x 683 is a floor under what the content needs, given as struts of the layouts: a minimum set
+    // on a widget would replace the content's own and let the layout squeeze the labels below their texts with
+    // larger fonts or in English.
+    auto* floorHeight = new QHBoxLayout(this);
+    floorHeight->setContentsMargins(0, 0, 0, 0);
+    floorHeight->addStrut(683);
+    auto* outer = new QVBoxLayout;
     outer->setContentsMargins(0, 0, 0, 0);
+    outer->addStrut(610);
+    floorHeight->addLayout(outer);
     pnlMain = Control(new QWidget(this));
     outer->addWidget(pnlMain);
     auto* main = new QVBoxLayout(pnlMain);
@@ -534,6 +541,8 @@ void TfrmVeluraControl::FormShow()
             RunGuarded([this] { InitLiveVideo(); });
     }
     pcControl->setCurrentIndex(0);
+    // The model's controls came and went while connecting: the pages' minimum is asked for again.
+    pcControl->updateGeometry();
     PlaceShape1();
     RunGuarded([this] { pnlVideoResize(); });
 }

@@ -74,7 +74,8 @@ TEST(VeluraLive, FullScreenInAndOutKeepsTheBoundsAndShowsItsToolBar)
     PanelRig rig;
     TfrmVeluraControl& p = *rig.panel;
     rig.Connect();
-    const QRect bounds(40, 30, 700, 720);
+    // Roomier than the panel's controls need, so the layout's minimum changes nothing.
+    const QRect bounds(QPoint(40, 30), p.minimumSizeHint() + QSize(200, 100));
     p.setGeometry(bounds);
     const QRect before = p.geometry();
 
@@ -124,7 +125,8 @@ TEST(VeluraLive, ALostCameraLeavesFullScreen)
     PanelRig rig;
     TfrmVeluraControl& p = *rig.panel;
     rig.Connect();
-    p.setGeometry(50, 60, 650, 700);
+    // Roomier than the panel's controls need with or without a camera, so the layout's minimum changes nothing.
+    p.setGeometry(QRect(QPoint(50, 60), p.minimumSizeHint() + QSize(200, 100)));
     const QRect before = p.geometry();
     p.acFullscreenExecute();
     ASSERT_TRUE(p.acFullscreen->isChecked());

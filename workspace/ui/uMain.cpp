@@ -382,6 +382,9 @@ void TfrmTwain::CreateControls()
     dlgSave->setObjectName(QStringLiteral("dlgSave"));
     dlgSave->setOption(QFileDialog::DontUseNativeDialog);
     dlgSave->setAcceptMode(QFileDialog::AcceptSave);
+    // Qt's own default of about 600 x 400 shows a handful of files beside the preview; the user may resize.
+    for (QFileDialog* dialog : {OpenDialog, dlgSave})
+        dialog->resize(860, 560);
 }
 
 QAction* TfrmTwain::MakeAction(const QString& name, int tag, const QString& caption, const QString& hint,
