@@ -85,7 +85,10 @@ int LumivoMain(QStringList arguments, const TStartupHooks& hooks, TStartOutcome*
 
     if (platform::FindOtherInstance() || platform::FindOtherEdition() || anotherInstanceRunning) {
         ShowProgramMessage(QStringLiteral("Program Lumivo je již spuštěn"), mkInformation);
-        config::FreeOptions();
+        // A start that is refused makes no configuration of its own.
+        if (config::Options && !QFileInfo::exists(platform::AppFile(QStringLiteral("config.xml"))))
+            config::Options->NoSave = true;
+        RunGuarded([] { config::FreeOptions(); });
         Report(outcome, TStartOutcome::Refused);
         return 0;
     }

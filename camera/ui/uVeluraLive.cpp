@@ -269,7 +269,7 @@ void TfrmVeluraControl::EnableFullscreen()
 
 void TfrmVeluraControl::SaveLiveImageSettings(const QString& fileName)
 {
-    if (NoVideoDevice)
+    if (NoVideoDevice || config::SettingsNotSaved())
         return;
     WriteLiveImageSettings(fileName, Opt().LiveImage, DeviceConfigPairs());
 }

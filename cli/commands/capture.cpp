@@ -94,7 +94,9 @@ int RunCapture(const QStringList& args, QTextStream& out, QTextStream& err)
         int slot = parsed.Profile.value_or(options.Profile);
         if (slot < 0 || slot >= config::kProfileCount)
             slot = config::kSlotMicroscope;
-        const config::TProfile profile(config::kSlotKinds[static_cast<size_t>(slot)]);
+        // The command line reads the settings and never writes them: a fresh install keeps its set-up program,
+        // and a running program keeps its file.
+        const config::TProfile profile(config::kSlotKinds[static_cast<size_t>(slot)], config::TProfile::TReadOnly{});
 
         const int type = job.CameraType;
         const QString backend = parsed.Camera.isEmpty() ? camera::DefaultCameraName() : parsed.Camera;

@@ -3,8 +3,10 @@
 #include "config/core/uXMLConfig.h"
 #include "platform/core/AppFolder.h"
 #include "platform/core/Error.h"
+#include "platform/core/ProgramMessage.h"
 
 #include <QFile>
+#include <QHash>
 #include <QFileInfo>
 #include <exception>
 #include <optional>
@@ -13,6 +15,28 @@
 namespace lumivo::config {
 
 TOptions* Options = nullptr;
+
+namespace {
+// The settings folder whose files this run leaves alone; empty while saving goes on.
+QString untouchedFolder;
+}
+
+bool SettingsNotSaved() { return !untouchedFolder.isEmpty() && untouchedFolder == platform::AppFolder(); }
+
+void ResetSettingsNotSaved() { untouchedFolder.clear(); }
+
+void KeepSettingsFilesUntouched() { untouchedFolder = platform::AppFolder(); }
+
+void ReportSettingsNotSaved(const QString& reason)
+{
+    if (SettingsNotSaved())
+        return;
+    KeepSettingsFilesUntouched();
+    ShowProgramMessage(QStringLiteral("%1\nNastavení se v tomto běhu programu neuloží; program pracuje s nastavením "
+                                      "v paměti.")
+                           .arg(reason),
+                       mkError);
+}
 
 namespace {
 
@@ -102,8 +126,10 @@ public:
             QByteArray value = line.mid(eq + 1).trimmed();
             if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
                 value = value.mid(1, value.size() - 2);
-            if (!key.isEmpty() && !Find(key))
+            if (!key.isEmpty() && !m_index.contains(key.toCaseFolded())) {
+                m_index.insert(key.toCaseFolded(), m_entries.size());
                 m_entries.push_back({key, QString::fromUtf8(value).left(kIniValueMax)});
+            }
         }
     }
 
@@ -131,13 +157,12 @@ private:
 
     const QString* Find(const QString& key) const
     {
-        for (const TEntry& e : m_entries)
-            if (e.Key.compare(key, Qt::CaseInsensitive) == 0)
-                return &e.Value;
-        return nullptr;
+        const auto at = m_index.constFind(key.toCaseFolded());
+        return at == m_index.constEnd() ? nullptr : &m_entries[*at].Value;
     }
 
     std::vector<TEntry> m_entries;
+    QHash<QString, size_t> m_index; // case-folded key to its entry: each line costs the same however many came before
 };
 
 } // namespace
@@ -198,10 +223,16 @@ void TOptions::Reload()
     Profile = 1;
     PicOnCard = false;
     LiveImage = TLiveImageProp{};
-    if (QFileInfo::exists(IniFileName()))
-        LoadFromIni();
-    else
-        LoadFromXml();
+    try {
+        if (QFileInfo::exists(IniFileName()))
+            LoadFromIni();
+        else
+            LoadFromXml();
+    } catch (...) {
+        // The caller reports the failure; what could not be read is never written over at the end of the run.
+        KeepSettingsFilesUntouched();
+        throw;
+    }
 }
 
 void TOptions::LoadFromIni()
@@ -213,6 +244,8 @@ void TOptions::LoadFromIni()
     if (file.exists()) {
         if (!file.open(QIODevice::ReadOnly))
             throw Error(QStringLiteral("Konfigurační soubor \"%1\" nelze přečíst: %2").arg(fileName, file.errorString()));
+        if (file.size() > kMaxSettingsFileSize)
+            throw Error(SettingsFileTooLarge(fileName, file.size()));
         data = file.readAll();
     }
     const TIniSection ini(data);
@@ -300,7 +333,7 @@ void TOptions::SaveToXml()
 
 void TOptions::SaveOnExit()
 {
-    if (NoSave)
+    if (NoSave || SettingsNotSaved())
         return;
     SaveToXml();
     const QString ini = IniFileName();
@@ -313,6 +346,7 @@ void CreateOptions(bool anotherInstanceRunning)
     if (anotherInstanceRunning)
         return;
     delete Options;
+    ResetSettingsNotSaved(); // a new run tries its files afresh
     Options = new TOptions(TOptions::TNoLoad{});
     Options->Reload();
 }

@@ -130,6 +130,17 @@ private:
     friend void CreateOptions(bool anotherInstanceRunning);
 };
 
+// A settings file that cannot be written (another owner, a read-only folder or mount) or read does not stop the
+// run: the first failure tells the user once that settings will not be saved, and every later save of the
+// settings files in the run is skipped, so the program goes on with the settings in memory and never
+// overwrites or deletes what it could not read.
+bool SettingsNotSaved();
+void ReportSettingsNotSaved(const QString& reason);
+// The same without a message, for a failure the user has been told of already.
+void KeepSettingsFilesUntouched();
+// Forgets an earlier failure (a new run in the same process).
+void ResetSettingsNotSaved();
+
 // The one options object of the run; null before CreateOptions, after FreeOptions, and when another
 // instance of the program runs.
 extern TOptions* Options;

@@ -1,5 +1,6 @@
 #include "config/core/uProfile.h"
 
+#include "config/core/uOptions.h"
 #include "config/core/uXMLConfig.h"
 #include "platform/core/AppFolder.h"
 #include "platform/core/Error.h"
@@ -65,21 +66,57 @@ TProfile::TProfile(TProfileKind kind) : Kind(kind)
     Load();
 }
 
+TProfile::TProfile(TProfileKind kind, TReadOnly) : Kind(kind), m_readOnly(true)
+{
+    if (kind < pkMakro || kind > pkUser)
+        throw Error(QStringLiteral("Neznámý druh profilu %1.").arg(int(kind)));
+    Load();
+}
+
 TProfile::~TProfile()
 {
+    if (m_readOnly || SettingsNotSaved())
+        return;
     try {
         Save();
     } catch (const Error& e) {
-        ShowProgramMessage(e.text(), mkError);
+        ReportSettingsNotSaved(e.text());
     } catch (const std::exception& e) {
-        ShowProgramMessage(QString::fromUtf8(e.what()), mkError);
+        ReportSettingsNotSaved(QString::fromUtf8(e.what()));
     }
 }
 
 void TProfile::Load()
 {
+    try {
+        LoadFromFile();
+    } catch (const Error& e) {
+        // The defaults stand in for a file that cannot be read, which then stays as it is.
+        const TProfileValues& d = kLoadDefaults[Kind];
+        Name = Kind == pkUser ? QStringLiteral("Vlastní") : FixedName(Kind);
+        Zoom = d.Zoom;
+        ZoomK200 = d.ZoomK200;
+        ZoomK210 = d.ZoomK210;
+        Flash = d.Flash;
+        Exposure = d.Exposure;
+        Mode = d.Mode;
+        Resolution = d.Resolution;
+        Sensitivity = d.Sensitivity;
+        Correction = d.Correction;
+        WB = d.WB;
+        Focus = d.Focus;
+        ApertureSize = d.ApertureSize;
+        ShutterSpeed = d.ShutterSpeed;
+        ReportSettingsNotSaved(e.text());
+    }
+}
+
+void TProfile::LoadFromFile()
+{
     const TProfileValues& d = kLoadDefaults[Kind];
     TXMLConfigFile xml(ConfigFile(), QStringLiteral("XML"));
+    // Reading never fails on a file that cannot be written: what loading adds is written once at the end.
+    xml.AutoSave = false;
     OpenProfileKey(xml, Kind);
     Name = Kind == pkUser ? xml.ReadString(QStringLiteral("Name"), QStringLiteral("Vlastní")) : FixedName(Kind);
     Zoom = xml.ReadInteger(QStringLiteral("Zoom"), d.Zoom);
@@ -95,9 +132,15 @@ void TProfile::Load()
     Focus = xml.ReadInteger(QStringLiteral("Focus"), d.Focus);
     ApertureSize = xml.ReadInteger(QStringLiteral("ApertureSize"), d.ApertureSize);
     ShutterSpeed = xml.ReadInteger(QStringLiteral("ShutterSpeed"), d.ShutterSpeed);
-    // With AutoSave on, closing writes the file: any element created on the way is stored now.
+    // Any element created on the way is stored now.
     xml.CloseKey();
-    xml.Close();
+    if (m_readOnly || SettingsNotSaved())
+        return;
+    try {
+        xml.Save();
+    } catch (const Error& e) {
+        ReportSettingsNotSaved(e.text());
+    }
 }
 
 void TProfile::RestoreDefaults()

@@ -25,6 +25,9 @@ public:
     // Loads the profile from AppFile("config.xml"). Raises lumivo::Error when the file cannot be read or
     // the created elements cannot be written.
     explicit TProfile(TProfileKind kind);
+    // Only reads: neither loading nor freeing writes config.xml (the command line, beside a running program).
+    struct TReadOnly {};
+    TProfile(TProfileKind kind, TReadOnly);
     // Saves; a failure is shown through ShowProgramMessage since a destructor cannot raise it.
     ~TProfile();
     TProfile(const TProfile&) = delete;
@@ -56,7 +59,10 @@ public:
     int ShutterSpeed = 0;  // exposure time in microseconds
 
 private:
+    // Loads from config.xml; a file that cannot be read leaves the defaults and the file untouched.
     void Load();
+    void LoadFromFile();
+    bool m_readOnly = false;
 };
 
 } // namespace lumivo::config

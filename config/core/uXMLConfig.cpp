@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <exception>
@@ -50,6 +51,9 @@ const QByteArray kDefaultVersion = "1.0";
 // Deeper elements end the load like any other fault: each level adds two spaces to every line below it,
 // so an absurdly nested file would otherwise save as gigabytes.
 constexpr int kMaxDepth = 1000;
+// Indentation stops growing below this level, so that a save of any file that loads is at most a few times the
+// size of what was read; the program's own files nest far less deeply.
+constexpr int kMaxIndentLevel = 8;
 const QByteArray kDefaultEncoding = "ISO-8859-1";
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -173,7 +177,7 @@ void SerializeTree(QByteArray& out, const TXMLElement& root)
     };
     auto startTag = [&out](const TXMLElement& e, int level) {
         out += "\r\n";
-        out += QByteArray(level * 2, ' ');
+        out += QByteArray(std::min(level, kMaxIndentLevel) * 2, ' ');
         out += '<';
         out += e.Name;
         for (const TXMLAttribute& a : e.Attributes) {
@@ -209,7 +213,7 @@ void SerializeTree(QByteArray& out, const TXMLElement& root)
             continue;
         }
         out += "\r\n";
-        out += QByteArray(top.Level * 2, ' ');
+        out += QByteArray(std::min(top.Level, kMaxIndentLevel) * 2, ' ');
         out += "</";
         out += top.Element->Name;
         out += '>';
@@ -497,6 +501,8 @@ TXMLConfigFile::TXMLConfigFile(const QString& fileName, const QString& rootName)
         return;
     if (!file.open(QIODevice::ReadOnly))
         throw Error(QStringLiteral("Konfigurační soubor \"%1\" nelze přečíst: %2").arg(fileName, file.errorString()));
+    if (file.size() > kMaxSettingsFileSize)
+        throw Error(SettingsFileTooLarge(fileName, file.size()));
     const QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw Error(QStringLiteral("Konfigurační soubor \"%1\" nelze přečíst: %2").arg(fileName, file.errorString()));
@@ -515,6 +521,13 @@ TXMLConfigFile::TXMLConfigFile(const QString& fileName, const QString& rootName)
         for (auto& child : m_root->Children)
             child->Parent = m_root.get();
     }
+}
+
+QString SettingsFileTooLarge(const QString& fileName, qint64 size)
+{
+    return QStringLiteral("Konfigurační soubor \"%1\" je příliš velký (%2 MB), program jej nečte.")
+        .arg(fileName)
+        .arg(size / (1024 * 1024));
 }
 
 TXMLConfigFile::~TXMLConfigFile()

@@ -6,6 +6,11 @@
 
 namespace lumivo::config {
 
+// Settings files larger than this are refused instead of read: a real one is a few kilobytes.
+inline constexpr qint64 kMaxSettingsFileSize = 16 * 1024 * 1024;
+// The refusal's text, naming the file and its size.
+QString SettingsFileTooLarge(const QString& fileName, qint64 size);
+
 struct TXMLElement;
 
 // The key-value store over config.xml: elements are keys, their attributes are the values.

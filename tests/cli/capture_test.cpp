@@ -52,6 +52,23 @@ TEST(CliCapture, WritesThePictureAndReportsTheCameraFileAndSize)
     EXPECT_EQ(Pictures(home), QStringList{"pic.jpg"});
 }
 
+TEST(CliCapture, ReadsTheSettingsAndNeverWritesThem)
+{
+    test::TTempHome fresh;
+    ASSERT_EQ(RunCapture(fresh, {fresh.file("a.jpg"), "--camera", "virtual"}).ExitCode, 0);
+    EXPECT_FALSE(QFile::exists(fresh.file("config.xml"))) << "a fresh install still gets its set-up program";
+
+    test::TTempHome configured;
+    // Holds the microscope profile only: loading it the way the program does would add the missing values.
+    const QByteArray xml = "<?xml version='1.0' encoding='UTF-8'?>\r\n<XML>\r\n<Lumivo>\r\n<Config>\r\n<Profiles>\r\n"
+                           "<Microscope Resolution='3'/>\r\n</Profiles>\r\n</Config>\r\n</Lumivo>\r\n</XML>\r\n";
+    configured.write("config.xml", xml);
+    const TRun run = RunCapture(configured, {configured.file("b.jpg"), "--camera", "virtual", "--profile", "1"});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+    EXPECT_EQ(run.Err, QString());
+    EXPECT_EQ(configured.read("config.xml"), xml);
+}
+
 TEST(CliCapture, ASeriesOfTiffPictures)
 {
     test::TTempHome home;

@@ -364,6 +364,26 @@ TEST(Options, FailedSaveAtExitKeepsConfigIni)
     EXPECT_EQ(home.read("config.ini"), "[Lumivo]\nProfile=2\n");
 }
 
+TEST(Options, OversizedIniIsRefusedAndBothFilesStayAsTheyWere)
+{
+    TTempHome home;
+    TOptionsGuard guard;
+    const QByteArray ini = "[Lumivo]\nProfile=2\n" + QByteArray(kMaxSettingsFileSize, ';');
+    home.write("config.ini", ini);
+    home.write("config.xml", "<XML/>");
+    try {
+        CreateOptions(false);
+        FAIL() << "no error";
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.text().contains(QStringLiteral("příliš velký"))) << e.text().toStdString();
+    }
+    ASSERT_NE(Options, nullptr);
+    EXPECT_EQ(Options->Profile, 1);
+    EXPECT_NO_THROW(FreeOptions());
+    EXPECT_EQ(home.read("config.xml"), "<XML/>") << "what could not be read is not written over";
+    EXPECT_EQ(home.read("config.ini"), ini);
+}
+
 TEST(Options, UnreadableXmlRaisesButLeavesDefaults)
 {
     TTempHome home;

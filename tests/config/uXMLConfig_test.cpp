@@ -538,5 +538,25 @@ TEST(XMLConfigFailures, KilledMidSaveLeavesAWholeFile)
     }
 }
 
+TEST(XMLConfigLimits, AnOversizedFileIsRefusedAndADeepOneSavesAtAFewTimesItsSize)
+{
+    TTempHome home;
+    const QString huge = home.write("huge.xml", "<XML><A v='" + QByteArray(kMaxSettingsFileSize, 'x') + "'/></XML>");
+    try {
+        TXMLConfigFile xml(huge, "XML");
+        FAIL() << "no error";
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.text().contains(QStringLiteral("příliš velký"))) << e.text().toStdString();
+    }
+    QByteArray deep = "<XML>";
+    for (int i = 0; i < 998; ++i)
+        deep += "<a>";
+    TXMLConfigFile xml(home.write("deep.xml", deep), "XML");
+    xml.AutoSave = false;
+    const QByteArray saved = xml.Serialize();
+    EXPECT_EQ(saved.count("<a>"), 997);
+    EXPECT_LT(saved.size(), 16 * deep.size());
+}
+
 } // namespace
 } // namespace lumivo::config
