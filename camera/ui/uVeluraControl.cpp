@@ -2,6 +2,8 @@
 
 #include "camera/core/CameraBackend.h"
 #include "camera/core/CaptureSequence.h"
+#include "camera/ui/GPhotoLiveView.h"
+#include "video/core/VideoCapture.h"
 #include "config/core/uOptions.h"
 #include "config/core/uXMLConfig.h"
 #include "platform/core/AppFolder.h"
@@ -128,6 +130,14 @@ TfrmVeluraControl::TfrmVeluraControl(const QStringList& args, TLibraryFactory fa
 
     ConnectVideo();
 
+    // A connected camera with live view over USB is a video source of the live picture.
+    video::RegisterVideoSourceProvider(QString::fromLatin1(GPhotoLiveView::kSourceKey), [this]() -> std::vector<video::TVideoDevicePtr> {
+        auto* gphoto = CameraLib ? dynamic_cast<GPhotoCamera*>(&CameraLib->Library()) : nullptr;
+        if (!Connected || !gphoto || !gphoto->HasLivePreview())
+            return {};
+        return {std::make_shared<GPhotoLiveView>(*gphoto)};
+    });
+
     NormaliseProfile();
     for (int slot = 0; slot < config::kProfileCount; ++slot)
         Profiles[static_cast<size_t>(slot)] = std::make_unique<config::TProfile>(config::kSlotKinds[static_cast<size_t>(slot)]);
@@ -166,7 +176,8 @@ TfrmVeluraControl::~TfrmVeluraControl()
         SaveLiveImageSettings(platform::AppFile(QStringLiteral("config.xml")));
     } catch (const std::exception&) {
     }
-    // The preview stops before the camera that feeds the virtual grabber goes.
+    // The preview stops before the camera that feeds the virtual grabber or the live view goes.
+    video::UnregisterVideoSourceProvider(QString::fromLatin1(GPhotoLiveView::kSourceKey));
     Cap->ReleaseDevices();
     CameraLib.reset();
     Log(QStringLiteral("Free"));

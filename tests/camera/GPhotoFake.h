@@ -51,6 +51,7 @@ public:
     int CutResult = GP_OK;             // ...and return this (GP_OK: success with part of the file)
     int ExtraBytes = 0;                // transfer: more bytes than the file has
     bool NoDrivers = false;
+    QByteArray PreviewFrame{"\xFF\xD8\xFF\xD9", 4}; // what live view delivers
     QStringList Calls;
     // A call by name fails with the code, after it succeeded `after` times.
     struct TFailure { int Code; int After; };
@@ -291,7 +292,8 @@ public:
         t.CapturePreview = [this](Camera*, CameraFile* file, GPContext*) {
             if (int r = Enter("CapturePreview"); r < 0)
                 return r;
-            return gp_file_set_data_and_size(file, static_cast<char*>(std::memcpy(std::malloc(4), "\xFF\xD8\xFF\xD9", 4)), 4);
+            const auto size = static_cast<size_t>(PreviewFrame.size());
+            return gp_file_set_data_and_size(file, static_cast<char*>(std::memcpy(std::malloc(size), PreviewFrame.constData(), size)), size);
         };
         t.PortAccessible = [this](const QString&) { return Accessible; };
         return t;

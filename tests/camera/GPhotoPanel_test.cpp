@@ -9,6 +9,9 @@
 #include "tests/support/TempHome.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include "video/core/VideoCapture.h"
 #include <QSlider>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -113,6 +116,61 @@ TEST(GPhotoPanel, ACameraUnpluggedMidTransferIsLostOnceAndDeliversNothing)
     EXPECT_EQ(rig.stream, picture);
     EXPECT_EQ(rig.Texts(), QStringList{kLost});
     EXPECT_FALSE(rig.panel->Connected);
+}
+
+TEST(GPhotoPanel, TheCamerasLiveViewIsAVideoSourceThatPausesWithTheLivePicture)
+{
+    test::TScriptedCamera fake;
+    fake.Storages.resize(1);
+    fake.Storages[0].fields = GP_STORAGEINFO_FREESPACEIMAGES;
+    fake.Storages[0].freeimages = 50;
+    fake.Captures.push_back({"/DCIM", "IMG_0001.JPG", Jpeg()});
+    fake.PreviewFrame = Jpeg();
+    GPhotoPanel rig([&] { return std::make_unique<GPhotoCamera>(fake.Table()); });
+    const auto isLiveView = [](const video::TVideoDevicePtr& d) { return d->Info().Driver == "gphoto2"; };
+    const std::vector<video::TVideoDevicePtr> before = video::ListVideoDevices(video::TVideoChoice{}, false, {});
+    EXPECT_TRUE(std::none_of(before.begin(), before.end(), isLiveView)) << "no source before the camera is connected";
+    rig.panel->show();
+    ASSERT_TRUE(rig.panel->Connected);
+    const std::vector<video::TVideoDevicePtr> devices = video::ListVideoDevices(video::TVideoChoice{}, false, {});
+    ASSERT_FALSE(devices.empty());
+    ASSERT_TRUE(isLiveView(devices.back()));
+    const video::TVideoDevicePtr live = devices.back();
+    EXPECT_EQ(live->Info().Name, "Fake Camera");
+    ASSERT_TRUE(live->Open());
+    ASSERT_TRUE(live->Format().has_value());
+    EXPECT_EQ(live->Format()->Width, 64);
+    EXPECT_EQ(live->Format()->Height, 48);
+    EXPECT_TRUE(live->Inputs().empty());
+    EXPECT_TRUE(live->Controls().empty());
+
+    int frames = 0;
+    QString lost;
+    QSize size;
+    ASSERT_TRUE(live->StartStreaming({[&](const video::TVideoFrame& f) { ++frames; size = f.Picture.size(); },
+                                      [&](const QString& message) { lost = message; }}));
+    QElapsedTimer clock;
+    clock.start();
+    while (frames < 3 && clock.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_GE(frames, 3);
+    EXPECT_EQ(size, QSize(64, 48));
+
+    // The live picture off (as before a capture): no frames are asked of the camera.
+    rig.camera->SetLcdMode(0, 1);
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    const int previews = fake.CountOf("CapturePreview");
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(fake.CountOf("CapturePreview"), previews);
+    rig.camera->SetLcdMode(0, 2);
+
+    fake.Fail("CapturePreview", GP_ERROR_IO_USB_FIND);
+    clock.restart();
+    while (lost.isEmpty() && clock.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_FALSE(lost.isEmpty()) << "a camera gone ends the stream";
+    EXPECT_FALSE(live->IsStreaming());
 }
 
 TEST(GPhotoPanel, AWholeSessionOnTheVirtualPtpCamera)
