@@ -40,6 +40,8 @@ constexpr std::uint16_t kCompressionPackBits = 32773;
 // PackBits turns two source bytes into at most 128: no file can supply more raw picture bytes than
 // this many times its own size.
 constexpr std::uint64_t kMaxExpansion = 128;
+// The largest picture read at all, as for JPEG: 2^29 pixels are 1.5 GB at 24 bits.
+constexpr std::uint64_t kMaxPixels = std::uint64_t(1) << 29;
 
 inline std::uint16_t LE16(const std::uint8_t* p) { return std::uint16_t(p[0] | (p[1] << 8)); }
 inline std::uint32_t LE32(const std::uint8_t* p)
@@ -384,6 +386,8 @@ void TTIFFFile::ReadImage()
     const std::uint64_t rowBytes = (std::uint64_t(bits) * std::uint64_t(samples) * width + 7) / 8;
     if (rowBytes * height > kMaxExpansion * std::uint64_t(m_size))
         throw EGraphicFormat(kTiffIllegalDimensions);
+    if (std::uint64_t(width) * height > kMaxPixels)
+        throw EGraphicFormat(kTiffPictureTooLarge);
 
     m_bitmap = AllocatePicture(int(width), int(height), indexed ? QImage::Format_Indexed8 : QImage::Format_BGR888);
     if (indexed)

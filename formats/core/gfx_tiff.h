@@ -21,6 +21,7 @@ inline constexpr const char* kTiffUnsupportedPhotometric = "TIFF: Unsupported ph
 inline constexpr const char* kTiffUnsupportedCompression = "TIFF: Unsupported compression scheme";
 // A file without any strip to read the picture from.
 inline constexpr const char* kTiffNoImageData = "TIFF: No image data";
+inline constexpr const char* kTiffPictureTooLarge = "TIFF: Picture too large";
 // A file too short for what its header or directory points at (header, directory, tag values, colour map).
 inline constexpr const char* kStreamReadError = "Stream read error";
 

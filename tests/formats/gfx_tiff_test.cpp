@@ -312,6 +312,17 @@ TEST(TiffReader, PixelConversions)
     EXPECT_EQ(ErrorOf(PictureTiff(p, ycc)), "EGraphicFormat: TIFF: Unsupported photometric interpretation");
 }
 
+TEST(TiffReader, APictureOverTwoToTheTwentyNinePixelsIsRefusedBeforeAnyAllocation)
+{
+    // 65535 x 65535 at 8 bits in a file long enough for the reader's guard relative to the file size.
+    TPicture grey{65535, 65535};
+    grey.Samples = 1;
+    grey.Photometric = 1;
+    QByteArray file = PictureTiff(grey, QByteArray(65535, 7));
+    file.append(QByteArray(34 * 1024 * 1024, 0));
+    EXPECT_EQ(ErrorOf(file), "EGraphicFormat: TIFF: Picture too large");
+}
+
 TEST(TiffReader, RefusalsCarryTheirTextsInTheirOrder)
 {
     const QByteArray rgb = RgbRows(2, 2);
