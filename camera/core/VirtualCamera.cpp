@@ -77,7 +77,13 @@ void VirtualCamera::Enter(const char* name, QList<int> args, bool needsConnectio
 
 std::int32_t VirtualCamera::InitControl()
 {
-    Enter("InitControl", {}, false);
+    // The component lives on the computer: an unplugged camera leaves it working, and the camera is then
+    // simply not found.
+    m_calls.push_back({QStringLiteral("InitControl"), {}});
+    if (m_config.UnplugAfter > 0)
+        --m_config.UnplugAfter;
+    if (m_failing.contains(QLatin1String("InitControl")))
+        throw EZephError("Camera refused InitControl");
     if (m_config.InitFails)
         throw EZephError("Camera component not registered");
     m_initialised = true;
@@ -152,9 +158,10 @@ qint64 VirtualCamera::UsedBytes() const
     return used;
 }
 
-// While the capture record says Mode 2 the camera shows only the picture held in its memory.
-std::vector<VirtualCamera::TFile>& VirtualCamera::Visible() { return m_capture.Mode == 2 ? m_ram : m_card; }
-const std::vector<VirtualCamera::TFile>& VirtualCamera::Visible() const { return m_capture.Mode == 2 ? m_ram : m_card; }
+// After a capture record with Mode 2, and until the next picture goes to the card, the camera shows only the
+// picture held in its memory.
+std::vector<VirtualCamera::TFile>& VirtualCamera::Visible() { return m_showingMemory ? m_ram : m_card; }
+const std::vector<VirtualCamera::TFile>& VirtualCamera::Visible() const { return m_showingMemory ? m_ram : m_card; }
 
 const VirtualCamera::TFile* VirtualCamera::Selected() const
 {
@@ -262,7 +269,9 @@ std::int32_t VirtualCamera::EraseLast(std::int32_t cam)
 std::int32_t VirtualCamera::EraseAll(std::int32_t cam)
 {
     Enter("EraseAll", {cam});
-    Visible().clear();
+    // Erasing empties the card, whatever the camera shows at the moment, and its memory with it.
+    m_card.clear();
+    m_ram.clear();
     m_current = 0;
     return 1;
 }
@@ -396,6 +405,7 @@ std::int32_t VirtualCamera::SetCaptureProp(std::int32_t cam, const TCaptureProp*
         args << v;
     Enter("SetCaptureProp", args);
     m_capture = *prop;
+    m_showingMemory = prop->Mode == 2;
     m_ram.clear();
     m_current = 0;
     return 1;
@@ -497,9 +507,13 @@ std::int32_t VirtualCamera::Capture(std::int32_t cam, std::int32_t mode)
     m_nextNumber = m_nextNumber >= 9999 ? 1 : m_nextNumber + 1;
     if (keepOnCard) {
         m_card.push_back({name, bytes, number});
+        m_showingMemory = false;
     } else {
         m_ram.clear();
         m_ram.push_back({name, bytes, number});
+        // The record's Mode 2 holds for this one capture; the next one goes to the card unless set again.
+        m_showingMemory = true;
+        m_capture.Mode = 1;
     }
     return 1;
 }

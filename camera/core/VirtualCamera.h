@@ -164,6 +164,7 @@ private:
     int m_flash = 0;
     TExposureProp m_exposure{2, 56, 10, 16667, 0};
     TCaptureProp m_capture{1, {0, 0, 0, 0, 0, 0, 0}};
+    bool m_showingMemory = false; // the camera shows its memory picture, not the card
     std::uint32_t m_frame = 0;
 };
 

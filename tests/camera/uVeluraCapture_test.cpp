@@ -110,6 +110,28 @@ TEST(VeluraCapture, KeepingNothingOnTheCardOnTypeZero)
     EXPECT_TRUE(rig.messages.Messages.empty());
 }
 
+TEST(VeluraCapture, TheCardKeepsPicturesAgainAfterACaptureThatDidNotKeepOne)
+{
+    PanelRig rig;
+    rig.Connect();
+    config::Options->PicOnCard = true;
+    rig.panel->acCapture->trigger();
+    EXPECT_EQ(rig.camera->Card().size(), 1u);
+    config::Options->PicOnCard = false;
+    rig.panel->acCapture->trigger();
+    EXPECT_EQ(rig.camera->Card().size(), 1u);
+
+    rig.messages.Answers = {anYes};
+    rig.panel->acDeleteCard->trigger();
+    EXPECT_TRUE(rig.camera->Card().empty()) << "Smazat erases the card";
+
+    config::Options->PicOnCard = true;
+    rig.panel->acCapture->trigger();
+    EXPECT_EQ(rig.camera->Card().size(), 1u) << "the card keeps the next picture";
+    EXPECT_EQ(rig.panel->PictureStream->data(), rig.camera->Card().back().Bytes);
+    EXPECT_TRUE(rig.messages.Messages.empty());
+}
+
 TEST(VeluraCapture, WhichPictureIsTaken)
 {
     struct Case {

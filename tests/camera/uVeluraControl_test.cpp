@@ -25,6 +25,18 @@
 namespace lumivo::camera {
 namespace {
 
+TEST(VeluraControl, AnUnpluggedCameraIsAMissingCamera)
+{
+    for (const char* faults : {"unplug_after=0", "unplug_after=1"}) {
+        SCOPED_TRACE(faults);
+        PanelRig rig(QString::fromLatin1(faults));
+        rig.panel->show();
+        ASSERT_EQ(rig.messages.Messages.size(), 1u);
+        EXPECT_EQ(rig.messages.Messages[0].Text, kNotFound);
+        EXPECT_FALSE(rig.panel->Connected);
+    }
+}
+
 TEST(VeluraControl, WithoutACameraShowingWarnsOnceAndLeavesOnlyConnectEnabled)
 {
     PanelRig rig(QStringLiteral("cameras=0"));
