@@ -3,6 +3,7 @@
 #include "platform/core/Messages.h"
 #include "platform/core/ProgramMessage.h"
 #include "platform/ui/uAuxUtils.h"
+#include "tests/support/TempHome.h"
 #include "workspace/ui/AppWindows.h"
 
 #include <QApplication>
@@ -18,6 +19,7 @@
 #include <QTextDocument>
 #include <QToolBar>
 #include <QWheelEvent>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -447,6 +449,33 @@ TEST_F(MainWindowTest, FirstActivationWithNoCameraSkipsThePanel)
     withCamera.FormActivate();
     EXPECT_TRUE(panel.isVisible());
     EXPECT_FALSE(withCamera.FirstActivation);
+    AppWindows().frmVeluraControl = nullptr;
+    EXPECT_TRUE(rec.Messages.empty());
+}
+
+TEST_F(MainWindowTest, ThePanelOpensBesideTheMainWindowAndThePlacesAreKeptForTheNextRun)
+{
+    test::TTempHome home; // no places of an earlier run
+    QWidget panel;
+    panel.resize(300, 300); // leaves room beside it on the 800 x 600 offscreen screen
+    AppWindows().frmVeluraControl = &panel;
+    {
+        TfrmTwain first{{}};
+        first.FormActivate();
+        ASSERT_TRUE(panel.isVisible());
+        EXPECT_FALSE(first.frameGeometry().intersects(panel.frameGeometry())) << "the panel does not cover the picture";
+        EXPECT_EQ(panel.windowHandle()->transientParent(), first.windowHandle()) << "it stays above the main window";
+        first.acShowPreview->trigger();
+        first.setGeometry(100, 120, 640, 480);
+        panel.setGeometry(800, 90, 520, 410);
+        first.close();
+    }
+    panel.hide();
+    TfrmTwain next{{}};
+    next.FormActivate();
+    EXPECT_TRUE(next.acShowPreview->isChecked()) << "the preview panel as it was left";
+    EXPECT_EQ(next.geometry().size(), QSize(640, 480));
+    EXPECT_EQ(panel.geometry().size(), QSize(520, 410));
     AppWindows().frmVeluraControl = nullptr;
     EXPECT_TRUE(rec.Messages.empty());
 }

@@ -708,6 +708,7 @@ void TfrmTwain::closeEvent(QCloseEvent* event)
     bool allow = false;
     Run([&] { allow = FormCloseQuery(); });
     if (allow) {
+        SaveWindowPlaces();
         event->accept();
         if (OnClosed)
             OnClosed();

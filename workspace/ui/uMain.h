@@ -196,6 +196,9 @@ public:
     // --- life cycle ---
     void FormShow();
     void FormActivate();
+    // First places of the main window and of the panel (null: not shown), and their keeping in lumivo.ini.
+    void PlaceWindows(QWidget* panel);
+    void SaveWindowPlaces();
     void FormDeactivate();
     bool FormCloseQuery();
 

@@ -278,8 +278,8 @@ void TfrmTwain::TakeDownloadedPicture(QObject* sender)
     acEditUndo->setEnabled(false);
     LastEdit = ekNone;
 
-    if (QWidget* panel = AppWindows().frmVeluraControl)
-        panel->showMinimized();
+    // The panel stands beside the picture, not over it: it stays where it is, ready for the next capture, instead
+    // of being minimised out of sight under a window manager.
 
     if (platform::AutoSaveOn())
         AutoSaveDownload();

@@ -2,6 +2,9 @@
 #include "workspace/ui/AppWindows.h"
 #include "workspace/ui/uMain.h"
 
+#include "platform/core/ProgramSettings.h"
+#include "workspace/core/ViewZoom.h"
+
 #include "camera/ui/uVeluraControl.h"
 #include "config/core/uOptions.h"
 #include "config/ui/uSetup.h"
@@ -13,6 +16,8 @@
 #include "printing/ui/uPrintSetup.h"
 
 #include <QApplication>
+#include <QScreen>
+#include <QWindow>
 #include <QDateTime>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -68,6 +73,53 @@ void TfrmTwain::ConnectDialogCallbacks()
     }
 }
 
+// The places of the last run when there are any; else the panel at the right edge of the screen and the main
+// window beside it, so the panel never covers the picture. The panel stays above the main window as its tool
+// window does, also under a window manager.
+void TfrmTwain::PlaceWindows(QWidget* panel)
+{
+    const auto settings = platform::OpenProgramSettings();
+    if (settings->value(QStringLiteral("Windows/Preview"), false).toBool() != acShowPreview->isChecked())
+        btnPreviewClick();
+    const QByteArray mainPlace = settings->value(QStringLiteral("Windows/Main")).toByteArray();
+    const QByteArray panelPlace = settings->value(QStringLiteral("Windows/Panel")).toByteArray();
+    const bool restored = !mainPlace.isEmpty() && restoreGeometry(mainPlace);
+    if (!panel) {
+        if (restored)
+            show();
+        else
+            showMaximized();
+        return;
+    }
+    const QRect available = screen() ? screen()->availableGeometry() : QRect(0, 0, 1600, 1000);
+    const TWindowPlaces places = PlaceBeside(available, panel->size().expandedTo(panel->minimumSizeHint()), 400);
+    // The places are the windows' outer edges; the frames the window manager adds are known once one is shown.
+    show();
+    const QMargins frame(geometry().left() - frameGeometry().left(), geometry().top() - frameGeometry().top(),
+                         frameGeometry().right() - geometry().right(), frameGeometry().bottom() - geometry().bottom());
+    if (!restored) {
+        move(places.Main.topLeft());
+        resize(places.Main.size().shrunkBy(frame));
+    }
+    if (panelPlace.isEmpty() || !panel->restoreGeometry(panelPlace)) {
+        panel->move(places.Panel.topLeft());
+        panel->resize(places.Panel.size().shrunkBy(frame));
+    }
+    panel->winId();
+    if (panel->windowHandle() && windowHandle())
+        panel->windowHandle()->setTransientParent(windowHandle());
+}
+
+void TfrmTwain::SaveWindowPlaces()
+{
+    const auto settings = platform::OpenProgramSettings();
+    settings->setValue(QStringLiteral("Windows/Main"), saveGeometry());
+    settings->setValue(QStringLiteral("Windows/Preview"), acShowPreview->isChecked());
+    if (QWidget* panel = AppWindows().frmVeluraControl; panel && panel->isVisible())
+        settings->setValue(QStringLiteral("Windows/Panel"), panel->saveGeometry());
+    platform::SyncProgramSettings(*settings);
+}
+
 void TfrmTwain::FormActivate()
 {
     if (!FirstActivation) {
@@ -76,9 +128,10 @@ void TfrmTwain::FormActivate()
     }
     // Showing runs the message loop, which may deliver this activation again: it must find the work begun.
     FirstActivation = false;
-    showMaximized();
-    QCoreApplication::processEvents();
     camera::TfrmVeluraControl* panel = Panel();
+    const bool panelShown = !(!CommandLine.isEmpty() && CommandLine.first().toUpper() == QLatin1String("-NOCAMERA"));
+    PlaceWindows(panelShown ? AppWindows().frmVeluraControl.data() : nullptr);
+    QCoreApplication::processEvents();
     if (panel)
         panel->OnPictureCaptured = [this](QObject* sender) { Run([this, sender] { TakeDownloadedPicture(sender); }); };
     if (panel)
