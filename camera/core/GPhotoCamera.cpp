@@ -14,7 +14,8 @@
 
 namespace lumivo::camera {
 
-Q_LOGGING_CATEGORY(lcGPhoto, "lumivo.camera.gphoto2")
+// Failures are logged; skipped settings only with QT_LOGGING_RULES="lumivo.camera.gphoto2.info=true".
+Q_LOGGING_CATEGORY(lcGPhoto, "lumivo.camera.gphoto2", QtWarningMsg)
 
 namespace {
 
