@@ -37,6 +37,8 @@ int main(int argc, char** argv)
     // Picture work needs fonts and image plugins but never a display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Scripts read stderr as the command's own messages: Qt's notes about its environment stay out of it.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     QGuiApplication app(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);

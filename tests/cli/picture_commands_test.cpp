@@ -12,6 +12,7 @@
 #include <QLocale>
 #include <QProcess>
 #include <QSlider>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace lumivo {
@@ -33,6 +34,23 @@ TRun RunCli(const QStringList& args)
     run.Out = QString::fromUtf8(process.readAllStandardOutput());
     run.Err = QString::fromUtf8(process.readAllStandardError());
     return run;
+}
+
+TEST(CliOutput, QtsOwnWarningsStayOffStandardError)
+{
+    // Without XDG_RUNTIME_DIR Qt notes that it picks a folder of its own: that is not the command's message.
+    QTemporaryDir folder;
+    const QString missing = folder.filePath(QStringLiteral("missing.jpg"));
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(LUMIVO_CLI_PATH), {QStringLiteral("info"), missing});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitCode(), 1);
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    EXPECT_FALSE(err.contains(QStringLiteral("QStandardPaths"))) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("missing.jpg"))) << err.toStdString();
 }
 
 QImage Scene(int width, int height)
