@@ -547,8 +547,14 @@ TEST_F(FileTest, FileDialogsShowAPreviewOfTheHighlightedPicture)
 {
     const QString picture = WriteFile("seen.jpg", jpeg);
     const QString broken = WriteFile("broken.jpg", "nothing");
+    // A 42 MB TIFF that decodes: 5000 x 2800 pixels of black.
+    QImage black(5000, 2800, QImage::Format_BGR888);
+    black.fill(Qt::black);
+    const QString large = WriteFile("large.tif", TiffBytes(black));
     QPixmap shown;
     QString brokenText;
+    bool largeShown = true;
+    QString largeText;
     AnswerDialog(w.OpenDialog, QString(), [&] {
         auto* preview = w.OpenDialog->findChild<QLabel*>("PicturePreview");
         ASSERT_NE(preview, nullptr);
@@ -556,11 +562,16 @@ TEST_F(FileTest, FileDialogsShowAPreviewOfTheHighlightedPicture)
         shown = preview->pixmap();
         emit w.OpenDialog->currentChanged(broken);
         brokenText = preview->text();
+        emit w.OpenDialog->currentChanged(large);
+        largeShown = !preview->pixmap().isNull();
+        largeText = preview->text();
     });
     w.btnOpenClick();
     ASSERT_FALSE(shown.isNull());
     EXPECT_EQ(shown.width(), 152) << "wider than tall: scaled to the pane's width";
     EXPECT_EQ(brokenText, "Bez náhledu");
+    EXPECT_FALSE(largeShown) << "a file over 32 MB is not decoded for the preview";
+    EXPECT_EQ(largeText, "Bez náhledu");
     EXPECT_TRUE(w.IsPictureEmpty()) << "a cancelled open changes nothing";
     EXPECT_TRUE(messages.Messages.empty());
 }

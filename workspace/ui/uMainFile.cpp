@@ -55,6 +55,9 @@ const char* const kSaveFilterTiff = QT_TRANSLATE_NOOP("lumivo::workspace::TfrmTw
 
 const char* const kPreviewName = "PicturePreview";
 constexpr int kPreviewSize = 160;
+// Files above this size get no preview: decoding one for every highlighted file would stall browsing a folder of
+// large TIFFs and could take gigabytes.
+constexpr qint64 kPreviewFileLimit = 32 * 1024 * 1024;
 
 QString NamePart(const QString& path) { return QFileInfo(path).fileName(); }
 
@@ -94,6 +97,10 @@ void InstallPicturePreview(QFileDialog* dialog)
         preview->clear();
         if (PictureKindOf(path) == TPictureKind::Unknown || !QFileInfo(path).isFile())
             return;
+        if (QFileInfo(path).size() > kPreviewFileLimit) {
+            preview->setText(QCoreApplication::translate("lumivo::workspace::TfrmTwain", "Bez náhledu"));
+            return;
+        }
         try {
             const QImage picture = LoadPictureFile(path).Picture;
             preview->setPixmap(QPixmap::fromImage(
