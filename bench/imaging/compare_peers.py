@@ -114,7 +114,7 @@ def process(command):
 
 def ours(binary, name):
     out = subprocess.run([binary, "--benchmark_filter=^" + name.split("/real_time")[0].replace("/", "/") + "/real_time$",
-                          "--benchmark_repetitions=1", "--benchmark_min_time=0.2", "--benchmark_format=json"],
+                          "--benchmark_repetitions=1", "--benchmark_min_time=0.5", "--benchmark_format=json"],
                          check=True, capture_output=True, text=True).stdout
     for b in json.loads(out)["benchmarks"]:
         if b["name"] == name:
