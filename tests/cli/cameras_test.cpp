@@ -1,4 +1,5 @@
 // lumivo-cli with real cameras through libgphoto2, run as the built program on libgphoto2's virtual PTP camera.
+#include "tests/cli/CliRun.h"
 #include "tests/support/TempHome.h"
 
 #include <QDir>
@@ -32,11 +33,7 @@ QByteArray CardPicture()
     return picture.open(QIODevice::ReadOnly) ? picture.readAll() : QByteArray();
 }
 
-struct TRun {
-    int ExitCode = -1;
-    QString Out;
-    QString Err;
-};
+using TRun = test::TCliRun;
 
 // Runs lumivo-cli in a folder of its own that holds the camera's USB IDs, with nothing named unless asked.
 TRun RunCli(const QStringList& args)
@@ -47,22 +44,13 @@ TRun RunCli(const QStringList& args)
     ids.write("\xb0\x04\x37\x04", 4);
     ids.close();
     test::TTempHome home;
-    QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("LUMIVO_HOME", home.path());
     environment.insert("HOME", folder.path());
     environment.insert("IOLIBS", kRoot + "/iolibs");
     for (const char* name : {"LUMIVO_CAMERA", "LUMIVO_CAMERA_PORT", "LUMIVO_CAMERA_MODEL"})
         environment.remove(name);
-    process.setProcessEnvironment(environment);
-    process.setWorkingDirectory(folder.path());
-    process.start(QStringLiteral(LUMIVO_CLI_PATH), args);
-    EXPECT_TRUE(process.waitForFinished(120000));
-    TRun run;
-    run.ExitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.Out = QString::fromUtf8(process.readAllStandardOutput());
-    run.Err = QString::fromUtf8(process.readAllStandardError());
-    return run;
+    return test::RunCliProcess(args, environment, folder.path());
 }
 
 #define SKIP_WITHOUT_VIRTUAL_PTP()                                                                  \

@@ -1,4 +1,5 @@
 // lumivo-cli capture, run as the built program over the virtual camera.
+#include "tests/cli/CliRun.h"
 #include "tests/support/TempHome.h"
 
 #include <QDir>
@@ -9,27 +10,15 @@
 namespace lumivo {
 namespace {
 
-struct TRun {
-    int ExitCode = -1;
-    QString Out;
-    QString Err;
-};
+using TRun = test::TCliRun;
 
 TRun RunCapture(const test::TTempHome& home, const QStringList& args, const QString& faults = QString())
 {
-    QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("LUMIVO_HOME", home.path());
     environment.insert("LUMIVO_VIRTUAL_CAMERA", faults);
     environment.insert("LUMIVO_CAMERA", "virtual");
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(LUMIVO_CLI_PATH), QStringList{"capture"} + args);
-    EXPECT_TRUE(process.waitForFinished(120000));
-    TRun run;
-    run.ExitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.Out = QString::fromUtf8(process.readAllStandardOutput());
-    run.Err = QString::fromUtf8(process.readAllStandardError());
-    return run;
+    return test::RunCliProcess(QStringList{"capture"} + args, environment);
 }
 
 QStringList Pictures(const test::TTempHome& home)

@@ -3,6 +3,7 @@
 #include "formats/core/JPEG_IO.h"
 #include "formats/core/gfx_tiff.h"
 #include "formats/ui/uCompress.h"
+#include "tests/cli/CliRun.h"
 #include "tests/support/TempHome.h"
 #include "workspace/io/PictureIO.h"
 
@@ -18,23 +19,9 @@
 namespace lumivo {
 namespace {
 
-struct TRun {
-    int ExitCode = -1;
-    QString Out;
-    QString Err;
-};
+using TRun = test::TCliRun;
 
-TRun RunCli(const QStringList& args)
-{
-    QProcess process;
-    process.start(QStringLiteral(LUMIVO_CLI_PATH), args);
-    EXPECT_TRUE(process.waitForFinished(60000));
-    TRun run;
-    run.ExitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.Out = QString::fromUtf8(process.readAllStandardOutput());
-    run.Err = QString::fromUtf8(process.readAllStandardError());
-    return run;
-}
+TRun RunCli(const QStringList& args) { return test::RunCliProcess(args); }
 
 TEST(CliOutput, QtsOwnWarningsStayOffStandardError)
 {

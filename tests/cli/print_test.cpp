@@ -1,6 +1,7 @@
 // lumivo-cli print, run as the built program; its PDF is rasterised with pdftoppm at the print's resolution and
 // the picture is looked for where the layout put it.
 #include "printing/core/PageLayout.h"
+#include "tests/cli/CliRun.h"
 #include "tests/support/TempHome.h"
 
 #include <QDir>
@@ -17,23 +18,9 @@
 namespace lumivo {
 namespace {
 
-struct TRun {
-    int ExitCode = -1;
-    QString Out;
-    QString Err;
-};
+using TRun = test::TCliRun;
 
-TRun RunCli(const QStringList& args)
-{
-    QProcess process;
-    process.start(QStringLiteral(LUMIVO_CLI_PATH), QStringList{QStringLiteral("print")} + args);
-    EXPECT_TRUE(process.waitForFinished(60000));
-    TRun run;
-    run.ExitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.Out = QString::fromUtf8(process.readAllStandardOutput());
-    run.Err = QString::fromUtf8(process.readAllStandardError());
-    return run;
-}
+TRun RunCli(const QStringList& args) { return test::RunCliProcess(QStringList{QStringLiteral("print")} + args); }
 
 // What the command says it printed.
 struct TReport {

@@ -1,5 +1,6 @@
 // lumivo-cli video, run as the built program over the virtual grabber's profiles and the virtual camera.
 #include "camera/core/VirtualCamera.h"
+#include "tests/cli/CliRun.h"
 #include "tests/support/TempHome.h"
 
 #include <QImage>
@@ -9,28 +10,16 @@
 namespace lumivo {
 namespace {
 
-struct TRun {
-    int ExitCode = -1;
-    QString Out;
-    QString Err;
-};
+using TRun = test::TCliRun;
 
 TRun RunVideo(const test::TTempHome& home, const QString& video, const QStringList& args, const QString& faults = {})
 {
-    QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("LUMIVO_HOME", home.path());
     environment.insert("LUMIVO_VIDEO", video);
     environment.insert("LUMIVO_CAMERA", "virtual");
     environment.insert("LUMIVO_VIRTUAL_CAMERA", faults);
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(LUMIVO_CLI_PATH), QStringList{"video"} + args);
-    EXPECT_TRUE(process.waitForFinished(120000));
-    TRun run;
-    run.ExitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.Out = QString::fromUtf8(process.readAllStandardOutput());
-    run.Err = QString::fromUtf8(process.readAllStandardError());
-    return run;
+    return test::RunCliProcess(QStringList{"video"} + args, environment);
 }
 
 double MeanDifference(const QImage& a, const QImage& b)
