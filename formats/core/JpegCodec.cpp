@@ -42,15 +42,22 @@ struct ErrorManager {
     std::longjmp(mgr->jump, 1);
 }
 
-// Warnings stay silent, except those that mean the data ran out or broke off: a truncated or
-// damaged picture is refused instead of being shown with a grey tail.
+// Warnings stay silent, except those that mean the data ran out: a truncated picture is refused instead of
+// being shown with a grey tail. A scan that breaks off at the end marker is such a cut (a file without its
+// end marker gets one appended, so a cut file always ends there); one that breaks off at a restart or other
+// marker is a damaged segment the library steps over, and the picture opens as in every viewer.
 void EmitMessage(j_common_ptr cinfo, int level)
 {
     if (level >= 0)
         return;
     const int code = cinfo->err->msg_code;
-    if (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER)
+    if (code == JWRN_JPEG_EOF)
         ErrorExit(cinfo);
+    if (code == JWRN_HIT_MARKER) {
+        const int marker = cinfo->is_decompressor ? reinterpret_cast<j_decompress_ptr>(cinfo)->unread_marker : 0;
+        if (marker == 0 || marker == JPEG_EOI)
+            ErrorExit(cinfo);
+    }
     cinfo->err->num_warnings++;
 }
 

@@ -5,11 +5,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 extern "C" {
@@ -184,6 +186,43 @@ TEST(JpegCodec, EveryCutBeforeTheEndMarkerIsRefused)
     for (qsizetype length = 0; length < baseline.size() - 2; ++length)
         EXPECT_THROW(DecodeJpeg(baseline.left(length)), EJpegError) << length;
     EXPECT_EQ(DecodeJpeg(baseline.left(baseline.size() - 2)), DecodeJpeg(baseline));
+}
+
+TEST(JpegCodec, ADamagedSegmentOrStrayBytesBeforeAMarkerStillOpen)
+{
+    // A picture with a restart marker after every row of blocks, as cameras write them.
+    test::TTempHome home;
+    const QImage picture = TestPicture(64, 64);
+    ASSERT_TRUE(picture.save(home.file("in.ppm"), "PPM"));
+    QProcess cjpeg;
+    cjpeg.start("cjpeg", {"-quality", "90", "-restart", "1", "-outfile", home.file("rst.jpg"), home.file("in.ppm")});
+    if (!cjpeg.waitForFinished(30000) || cjpeg.exitCode() != 0)
+        GTEST_SKIP() << "cjpeg (libjpeg-turbo-progs) is not available";
+    const QByteArray good = home.read("rst.jpg");
+    const qsizetype sos = good.indexOf(QByteArray("\xFF\xDA", 2));
+    const qsizetype rst1 = good.indexOf(QByteArray("\xFF\xD1", 2), sos);
+    ASSERT_GT(rst1, sos);
+
+    // The second segment loses its last bytes: the scan meets the next restart marker early.
+    QByteArray damaged = good;
+    damaged.remove(rst1 - 6, 6);
+    // Stray bytes between the last segment and the end marker.
+    QByteArray stray = good;
+    stray.insert(stray.size() - 2, QByteArray("\x12\x34\x56", 3));
+    for (const QByteArray& bytes : {damaged, stray}) {
+        const QImage decoded = DecodeJpeg(bytes);
+        ASSERT_EQ(decoded.size(), picture.size());
+        // everything but the damaged row of blocks (rows 16 to 31, restart segment 1) and the rows that share
+        // its smoothed colour is the picture
+        const QImage whole = DecodeJpeg(good);
+        for (int y = 0; y < 64; ++y) {
+            if (y >= 8 && y < 40)
+                continue;
+            ASSERT_EQ(std::memcmp(decoded.constScanLine(y), whole.constScanLine(y), 64 * 3), 0) << "row " << y;
+        }
+    }
+    // A cut inside the scan stays refused, restart markers or not.
+    EXPECT_THROW(DecodeJpeg(good.left(rst1 + 40)), EJpegError);
 }
 
 TEST(JpegCodec, TiffDetectionLooksAtTheFirstTwoBytes)
