@@ -46,6 +46,24 @@ QString FixedName(TProfileKind kind)
     return QString();
 }
 
+// Every setting of the profile from a table of built-in values; the name stays.
+void TakeValues(TProfile& p, const TProfileValues& d)
+{
+    p.Zoom = d.Zoom;
+    p.ZoomK200 = d.ZoomK200;
+    p.ZoomK210 = d.ZoomK210;
+    p.Flash = d.Flash;
+    p.Exposure = d.Exposure;
+    p.Mode = d.Mode;
+    p.Resolution = d.Resolution;
+    p.Sensitivity = d.Sensitivity;
+    p.Correction = d.Correction;
+    p.WB = d.WB;
+    p.Focus = d.Focus;
+    p.ApertureSize = d.ApertureSize;
+    p.ShutterSpeed = d.ShutterSpeed;
+}
+
 } // namespace
 
 QString TProfile::ElementName(TProfileKind kind)
@@ -92,21 +110,8 @@ void TProfile::Load()
         LoadFromFile();
     } catch (const Error& e) {
         // The defaults stand in for a file that cannot be read, which then stays as it is.
-        const TProfileValues& d = kLoadDefaults[Kind];
         Name = Kind == pkUser ? QStringLiteral("Vlastní") : FixedName(Kind);
-        Zoom = d.Zoom;
-        ZoomK200 = d.ZoomK200;
-        ZoomK210 = d.ZoomK210;
-        Flash = d.Flash;
-        Exposure = d.Exposure;
-        Mode = d.Mode;
-        Resolution = d.Resolution;
-        Sensitivity = d.Sensitivity;
-        Correction = d.Correction;
-        WB = d.WB;
-        Focus = d.Focus;
-        ApertureSize = d.ApertureSize;
-        ShutterSpeed = d.ShutterSpeed;
+        TakeValues(*this, kLoadDefaults[Kind]);
         ReportSettingsNotSaved(e.text());
     }
 }
@@ -147,22 +152,12 @@ void TProfile::RestoreDefaults()
 {
     if (Kind == pkUser)
         return;
-    const TProfileValues& d = kLoadDefaults[Kind];
-    Zoom = d.Zoom;
-    ZoomK200 = d.ZoomK200;
-    ZoomK210 = d.ZoomK210;
-    Flash = d.Flash;
-    Exposure = d.Exposure;
-    Mode = d.Mode;
-    Resolution = d.Resolution;
-    Sensitivity = d.Sensitivity;
-    Correction = d.Correction;
-    WB = d.WB;
+    TakeValues(*this, kLoadDefaults[Kind]);
     // The built-in Microscope focus is 0, although a missing key loads as 240.
-    Focus = Kind == pkMicroscope ? 0 : d.Focus;
-    ApertureSize = d.ApertureSize;
-    ShutterSpeed = d.ShutterSpeed;
+    if (Kind == pkMicroscope)
+        Focus = 0;
 }
+
 
 void TProfile::Save()
 {
