@@ -5,12 +5,14 @@
 #include "platform/core/Parallel.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <immintrin.h>
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -169,36 +171,74 @@ ContributorList BuildList(float center, float scale, TFilterFunction filter, flo
 
 } // namespace
 
+namespace {
+
+// How one axis is resampled: its scale, and whether its one target pixel stands for the whole source.
+struct TAxis {
+    float scale;
+    bool single;
+    int sourceLength;
+};
+
+TAxis Axis(int targetLength, int sourceLength)
+{
+    TAxis axis{ResampleScale(targetLength, sourceLength), targetLength == 1 && sourceLength > 1, sourceLength};
+    // One target pixel from a longer source gives a scale of 0, which the shrinking formulas cannot take.
+    // That pixel is then filtered as a one-pixel reduction of the whole source (scale 1 / length), centred
+    // on the middle of the source so that it stands for the picture as a whole.
+    if (axis.single)
+        axis.scale = 1.0f / static_cast<float>(sourceLength);
+    return axis;
+}
+
+ContributorList BuildAt(const TAxis& axis, int i, TFilterFunction filter, float radius)
+{
+    float center = axis.single ? static_cast<float>(axis.sourceLength - 1) / 2.0f
+                               : static_cast<float>(i) / axis.scale;
+    return BuildList(center, axis.scale, filter, radius, axis.sourceLength);
+}
+
+} // namespace
+
 std::vector<ContributorList> BuildContributors(int targetLength, int sourceLength, TFilterFunction filter,
                                                float radius, const std::function<void()>& step)
 {
     std::vector<ContributorList> lists;
     lists.reserve(static_cast<std::size_t>(targetLength));
-    float scale = ResampleScale(targetLength, sourceLength);
-    // One target pixel from a longer source gives a scale of 0, which the shrinking formulas cannot take.
-    // That pixel is then filtered as a one-pixel reduction of the whole source (scale 1 / length), centred
-    // on the middle of the source so that it stands for the picture as a whole.
-    bool single = targetLength == 1 && sourceLength > 1;
-    if (single)
-        scale = 1.0f / static_cast<float>(sourceLength);
+    const TAxis axis = Axis(targetLength, sourceLength);
     for (int i = 0; i < targetLength; ++i) {
         if (step)
             step();
-        float center = single ? static_cast<float>(sourceLength - 1) / 2.0f : static_cast<float>(i) / scale;
-        lists.push_back(BuildList(center, scale, filter, radius, sourceLength));
+        lists.push_back(BuildAt(axis, i, filter, radius));
     }
     return lists;
 }
 
 namespace {
 
-bool g_forcePortable = false;
+// The widest vector code the passes may use; tests lower it to check every path gives the same bytes.
+std::atomic<int> g_simdLimit{static_cast<int>(detail::TResampleCode::Avx512)};
 
-bool UseAvx2()
+detail::TResampleCode BestCode()
 {
-    static const bool hasAvx2 = __builtin_cpu_supports("avx2");
-    return hasAvx2 && !g_forcePortable;
+    static const detail::TResampleCode best = [] {
+        if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+            __builtin_cpu_supports("avx512vl"))
+            return detail::TResampleCode::Avx512;
+        if (__builtin_cpu_supports("avx2"))
+            return detail::TResampleCode::Avx2;
+        return detail::TResampleCode::Portable;
+    }();
+    return best;
 }
+
+detail::TResampleCode Code()
+{
+    return static_cast<detail::TResampleCode>(
+        std::min(static_cast<int>(BestCode()), g_simdLimit.load(std::memory_order_relaxed)));
+}
+
+bool UseAvx2() { return Code() != detail::TResampleCode::Portable; }
 
 // Sum to byte: above 255 is 255, below 0 is 0, otherwise the nearest integer with halves to even.
 inline std::uint8_t SumToByte(float sum)
@@ -450,6 +490,294 @@ LUMIVO_AVX2 void VerticalRowAvx2(const std::uint8_t* inter, std::uint8_t* dst, i
     VerticalRowPortable(inter, dst, x, bytes, lists, row);
 }
 
+// ---- banded passes: the row pass fills a small ring of intermediate rows that the column pass reads while
+// they are still in the cache. The intermediate rows hold the same rounded values as the two-pass form, as
+// floats (exactly), so the column pass loads them without converting. ----
+
+#define LUMIVO_AVX512 __attribute__((target("avx2,avx512f,avx512bw,avx512vl")))
+
+// Clamps to 0..255 and rounds to the nearest integer, halves to even, kept as a float.
+LUMIVO_AVX2 inline __m256 RoundSums(__m256 sums)
+{
+    __m256 clamped = _mm256_min_ps(_mm256_max_ps(sums, _mm256_setzero_ps()), _mm256_set1_ps(255.0f));
+    return _mm256_round_ps(clamped, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+}
+
+// Eight rows of bytes turned into columns of floats: byte x of row r at columns[x * stride + r].
+LUMIVO_AVX2 void RowsToColumns8(const std::uint8_t* const* rows, int sourceBytes, float* columns, int stride)
+{
+    int x = 0;
+    for (; x + 8 <= sourceBytes; x += 8) {
+        __m256 v[8];
+        for (int r = 0; r < 8; ++r)
+            v[r] = LoadBytes8(rows[r] + x);
+        Transpose8(v);
+        for (int k = 0; k < 8; ++k)
+            _mm256_store_ps(columns + static_cast<std::ptrdiff_t>(x + k) * stride, v[k]);
+    }
+    for (; x < sourceBytes; ++x)
+        for (int r = 0; r < 8; ++r)
+            columns[static_cast<std::ptrdiff_t>(x) * stride + r] = static_cast<float>(rows[r][x]);
+}
+
+// The way back: columns[x * stride + r] into out[r][x], for the first rowCount of eight rows.
+LUMIVO_AVX2 void ColumnsToRows8(const float* columns, int stride, int bytes, float* const* out, int rowCount)
+{
+    int x = 0;
+    for (; x + 8 <= bytes; x += 8) {
+        __m256 v[8];
+        for (int k = 0; k < 8; ++k)
+            v[k] = _mm256_load_ps(columns + static_cast<std::ptrdiff_t>(x + k) * stride);
+        Transpose8(v);
+        for (int row = 0; row < rowCount; ++row)
+            _mm256_storeu_ps(out[row] + x, v[row]);
+    }
+    for (; x < bytes; ++x)
+        for (int row = 0; row < rowCount; ++row)
+            out[row][x] = columns[static_cast<std::ptrdiff_t>(x) * stride + row];
+}
+
+// The row pass of eight source rows (the last repeated when fewer) into rowCount intermediate rows.
+LUMIVO_AVX2 void HorizontalBandAvx2(const std::uint8_t* const* rows, int rowCount, int sourceBytes, int targetWidth,
+                                    const TFlatLists& lists, float* columns, float* sums, float* const* out)
+{
+    RowsToColumns8(rows, sourceBytes, columns, 8);
+    const std::int32_t* start = lists.start.data();
+    const std::ptrdiff_t* offset = lists.offset.data();
+    const float* weight = lists.weight.data();
+    for (int i = 0; i < targetWidth; ++i) {
+        __m256 b = _mm256_setzero_ps(), g = _mm256_setzero_ps(), r = _mm256_setzero_ps();
+        for (std::int32_t t = start[i]; t < start[i + 1]; ++t) {
+            const float* p = columns + offset[t];
+            __m256 w = _mm256_set1_ps(weight[t]);
+            b = _mm256_add_ps(b, _mm256_mul_ps(_mm256_load_ps(p), w));
+            g = _mm256_add_ps(g, _mm256_mul_ps(_mm256_load_ps(p + 8), w));
+            r = _mm256_add_ps(r, _mm256_mul_ps(_mm256_load_ps(p + 16), w));
+        }
+        float* o = sums + static_cast<std::ptrdiff_t>(i) * 24;
+        _mm256_store_ps(o, RoundSums(b));
+        _mm256_store_ps(o + 8, RoundSums(g));
+        _mm256_store_ps(o + 16, RoundSums(r));
+    }
+    ColumnsToRows8(sums, 8, targetWidth * 3, out, rowCount);
+}
+
+// One target row from the intermediate rows of its contributors, in their order.
+LUMIVO_AVX2 void VerticalBandAvx2(const float* const* rows, const float* weights, int taps, std::uint8_t* dst,
+                                  int bytes)
+{
+    int x = 0;
+    for (; x + 32 <= bytes; x += 32) {
+        __m256 a0 = _mm256_setzero_ps(), a1 = _mm256_setzero_ps(), a2 = _mm256_setzero_ps(),
+               a3 = _mm256_setzero_ps();
+        for (int t = 0; t < taps; ++t) {
+            const float* p = rows[t] + x;
+            __m256 w = _mm256_set1_ps(weights[t]);
+            a0 = _mm256_add_ps(a0, _mm256_mul_ps(_mm256_loadu_ps(p), w));
+            a1 = _mm256_add_ps(a1, _mm256_mul_ps(_mm256_loadu_ps(p + 8), w));
+            a2 = _mm256_add_ps(a2, _mm256_mul_ps(_mm256_loadu_ps(p + 16), w));
+            a3 = _mm256_add_ps(a3, _mm256_mul_ps(_mm256_loadu_ps(p + 24), w));
+        }
+        StoreInts8(SumsToInts(a0), dst + x);
+        StoreInts8(SumsToInts(a1), dst + x + 8);
+        StoreInts8(SumsToInts(a2), dst + x + 16);
+        StoreInts8(SumsToInts(a3), dst + x + 24);
+    }
+    for (; x + 8 <= bytes; x += 8) {
+        __m256 a = _mm256_setzero_ps();
+        for (int t = 0; t < taps; ++t)
+            a = _mm256_add_ps(a, _mm256_mul_ps(_mm256_loadu_ps(rows[t] + x), _mm256_set1_ps(weights[t])));
+        StoreInts8(SumsToInts(a), dst + x);
+    }
+    for (; x < bytes; ++x) {
+        float sum = 0.0f;
+        for (int t = 0; t < taps; ++t)
+            sum = sum + rows[t][x] * weights[t];
+        dst[x] = SumToByte(sum);
+    }
+}
+
+// (The zero-masked forms with every lane kept: the plain ones trip the compiler's uninitialised-use warning.)
+LUMIVO_AVX512 inline __m512 RoundSums16(__m512 sums)
+{
+    const __mmask16 all = 0xFFFF;
+    __m512 clamped =
+        _mm512_maskz_min_ps(all, _mm512_maskz_max_ps(all, sums, _mm512_setzero_ps()), _mm512_set1_ps(255.0f));
+    return _mm512_maskz_roundscale_ps(all, clamped, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+}
+
+// The row pass of sixteen source rows at once: one 16-float vector holds one sample of all sixteen rows.
+LUMIVO_AVX512 void HorizontalBandAvx512(const std::uint8_t* const* rows, int rowCount, int sourceBytes,
+                                        int targetWidth, const TFlatLists& lists, float* columns, float* sums,
+                                        float* const* out)
+{
+    RowsToColumns8(rows, sourceBytes, columns, 16);
+    RowsToColumns8(rows + 8, sourceBytes, columns + 8, 16);
+    const std::int32_t* start = lists.start.data();
+    const std::ptrdiff_t* offset = lists.offset.data();
+    const float* weight = lists.weight.data();
+    for (int i = 0; i < targetWidth; ++i) {
+        __m512 b = _mm512_setzero_ps(), g = _mm512_setzero_ps(), r = _mm512_setzero_ps();
+        for (std::int32_t t = start[i]; t < start[i + 1]; ++t) {
+            const float* p = columns + offset[t];
+            __m512 w = _mm512_set1_ps(weight[t]);
+            b = _mm512_add_ps(b, _mm512_mul_ps(_mm512_load_ps(p), w));
+            g = _mm512_add_ps(g, _mm512_mul_ps(_mm512_load_ps(p + 16), w));
+            r = _mm512_add_ps(r, _mm512_mul_ps(_mm512_load_ps(p + 32), w));
+        }
+        float* o = sums + static_cast<std::ptrdiff_t>(i) * 48;
+        _mm512_store_ps(o, RoundSums16(b));
+        _mm512_store_ps(o + 16, RoundSums16(g));
+        _mm512_store_ps(o + 32, RoundSums16(r));
+    }
+    ColumnsToRows8(sums, 16, targetWidth * 3, out, std::min(rowCount, 8));
+    if (rowCount > 8)
+        ColumnsToRows8(sums + 8, 16, targetWidth * 3, out + 8, rowCount - 8);
+}
+
+LUMIVO_AVX512 inline void StoreBytes16(__m512 sums, std::uint8_t* dst, __mmask16 mask)
+{
+    _mm512_mask_cvtusepi32_storeu_epi8(dst, mask, _mm512_maskz_cvttps_epi32(0xFFFF, RoundSums16(sums)));
+}
+
+LUMIVO_AVX512 void VerticalBandAvx512(const float* const* rows, const float* weights, int taps, std::uint8_t* dst,
+                                      int bytes)
+{
+    int x = 0;
+    for (; x + 64 <= bytes; x += 64) {
+        __m512 a0 = _mm512_setzero_ps(), a1 = _mm512_setzero_ps(), a2 = _mm512_setzero_ps(),
+               a3 = _mm512_setzero_ps();
+        for (int t = 0; t < taps; ++t) {
+            const float* p = rows[t] + x;
+            __m512 w = _mm512_set1_ps(weights[t]);
+            a0 = _mm512_add_ps(a0, _mm512_mul_ps(_mm512_loadu_ps(p), w));
+            a1 = _mm512_add_ps(a1, _mm512_mul_ps(_mm512_loadu_ps(p + 16), w));
+            a2 = _mm512_add_ps(a2, _mm512_mul_ps(_mm512_loadu_ps(p + 32), w));
+            a3 = _mm512_add_ps(a3, _mm512_mul_ps(_mm512_loadu_ps(p + 48), w));
+        }
+        StoreBytes16(a0, dst + x, 0xFFFF);
+        StoreBytes16(a1, dst + x + 16, 0xFFFF);
+        StoreBytes16(a2, dst + x + 32, 0xFFFF);
+        StoreBytes16(a3, dst + x + 48, 0xFFFF);
+    }
+    for (; x < bytes; x += 16) {
+        const __mmask16 mask =
+            bytes - x >= 16 ? __mmask16(0xFFFF) : static_cast<__mmask16>((1u << (bytes - x)) - 1);
+        __m512 a = _mm512_setzero_ps();
+        for (int t = 0; t < taps; ++t)
+            a = _mm512_add_ps(a, _mm512_mul_ps(_mm512_maskz_loadu_ps(mask, rows[t] + x), _mm512_set1_ps(weights[t])));
+        StoreBytes16(a, dst + x, mask);
+    }
+}
+
+struct TBandKernels {
+    int group; // source rows the row pass takes at once
+    void (*horizontal)(const std::uint8_t* const* rows, int rowCount, int sourceBytes, int targetWidth,
+                       const TFlatLists& lists, float* columns, float* sums, float* const* out);
+    void (*vertical)(const float* const* rows, const float* weights, int taps, std::uint8_t* dst, int bytes);
+};
+
+constexpr TBandKernels kBandAvx2{8, HorizontalBandAvx2, VerticalBandAvx2};
+constexpr TBandKernels kBandAvx512{16, HorizontalBandAvx512, VerticalBandAvx512};
+
+// What one kernel thread keeps between blocks: its scratch rows and a ring of intermediate row groups (group g
+// of source rows in slot g % ringSlots). The ring's content depends on nothing but the group, so a thread reuses
+// whatever groups it holds when its next block starts where the last one ended.
+struct TBandScratch {
+    TPixels<float> columns, sums, ring;
+    std::vector<int> tags;
+    std::vector<const float*> rows;
+};
+
+class TBandedResample {
+public:
+    TBandedResample(const TConstPixelView& source, const TPixelView& target, const TBandKernels& kernels,
+                    const TFlatLists& horizontal, const TFlatLists& vertical, int ringSlots)
+        : m_source(source), m_target(target), m_kernels(kernels), m_horizontal(horizontal), m_vertical(vertical),
+          m_slots(ringSlots), m_pitch((static_cast<std::ptrdiff_t>(target.Width) * 3 + 15) & ~std::ptrdiff_t(15))
+    {
+    }
+
+    // The ring ringSlots one target row needs at most: the groups from its lowest to its highest source row.
+    static int SlotsNeeded(const TFlatLists& vertical, int group)
+    {
+        int ringSlots = 1;
+        for (std::size_t i = 0; i + 1 < vertical.start.size(); ++i) {
+            std::ptrdiff_t lo = std::numeric_limits<std::ptrdiff_t>::max(), hi = 0;
+            for (std::int32_t t = vertical.start[i]; t < vertical.start[i + 1]; ++t) {
+                lo = std::min(lo, vertical.offset[t]);
+                hi = std::max(hi, vertical.offset[t]);
+            }
+            if (hi >= lo)
+                ringSlots = std::max(ringSlots, static_cast<int>(hi / group - lo / group + 1));
+        }
+        return ringSlots;
+    }
+
+    std::size_t RingBytes() const
+    {
+        return static_cast<std::size_t>(m_slots) * m_kernels.group * static_cast<std::size_t>(m_pitch) * 4;
+    }
+
+    void Rows(int first, int last, TBandScratch& s)
+    {
+        const int group = m_kernels.group;
+        if (!s.ring) {
+            s.columns = NewPixels<float>(static_cast<std::size_t>(m_source.Width) * 3 * group);
+            s.sums = NewPixels<float>(static_cast<std::size_t>(m_target.Width) * 3 * group);
+            s.ring = NewPixels<float>(RingBytes() / 4);
+            s.tags.assign(static_cast<std::size_t>(m_slots), -1);
+        }
+        const std::int32_t* start = m_vertical.start.data();
+        const std::ptrdiff_t* index = m_vertical.offset.data();
+        for (int i = first; i < last; ++i) {
+            const std::int32_t t0 = start[i], t1 = start[i + 1];
+            s.rows.resize(static_cast<std::size_t>(t1 - t0));
+            for (std::int32_t t = t0; t < t1; ++t) {
+                const int y = static_cast<int>(index[t]);
+                const int g = y / group;
+                const int slot = g % m_slots;
+                if (s.tags[slot] != g) {
+                    s.tags[slot] = -1;
+                    Fill(g, slot, s);
+                    s.tags[slot] = g;
+                }
+            }
+            for (std::int32_t t = t0; t < t1; ++t) {
+                const int y = static_cast<int>(index[t]);
+                s.rows[t - t0] = s.ring.get() + (static_cast<std::ptrdiff_t>(y / group % m_slots) * group + y % group) * m_pitch;
+            }
+            m_kernels.vertical(s.rows.data(), m_vertical.weight.data() + t0, t1 - t0, m_target.Row(i),
+                               m_target.Width * 3);
+        }
+    }
+
+private:
+    // The row pass of source row group g into ring slot `slot`.
+    void Fill(int g, int slot, TBandScratch& s)
+    {
+        const int group = m_kernels.group;
+        const int y0 = g * group;
+        const int count = std::min(group, m_source.Height - y0);
+        const std::uint8_t* rows[16];
+        float* out[16];
+        for (int r = 0; r < group; ++r) {
+            rows[r] = m_source.Row(y0 + std::min(r, count - 1));
+            out[r] = s.ring.get() + (static_cast<std::ptrdiff_t>(slot) * group + r) * m_pitch;
+        }
+        m_kernels.horizontal(rows, count, m_source.Width * 3, m_target.Width, m_horizontal, s.columns.get(),
+                             s.sums.get(), out);
+    }
+
+    const TConstPixelView& m_source;
+    const TPixelView& m_target;
+    const TBandKernels& m_kernels;
+    const TFlatLists& m_horizontal;
+    const TFlatLists& m_vertical;
+    const int m_slots;
+    const std::ptrdiff_t m_pitch;
+};
+
 // The column pass from the intermediate picture (target width, source height) into the target. Rows are
 // independent and shared out between the kernel threads.
 void VerticalPass(const std::uint8_t* inter, std::ptrdiff_t interPitch, int sh, const TPixelView& target,
@@ -496,6 +824,67 @@ void HorizontalRows(const std::uint8_t* const* rows, int count, int y0, int sw, 
         }
         HorizontalBlockAvx2(group, outRows, n, sw * 3, dw, lists, columns, sums);
     }
+}
+
+// Both passes in bands of target rows shared out between the kernel threads, each band's intermediate rows made
+// in a small ring just before the column pass needs them. Returns false, having done nothing, where the plain
+// passes are to run: no vector code, or a target row that reaches over so many source rows (a few target rows
+// from a tall source) that the ring would outgrow the intermediate picture.
+bool BandedPasses(const TConstPixelView& source, const TPixelView& target, TFilterFunction filter, float radius,
+                  TStepCounter& steps)
+{
+    const detail::TResampleCode code = Code();
+    if (code == detail::TResampleCode::Portable)
+        return false;
+    const TBandKernels& kernels = code == detail::TResampleCode::Avx512 ? kBandAvx512 : kBandAvx2;
+    const int sw = source.Width, sh = source.Height, dw = target.Width, dh = target.Height;
+
+    // The lists of both axes, built side by side: each list depends on its index alone.
+    std::vector<ContributorList> columnLists(static_cast<std::size_t>(dw)), rowLists(static_cast<std::size_t>(dh));
+    const TAxis columnAxis = Axis(dw, sw), rowAxis = Axis(dh, sh);
+    ForEachBlock(
+        dw + dh, 256,
+        [&](int first, int last, int) {
+            for (int j = first; j < last; ++j) {
+                if (j < dw)
+                    columnLists[j] = BuildAt(columnAxis, j, filter, radius);
+                else
+                    rowLists[j - dw] = BuildAt(rowAxis, j - dw, filter, radius);
+            }
+        },
+        {}, 1024);
+    const TFlatLists vertical = Flatten(rowLists, 1);
+    rowLists = {};
+    const int ringSlots = TBandedResample::SlotsNeeded(vertical, kernels.group);
+    const TFlatLists horizontal = Flatten(columnLists, 3 * kernels.group);
+    columnLists = {};
+    TBandedResample band(source, target, kernels, horizontal, vertical, ringSlots);
+    const std::size_t interBytes = static_cast<std::size_t>(dw) * 3 * static_cast<std::size_t>(sh);
+    if (band.RingBytes() > std::max<std::size_t>(interBytes, std::size_t(16) << 20))
+        return false;
+
+    // Blocks of about 256 source rows, at least four for each thread so that a thread slowed down by other
+    // work on the machine leaves little to wait for. A block's first groups repeat the row pass of the groups
+    // its predecessor ended with, unless the same thread ran the predecessor.
+    const int threads = KernelThreads();
+    const int perThread = std::max(8, dh / (4 * threads));
+    const int block = std::clamp(static_cast<int>(256LL * dh / sh), 8, perThread);
+    std::vector<TBandScratch> scratch(static_cast<std::size_t>(threads));
+    // The messages of all four steps of the two passes, sent in proportion as target rows are finished.
+    const long long total = 2LL * dw + sh + dh;
+    ForEachBlock(
+        dh, block,
+        [&](int first, int last, int slot) {
+            if (static_cast<std::size_t>(slot) < scratch.size()) {
+                band.Rows(first, last, scratch[static_cast<std::size_t>(slot)]);
+            } else {
+                TBandScratch own;
+                band.Rows(first, last, own);
+            }
+        },
+        [&](int done) { steps.StepsUpTo(total * done / dh); }, kMinSamplesForThreads / std::max(1, dw + sw));
+    steps.StepsUpTo(total);
+    return true;
 }
 
 // Rows are independent in both passes, so they are shared out in blocks between the kernel threads; each
@@ -556,7 +945,15 @@ void Passes(const TConstPixelView& source, const TPixelView& target, TFilterFunc
 } // namespace
 
 namespace detail {
-void ForcePortableResample(bool portable) { g_forcePortable = portable; }
+void LimitResampleCode(TResampleCode widest) { g_simdLimit.store(static_cast<int>(widest)); }
+
+std::vector<TResampleCode> ResampleCodes()
+{
+    std::vector<TResampleCode> codes;
+    for (int c = 0; c <= static_cast<int>(BestCode()); ++c)
+        codes.push_back(static_cast<TResampleCode>(c));
+    return codes;
+}
 } // namespace detail
 
 void ResampleBitmap(const TConstPixelView& source, const TPixelView& target, TFilterFunction filter, float radius,
@@ -571,9 +968,12 @@ void ResampleBitmap(const TConstPixelView& source, const TPixelView& target, TFi
     TStepCounter steps(progress, total);
 
     const std::ptrdiff_t interPitch = (static_cast<std::ptrdiff_t>(target.Width) * 3 + 63) & ~std::ptrdiff_t(63);
-    auto inter = NewPixels<std::uint8_t>(static_cast<std::size_t>(interPitch) * source.Height);
+    TPixels<std::uint8_t> inter;
     try {
-        Passes(source, target, filter, radius, steps, inter.get(), interPitch);
+        if (!BandedPasses(source, target, filter, radius, steps)) {
+            inter = NewPixels<std::uint8_t>(static_cast<std::size_t>(interPitch) * source.Height);
+            Passes(source, target, filter, radius, steps, inter.get(), interPitch);
+        }
     } catch (...) {
         inter.reset();
         try {

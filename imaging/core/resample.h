@@ -83,8 +83,12 @@ void ResampleRows(int sourceWidth, int sourceHeight, const TRowSource& read, con
                   TFilterFunction filter, float radius);
 
 namespace detail {
-// Routes the passes through the plain C++ code even where the CPU offers wider vectors (for tests).
-void ForcePortableResample(bool portable);
+// The code paths of the passes, narrowest first; every one gives the same bytes.
+enum class TResampleCode { Portable, Avx2, Avx512 };
+// Keeps the passes to that path or a narrower one even where the CPU offers wider vectors (for tests).
+void LimitResampleCode(TResampleCode widest);
+// The paths this CPU can run, narrowest first.
+std::vector<TResampleCode> ResampleCodes();
 }
 
 } // namespace lumivo::imaging

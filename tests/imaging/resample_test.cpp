@@ -124,11 +124,25 @@ QImage Resample(QImage source, int width, int height, const TResampleFilter& fil
     return target;
 }
 
-class PortableResample {
+// Runs the resampler on one of its code paths while in scope.
+class ResampleCode {
 public:
-    explicit PortableResample(bool on) { detail::ForcePortableResample(on); }
-    ~PortableResample() { detail::ForcePortableResample(false); }
+    explicit ResampleCode(detail::TResampleCode code) { detail::LimitResampleCode(code); }
+    ~ResampleCode() { detail::LimitResampleCode(detail::TResampleCode::Avx512); }
 };
+
+const char* CodeName(detail::TResampleCode code)
+{
+    switch (code) {
+    case detail::TResampleCode::Portable:
+        return " portable";
+    case detail::TResampleCode::Avx2:
+        return " avx2";
+    case detail::TResampleCode::Avx512:
+        return " avx512";
+    }
+    return "";
+}
 
 } // namespace
 
@@ -224,10 +238,10 @@ TEST(ResampleContributors, HalvingHundredColumnsCentresTheLastOnTheLastSource)
 
 TEST(ResampleBitmap, SameSizeGivesThePictureBack)
 {
-    for (bool portable : {false, true}) {
-        PortableResample mode(portable);
+    for (detail::TResampleCode code : detail::ResampleCodes()) {
+        ResampleCode mode(code);
         QImage source = NoisePicture(41, 27, 7);
-        EXPECT_TRUE(SamePixels(Resample(source, 41, 27), source)) << "portable " << portable;
+        EXPECT_TRUE(SamePixels(Resample(source, 41, 27), source)) << CodeName(code);
     }
 }
 
@@ -237,18 +251,31 @@ TEST(ResampleBitmap, MatchesThePlainRenderingBitForBit)
         int sw, sh, dw, dh;
     };
     const Case cases[] = {{37, 23, 61, 17}, {101, 77, 50, 39}, {7, 5, 1, 1}, {1, 1, 9, 4}, {3, 2, 40, 30},
-                          {200, 3, 13, 201}, {9, 11, 1, 5}, {2, 1, 3, 1}, {53, 31, 53, 31}, {64, 16, 5, 3}};
-    for (bool portable : {false, true}) {
-        PortableResample mode(portable);
+                          {200, 3, 13, 201}, {9, 11, 1, 5}, {2, 1, 3, 1}, {53, 31, 53, 31}, {64, 16, 5, 3},
+                          // widths off every vector length, many groups of rows, the last group short
+                          {517, 389, 250, 190}, {150, 100, 301, 203}};
+    for (detail::TResampleCode code : detail::ResampleCodes()) {
+        ResampleCode mode(code);
         for (const TResampleFilter& filter : ResampleFilters()) {
             for (const Case& c : cases) {
                 SCOPED_TRACE(testing::Message() << filter.Name << " " << c.sw << "x" << c.sh << " -> " << c.dw
-                                                << "x" << c.dh << (portable ? " portable" : ""));
+                                                << "x" << c.dh << CodeName(code));
                 QImage source = NoisePicture(c.sw, c.sh, static_cast<unsigned>(c.sw * 131 + c.dh));
                 QImage expected = reference::Resample(source, c.dw, c.dh, filter.Filter, filter.Radius);
                 EXPECT_TRUE(SamePixels(Resample(source, c.dw, c.dh, filter), expected));
             }
         }
+    }
+}
+
+// A target row that draws on every row of a tall source takes the two full passes instead of the banded ones.
+TEST(ResampleBitmap, OneRowFromATallPictureMatchesThePlainRendering)
+{
+    QImage source = NoisePicture(2000, 1400, 11);
+    QImage expected = reference::Resample(source, 1500, 1, Lanczos3Filter, 3.0f);
+    for (detail::TResampleCode code : detail::ResampleCodes()) {
+        ResampleCode mode(code);
+        EXPECT_TRUE(SamePixels(Resample(source, 1500, 1), expected)) << CodeName(code);
     }
 }
 
@@ -279,8 +306,8 @@ TEST(ResampleBitmap, ConvertsOtherFormatsToTwentyFourBits)
 
 TEST(ResampleBitmap, ProgressCountsEveryStepReachesHundredThenFinishes)
 {
-    for (bool portable : {false, true}) {
-        PortableResample mode(portable);
+    for (detail::TResampleCode code : detail::ResampleCodes()) {
+        ResampleCode mode(code);
         std::vector<std::pair<int, int>> messages;
         Resample(NoisePicture(13, 21, 1), 7, 30, DefaultResampleFilter(),
                  [&](int w, int l) { messages.push_back({w, l}); });
@@ -289,7 +316,7 @@ TEST(ResampleBitmap, ProgressCountsEveryStepReachesHundredThenFinishes)
         for (int c = 1; c <= total; ++c)
             expected.push_back({kProgressStep, c * 100 / total});
         expected.push_back({kProgressFinished, 0});
-        EXPECT_EQ(messages, expected) << "portable " << portable;
+        EXPECT_EQ(messages, expected) << CodeName(code);
     }
 }
 
@@ -352,11 +379,11 @@ TEST(ResampleRows, SameBytesAsTheWholePictureHoweverTheRowsArrive)
         {200, 131, 199, 131, 64},
         {1, 1, 3, 2, 1},
     };
-    for (bool portable : {false, true}) {
-        PortableResample mode(portable);
+    for (detail::TResampleCode code : detail::ResampleCodes()) {
+        ResampleCode mode(code);
         for (const Case& c : cases) {
             SCOPED_TRACE(testing::Message() << c.sw << "x" << c.sh << " -> " << c.dw << "x" << c.dh << " by "
-                                            << c.rowsPerRead << (portable ? " portable" : ""));
+                                            << c.rowsPerRead << CodeName(code));
             QImage source = NoisePicture(c.sw, c.sh, 3);
             QImage whole = Resample(source, c.dw, c.dh);
             QImage streamed(c.dw, c.dh, QImage::Format_BGR888);
