@@ -112,12 +112,22 @@ void TfrmCompress::tbCompressChange(int position)
 
 void TfrmCompress::Button1Click()
 {
+    m_closingOnOk = true;
     close();
+    m_closingOnOk = false;
     if (OnOk)
         OnOk(this);
 }
 
 void TfrmCompress::Button2Click() { close(); }
+
+// Every way of closing ends here: Storno, Escape and the window's close button all reject the dialog.
+void TfrmCompress::done(int result)
+{
+    QDialog::done(result);
+    if (!m_closingOnOk && OnCancel)
+        OnCancel(this);
+}
 
 void TfrmCompress::FormShow() { SetSizeCalculated(false); }
 

@@ -44,6 +44,8 @@ public:
     bool SizeCalculated = false;
     // Called after the dialog has closed on OK.
     std::function<void(QObject* sender)> OnOk;
+    // Called after the dialog has closed any other way (Storno, Escape, the window's close button).
+    std::function<void(QObject* sender)> OnCancel;
     // F1: the program's help.
     std::function<void()> OnHelp = [] {};
 
@@ -62,10 +64,15 @@ public:
     void FormShow();
     void FormDeactivate();
 
+    void done(int result) override;
+
 protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
+
+private:
+    bool m_closingOnOk = false;
 };
 
 } // namespace lumivo::formats

@@ -460,7 +460,7 @@ TEST_F(FileTest, ExitQuestionYesClosesAfterEitherKindOfSave)
     EXPECT_EQ(closed, 1);
 }
 
-TEST_F(FileTest, ExitQuestionYesWithTheQualityDialogClosesOnOkAndStaysOnCancel)
+TEST_F(FileTest, ExitQuestionYesWithTheQualityDialogClosesOnOk)
 {
     w.OpenPicture(WriteFile("a.jpg", jpeg));
     messages.Answers = {anYes};
@@ -469,30 +469,64 @@ TEST_F(FileTest, ExitQuestionYesWithTheQualityDialogClosesOnOkAndStaysOnCancel)
     ASSERT_NE(Compress(), nullptr);
     ASSERT_TRUE(Compress()->isVisible());
     EXPECT_EQ(closed, 0);
-    Compress()->Button2Click(); // cancelled: nothing written, the window stays
-    EXPECT_EQ(closed, 0);
-    EXPECT_FALSE(QFile::exists(home.file("b.jpg")));
-    EXPECT_TRUE(w.CloseAfterSave);
-
-    // Saving again and pressing OK closes it.
-    AnswerDialog(w.dlgSave, home.file("b.jpg"));
-    w.btnSaveClick();
     Compress()->Button1Click();
     EXPECT_TRUE(QFile::exists(home.file("b.jpg")));
     QCoreApplication::processEvents();
     EXPECT_EQ(closed, 1);
 }
 
-TEST_F(FileTest, ExitQuestionYesThenCancelledSaveDialogKeepsTheWindowAndTheNextCloseIsAllowed)
+// A save cancelled after Yes to the exit question gives up that close: the window stays, a later save does not
+// end the program, and the next close asks again because the picture is still unsaved.
+TEST_F(FileTest, ExitQuestionYesThenACancelledSaveGivesUpTheClose)
 {
-    w.OpenPicture(WriteFile("a.jpg", jpeg));
-    messages.Answers = {anYes};
-    AnswerDialog(w.dlgSave, QString());
-    w.close();
-    EXPECT_EQ(closed, 0);
-    w.close();
-    EXPECT_EQ(closed, 1);
-    EXPECT_EQ(messages.Questions.size(), 1u);
+    struct Case {
+        const char* name;
+        bool cancelFileDialog; // else the quality dialog is cancelled
+        std::function<void(formats::TfrmCompress*)> cancel;
+    };
+    const Case cases[] = {
+        {"file dialog", true, {}},
+        {"Storno", false, [](formats::TfrmCompress* d) { d->Button2Click(); }},
+        {"Escape", false, [](formats::TfrmCompress* d) { d->reject(); }},
+        {"close button", false, [](formats::TfrmCompress* d) { d->close(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        w.OpenPicture(WriteFile("a.jpg", jpeg));
+        messages.Questions.clear();
+        messages.Answers = {anYes};
+        AnswerDialog(w.dlgSave, c.cancelFileDialog ? QString() : home.file("b.jpg"));
+        w.close();
+        if (!c.cancelFileDialog) {
+            ASSERT_NE(Compress(), nullptr);
+            ASSERT_TRUE(Compress()->isVisible());
+            c.cancel(Compress());
+            EXPECT_FALSE(Compress()->isVisible());
+            EXPECT_FALSE(QFile::exists(home.file("b.jpg")));
+        }
+        QCoreApplication::processEvents();
+        EXPECT_EQ(closed, 0);
+        EXPECT_FALSE(w.CloseAfterSave);
+
+        // A later save through the quality dialog writes the file and leaves the program running.
+        AnswerDialog(w.dlgSave, home.file("later.jpg"));
+        w.btnSaveClick();
+        ASSERT_NE(Compress(), nullptr);
+        Compress()->Button1Click();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(QFile::exists(home.file("later.jpg")));
+        EXPECT_EQ(closed, 0) << "a later save does not close the program";
+
+        // Edited again, the next close asks; No closes.
+        w.btnFlipClick();
+        messages.Answers = {anNo};
+        w.close();
+        EXPECT_EQ(messages.Questions.size(), 2u);
+        EXPECT_EQ(closed, 1);
+        closed = 0;
+        w.show();
+        QFile::remove(home.file("later.jpg"));
+    }
 }
 
 TEST_F(FileTest, FlippedAndUndoneDownloadIsUnchangedAgainAndSavesAsExactCopy)

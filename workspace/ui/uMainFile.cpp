@@ -344,8 +344,12 @@ void TfrmTwain::btnSaveClick()
     const int dot = name.lastIndexOf(QLatin1Char('.'));
     dlgSave->selectFile(dot < 0 ? name : name.left(dot));
 
-    if (RunFileDialog(dlgSave) != QDialog::Accepted || dlgSave->selectedFiles().isEmpty())
+    if (RunFileDialog(dlgSave) != QDialog::Accepted || dlgSave->selectedFiles().isEmpty()) {
+        // A cancelled save gives up the pending close: a later save must not end the program, and the next close
+        // asks again, since the picture is still unsaved.
+        CloseAfterSave = false;
         return;
+    }
     const QString target = dlgSave->selectedFiles().first();
     if (PictureOptions->Modified)
         SaveEncoded(target);
@@ -424,6 +428,8 @@ void TfrmTwain::StartJpegSave(const QString& fileName)
 {
     formats::TfrmCompress* dialog = CompressDialog(this);
     dialog->OnOk = [this](QObject* sender) { Run([this, sender] { FinishJpegSave(sender); }); };
+    // Cancelling the quality dialog gives up a pending close, as cancelling the file dialog does.
+    dialog->OnCancel = [this](QObject*) { CloseAfterSave = false; };
     dialog->AssignPicture(Picture, SourceExif);
     JpegSaveSource = Picture.cacheKey();
     dialog->TargetFileName = fileName;
