@@ -163,6 +163,8 @@ struct DecoderGuard {
 
 [[noreturn]] void Fail(const Decoder& d)
 {
+    if (d.err.pub.msg_code == JERR_OUT_OF_MEMORY)
+        throw lumivo::EOutOfMemory();
     throw EJpegError(QStringLiteral("JPEG: %1").arg(QString::fromLatin1(d.err.message)));
 }
 

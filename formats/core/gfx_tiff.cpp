@@ -584,7 +584,13 @@ void TTIFFBitmap::LoadFromFile(const QString& path)
 
 QImage TTIFFBitmap::ToBitmap24() const
 {
-    return m_picture.format() == QImage::Format_BGR888 ? m_picture : m_picture.convertToFormat(QImage::Format_BGR888);
+    if (m_picture.format() == QImage::Format_BGR888)
+        return m_picture;
+    // Qt answers a conversion it has no memory for with a null picture.
+    QImage converted = m_picture.convertToFormat(QImage::Format_BGR888);
+    if (converted.isNull() && !m_picture.isNull())
+        throw lumivo::EOutOfMemory();
+    return converted;
 }
 
 QImage ReadTiff(const QByteArray& bytes)

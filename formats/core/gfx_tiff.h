@@ -146,7 +146,7 @@ public:
     void LoadFromStream(const QByteArray& bytes);
     void LoadFromFile(const QString& path);
     const QImage& Picture() const { return m_picture; }
-    // The picture as the 24-bit document (Format_BGR888).
+    // The picture as the 24-bit document (Format_BGR888); lumivo::EOutOfMemory when there is no memory for it.
     QImage ToBitmap24() const;
 
 private:

@@ -801,6 +801,13 @@ Low compression</translation>
     </message>
 </context>
 <context>
+    <name>lumivo::workspace</name>
+    <message>
+        <source>Soubor %1: obrázek je příliš velký pro dostupnou paměť.</source>
+        <translation>File %1: the picture is too large for the available memory.</translation>
+    </message>
+</context>
+<context>
     <name>lumivo::workspace::TfrmInfo</name>
     <message>
         <source>Informace</source>

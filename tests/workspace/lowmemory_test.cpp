@@ -1,7 +1,11 @@
-// Edits when memory runs out, with the process's address space capped around the command.
+// Edits and opening when memory runs out, with the process's address space capped around the command.
 #include "workspace/ui/uMain.h"
 
+#include "formats/core/JpegCodec.h"
 #include "platform/core/ProgramMessage.h"
+#include "tests/support/TempHome.h"
+#include "tests/formats/TiffBuilder.h"
+#include "workspace/io/PictureIO.h"
 
 #include <QAction>
 #include <QFile>
@@ -57,6 +61,76 @@ TEST(LowMemory, AnEditWhoseUndoCopyFailsIsRefusedAndChangesNothing)
     EXPECT_FALSE(w.acEditUndo->isEnabled());
     EXPECT_TRUE(w.UndoBitmap.isNull());
     EXPECT_EQ(w.LastEdit, ekNone);
+}
+
+// An 8-bit grey TIFF whose first strip carries `stripBytes` bytes of black; the rows after it stay blank. Grey
+// pictures are read as 8 bits and widened to the 24-bit document afterwards.
+QByteArray GreyTiff(std::uint32_t width, std::uint32_t height, int stripBytes)
+{
+    formats::test::TTiffLayout layout;
+    layout.Strips = {QByteArray(stripBytes, '\0')};
+    layout.Entries = {{256, 4, {width}}, {257, 4, {height}}, {258, 3, {8}}, {259, 3, {1}},
+                      {262, 3, {1}},     {277, 3, {1}},      {278, 4, {height}}};
+    return formats::test::BuildTiff(layout);
+}
+
+QByteArray RgbTiff(std::uint32_t width, std::uint32_t height, int stripBytes)
+{
+    formats::test::TTiffLayout layout;
+    layout.Strips = {QByteArray(stripBytes, '\0')};
+    layout.Entries = {{256, 4, {width}}, {257, 4, {height}}, {258, 3, {8, 8, 8}}, {259, 3, {1}},
+                      {262, 3, {2}},     {277, 3, {3}},      {278, 4, {height}}};
+    return formats::test::BuildTiff(layout);
+}
+
+// A small JPEG whose frame header claims width x height: the decoder allocates the picture before it meets the
+// scan, which holds far fewer rows.
+QByteArray JpegClaiming(int width, int height)
+{
+    QImage small(16, 16, QImage::Format_BGR888);
+    small.fill(Qt::gray);
+    QByteArray bytes = formats::EncodeJpeg(small, 90);
+    const qsizetype sof = bytes.indexOf(QByteArray("\xFF\xC0", 2));
+    if (sof < 0)
+        return {};
+    bytes[sof + 5] = char(height >> 8);
+    bytes[sof + 6] = char(height);
+    bytes[sof + 7] = char(width >> 8);
+    bytes[sof + 8] = char(width);
+    return bytes;
+}
+
+// Every failed allocation while a picture is opened says the picture is too large for the memory, naming the
+// file, instead of calling it damaged or empty.
+TEST(LowMemory, APictureTooLargeForTheMemoryIsReportedAsSuch)
+{
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"big.jpg", JpegClaiming(16000, 16000)},          // 768 MB of picture
+        {"big.tif", RgbTiff(12000, 12000, 4 << 20)},      // 432 MB of picture
+        {"grey.tif", GreyTiff(8000, 8000, 1 << 20)},      // 64 MB read, 192 MB once 24-bit
+    };
+    test::TTempHome home;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.bytes.isEmpty());
+        const QString path = home.write(QString::fromLatin1(c.name), c.bytes);
+        QString text;
+        {
+            TAddressSpaceCap cap(128 << 20);
+            ASSERT_TRUE(cap.Applied());
+            try {
+                LoadPictureFile(path);
+                text = QStringLiteral("opened");
+            } catch (const Error& e) {
+                text = e.text();
+            }
+        }
+        EXPECT_EQ(text, QStringLiteral("Soubor %1: obrázek je příliš velký pro dostupnou paměť.").arg(c.name));
+    }
 }
 
 } // namespace

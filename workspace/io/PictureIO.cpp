@@ -6,6 +6,7 @@
 #include "platform/core/Error.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryFile>
 #include <QFile>
@@ -27,6 +28,13 @@ QString Extension(const QString& fileName)
 
 QString Shown(const QString& path) { return QFileInfo(path).fileName(); }
 
+EOutOfMemory TooLargeFor(const QString& path)
+{
+    return EOutOfMemory(
+        QCoreApplication::translate("lumivo::workspace", "Soubor %1: obrázek je příliš velký pro dostupnou paměť.")
+            .arg(Shown(path)));
+}
+
 QImage DecodeBmp(const QByteArray& bytes, const QString& path)
 {
     QBuffer buffer;
@@ -35,8 +43,14 @@ QImage DecodeBmp(const QByteArray& bytes, const QString& path)
     QImageReader reader(&buffer, "bmp");
     reader.setAutoTransform(false);
     QImage image = reader.read();
-    if (image.isNull())
+    if (image.isNull()) {
+        // Qt gives no reason of its own for a picture it had no memory for: a header that is fine and a picture of
+        // its size that cannot be had now tell that case from a damaged file.
+        const QSize size = reader.size();
+        if (size.isValid() && QImage(size, QImage::Format_RGB32).isNull())
+            throw EOutOfMemory();
         throw Error(QStringLiteral("Soubor %1 není platná bitmapa (%2).").arg(Shown(path), reader.errorString()));
+    }
     return image;
 }
 
@@ -62,23 +76,35 @@ TLoadedPicture LoadPictureFile(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw Error(QStringLiteral("Soubor %1 nelze otevřít: %2").arg(Shown(path), file.errorString()));
+    // Every allocation that fails on the way, in a reader, in Qt or in the conversion, means the same to the user.
+    const auto tooLarge = [&path] { return TooLargeFor(path); };
     TLoadedPicture loaded;
-    if (kind == TPictureKind::Tiff) {
-        // The TIFF reader maps the file itself, which is much cheaper for large pictures than a copy in memory.
-        loaded.FileSize = file.size();
-        file.close();
-        loaded.Picture = formats::ReadTiffFile(path);
-    } else {
-        QByteArray bytes = file.readAll();
-        if (file.error() != QFileDevice::NoError)
-            throw Error(QStringLiteral("Soubor %1 nelze přečíst: %2").arg(Shown(path), file.errorString()));
-        file.close();
-        loaded.FileSize = bytes.size();
-        loaded.Picture = kind == TPictureKind::Jpeg ? formats::DecodeJpeg(bytes) : DecodeBmp(bytes, path);
-        bytes = QByteArray(); // the file's copy goes before a conversion allocates a second picture
+    try {
+        if (kind == TPictureKind::Tiff) {
+            // The TIFF reader maps the file itself, which is much cheaper for large pictures than a copy in memory.
+            loaded.FileSize = file.size();
+            file.close();
+            loaded.Picture = formats::ReadTiffFile(path);
+        } else {
+            QByteArray bytes = file.readAll();
+            if (file.error() != QFileDevice::NoError)
+                throw Error(QStringLiteral("Soubor %1 nelze přečíst: %2").arg(Shown(path), file.errorString()));
+            file.close();
+            loaded.FileSize = bytes.size();
+            loaded.Picture = kind == TPictureKind::Jpeg ? formats::DecodeJpeg(bytes) : DecodeBmp(bytes, path);
+            bytes = QByteArray(); // the file's copy goes before a conversion allocates a second picture
+        }
+        if (loaded.Picture.format() != QImage::Format_BGR888) {
+            const bool decoded = !loaded.Picture.isNull();
+            loaded.Picture = loaded.Picture.convertToFormat(QImage::Format_BGR888);
+            if (decoded && loaded.Picture.isNull())
+                throw tooLarge(); // Qt answers a conversion it has no memory for with a null picture
+        }
+    } catch (const EOutOfMemory&) {
+        throw tooLarge();
+    } catch (const std::bad_alloc&) {
+        throw tooLarge();
     }
-    if (loaded.Picture.format() != QImage::Format_BGR888)
-        loaded.Picture = loaded.Picture.convertToFormat(QImage::Format_BGR888);
     if (loaded.Picture.isNull())
         throw Error(QStringLiteral("Soubor %1 neobsahuje žádný obrázek.").arg(Shown(path)));
     return loaded;
@@ -100,17 +126,21 @@ QImage LoadJpegResized(const QString& path, QSize size, const imaging::TResample
         data = reinterpret_cast<const std::uint8_t*>(copy.constData());
         length = std::size_t(copy.size());
     }
-    formats::TJpegRowReader reader(data, length);
-    QImage target = formats::AllocatePicture(size.width(), size.height());
-    if (target.isNull())
-        throw Error("Not enough memory to resample the bitmap");
-    imaging::ResampleRows(
-        reader.Width(), reader.Height(),
-        [&reader](std::uint8_t* first, std::ptrdiff_t pitch, int maxRows) {
-            return reader.ReadRows(first, pitch, maxRows);
-        },
-        imaging::PixelView(target), filter.Filter, filter.Radius);
-    return target;
+    try {
+        formats::TJpegRowReader reader(data, length);
+        QImage target = formats::AllocatePicture(size.width(), size.height());
+        imaging::ResampleRows(
+            reader.Width(), reader.Height(),
+            [&reader](std::uint8_t* first, std::ptrdiff_t pitch, int maxRows) {
+                return reader.ReadRows(first, pitch, maxRows);
+            },
+            imaging::PixelView(target), filter.Filter, filter.Radius);
+        return target;
+    } catch (const EOutOfMemory&) {
+        throw TooLargeFor(path);
+    } catch (const std::bad_alloc&) {
+        throw TooLargeFor(path);
+    }
 }
 
 void WriteFileAtomically(const QString& path, const QByteArray& bytes)
