@@ -2,6 +2,7 @@
 
 #include "formats/core/JpegCodec.h"
 #include "formats/core/PictureFile.h"
+#include "platform/core/Error.h"
 
 #include <algorithm>
 
@@ -66,6 +67,10 @@ std::optional<TDownloadedPicture> CaptureAndDownload(TZephDLL& lib, int cameraTy
     result.FileName = ReplaceExtension(QString::fromLatin1(lib.CameraFileName),
                                        result.Tiff ? QStringLiteral(".tif") : QStringLiteral(".jpg"));
     result.Picture = formats::DecodePictureBytes(bytes);
+    // An empty picture is refused like bytes that do not decode, before the stream takes the new file: the
+    // stream and the picture shown stay the previous download's, together.
+    if (result.Picture.isNull())
+        throw lumivo::Error(QStringLiteral("Stažený obrázek %1 nelze otevřít.").arg(result.FileName));
     steps.StepProgress();
 
     // The stream keeps the camera's exact bytes, so an unchanged picture saves as an exact copy.

@@ -47,7 +47,8 @@ QString ReplaceExtension(const QString& name, const QString& extension);
 // the picture itself (kept on the card for type 2 or picOnCard, otherwise held in the camera's memory
 // only), its size, the download, TIFF ("II"/"MM") or JPEG decoding and the bytes copied into stream
 // (positioned at 0). Six progress steps. No picture when the camera reports a size of 0 or less.
-// Any failure of the camera, the transfer or the decoding raises; stream may then hold new bytes.
+// Any failure of the camera, the transfer or the decoding (an empty picture included) raises; the stream is
+// set only after the picture decoded, so a failure leaves it holding the previous download.
 std::optional<TDownloadedPicture> CaptureAndDownload(TZephDLL& lib, int cameraType, bool picOnCard, int& picCount,
                                                      QBuffer& stream, TCaptureSteps& steps);
 

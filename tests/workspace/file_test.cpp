@@ -559,6 +559,11 @@ TEST_F(FileTest, CameraPanelHandsOverItsPictureNameAndBytes)
         panel.PictureStream->close();
         panel.PictureStream->setData(jpeg);
         panel.PictureStream->open(QIODevice::ReadWrite);
+        // Bytes without a picture are not taken: the document's bytes stay those of its own picture.
+        panel.PictureKeptOnCard = false;
+        w.TakeDownloadedPicture(&panel);
+        EXPECT_EQ(w.DownloadedBytes, nullptr);
+        EXPECT_TRUE(w.DownloadKeptOnCard);
         panel.Picture = std::make_unique<QImage>(formats::DecodeJpeg(jpeg));
         panel.PictureFileName = QStringLiteral("P1010009.jpg");
         w.TakeDownloadedPicture(&panel);

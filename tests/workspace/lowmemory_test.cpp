@@ -1,16 +1,20 @@
-// Edits and opening when memory runs out, with the process's address space capped around the command.
+// Edits, opening and downloads when memory runs out, with the process's address space capped around the command.
 #include "workspace/ui/uMain.h"
 
 #include "formats/core/JpegCodec.h"
 #include "platform/core/ProgramMessage.h"
-#include "tests/support/TempHome.h"
+#include "tests/camera/PanelRig.h"
 #include "tests/formats/TiffBuilder.h"
 #include "workspace/io/PictureIO.h"
+#include "workspace/ui/AppWindows.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QFile>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+
+#include <cstring>
 
 namespace lumivo::workspace {
 namespace {
@@ -131,6 +135,78 @@ TEST(LowMemory, APictureTooLargeForTheMemoryIsReportedAsSuch)
         }
         EXPECT_EQ(text, QStringLiteral("Soubor %1: obrázek je příliš velký pro dostupnou paměť.").arg(c.name));
     }
+}
+
+// A camera whose next download is the bytes given, under the name given, instead of the picture it took.
+class TDeliveringCamera : public camera::VirtualCamera {
+public:
+    using VirtualCamera::VirtualCamera;
+    QByteArray Next;
+    QByteArray NextName = "P1010002.TIF";
+
+    std::int32_t GetPropPicSize(std::int32_t cam) override
+    {
+        const std::int32_t size = VirtualCamera::GetPropPicSize(cam);
+        return Next.isEmpty() ? size : std::int32_t(Next.size());
+    }
+    const char* GetPropFileName(std::int32_t cam) override
+    {
+        const char* name = VirtualCamera::GetPropFileName(cam);
+        return Next.isEmpty() ? name : NextName.constData();
+    }
+    std::int32_t GetPicture(std::int32_t cam, std::int32_t size, std::uint8_t* buffer,
+                            camera::TTransferCallback callback, void* userData) override
+    {
+        if (Next.isEmpty())
+            return VirtualCamera::GetPicture(cam, size, buffer, callback, userData);
+        std::memcpy(buffer, Next.constData(), std::size_t(std::min<qsizetype>(size, Next.size())));
+        return 0;
+    }
+};
+
+// A download whose picture cannot be had leaves the editor with the previous download whole: its picture and the
+// camera's bytes a save would copy stay together.
+TEST(LowMemory, ADownloadWithoutMemoryForItsPictureLeavesPictureAndCameraBytesAsTheyWere)
+{
+    TDeliveringCamera* delivering = nullptr;
+    camera::PanelRig rig(QString(), 0, {}, [&delivering](camera::TVirtualCameraConfig config, std::function<int()> model) {
+        auto made = std::make_unique<TDeliveringCamera>(config, std::move(model));
+        delivering = made.get();
+        return std::unique_ptr<camera::VirtualCamera>(std::move(made));
+    });
+    config::Options->PicOnCard = true; // the first download stays on the card: no question before the next one
+    TfrmTwain w({QStringLiteral("-NOCAMERA")});
+    AppWindows().frmVeluraControl = rig.panel.get();
+    w.FormActivate();
+    rig.Connect();
+
+    rig.panel->acCapture->trigger();
+    ASSERT_FALSE(w.Picture.isNull());
+    ASSERT_NE(w.DownloadedBytes, nullptr);
+    const QImage first = w.Picture;
+    const QByteArray firstBytes = w.DownloadedBytes->data();
+    const QString firstName = w.PictureOptions->FileName;
+
+    // 64 MB to read, 192 MB as the 24-bit document: only the widening runs out of memory.
+    delivering->Next = GreyTiff(8000, 8000, 1 << 20);
+    {
+        TAddressSpaceCap cap(160 << 20);
+        ASSERT_TRUE(cap.Applied());
+        rig.panel->acCapture->trigger();
+    }
+    EXPECT_EQ(w.Picture, first);
+    EXPECT_EQ(w.DownloadedBytes->data(), firstBytes) << "the stream holds the picture shown";
+    EXPECT_EQ(rig.panel->PictureStream->data(), firstBytes);
+    EXPECT_EQ(w.PictureOptions->FileName, firstName);
+    EXPECT_EQ(rig.MessageTexts(), QStringList{camera::kLost}) << "handled as any download that does not decode";
+
+    // Saved unchanged, the previous download is still its camera's exact file.
+    const QString copy = rig.home.file(QStringLiteral("copy.jpg"));
+    w.SaveUnchanged(copy);
+    QFile saved(copy);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), firstBytes);
+    AppWindows().frmVeluraControl = nullptr;
 }
 
 } // namespace

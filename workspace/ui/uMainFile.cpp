@@ -237,10 +237,14 @@ void TfrmTwain::FileDropDrop(const QStringList& files)
 
 void TfrmTwain::TakeDownloadedPicture(QObject* sender)
 {
-    // The camera panel keeps its download in its own fields; they are read at the moment of the call.
+    // The camera panel keeps its download in its own fields; they are read at the moment of the call. The
+    // camera's bytes are taken only together with their picture: without one, the document stays as it was,
+    // bytes, name and all.
     if (auto* panel = qobject_cast<camera::TfrmVeluraControl*>(sender)) {
         Downloaded.Picture = panel->Picture ? std::move(*panel->Picture) : QImage();
         panel->Picture.reset();
+        if (Downloaded.Picture.isNull())
+            return;
         Downloaded.FileName = panel->PictureFileName;
         if (panel->PictureStream)
             DownloadedBytes = panel->PictureStream;
