@@ -503,21 +503,51 @@ LUMIVO_AVX2 inline __m256 RoundSums(__m256 sums)
     return _mm256_round_ps(clamped, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
 }
 
-// Eight rows of bytes turned into columns of floats: byte x of row r at columns[x * stride + r].
-LUMIVO_AVX2 void RowsToColumns8(const std::uint8_t* const* rows, int sourceBytes, float* columns, int stride)
+// How far ahead along its source rows the row pass asks for the bytes it reads next (prefetching never faults,
+// so running past a row's end is harmless).
+constexpr int kPrefetchAhead = 384;
+
+// Eight rows of bytes turned into columns of floats: byte x of row r at columns[x * 8 + r]. Sixteen bytes of
+// each row are transposed as bytes first, so every column is one widening load.
+LUMIVO_AVX2 void RowsToColumns8(const std::uint8_t* const* rows, int sourceBytes, float* columns)
 {
+    alignas(16) std::uint8_t block[16 * 8];
     int x = 0;
-    for (; x + 8 <= sourceBytes; x += 8) {
-        __m256 v[8];
-        for (int r = 0; r < 8; ++r)
-            v[r] = LoadBytes8(rows[r] + x);
-        Transpose8(v);
-        for (int k = 0; k < 8; ++k)
-            _mm256_store_ps(columns + static_cast<std::ptrdiff_t>(x + k) * stride, v[k]);
+    for (; x + 16 <= sourceBytes; x += 16) {
+        __m128i a[8], b[8], c[8];
+        #pragma GCC unroll 16
+        for (int r = 0; r < 8; ++r) {
+            a[r] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[r] + x));
+            _mm_prefetch(reinterpret_cast<const char*>(rows[r] + x + kPrefetchAhead), _MM_HINT_T0);
+        }
+        // b[2k], b[2k + 1]: rows 2k and 2k + 1 side by side, bytes 0..7 and 8..15
+        #pragma GCC unroll 16
+        for (int k = 0; k < 4; ++k) {
+            b[2 * k] = _mm_unpacklo_epi8(a[2 * k], a[2 * k + 1]);
+            b[2 * k + 1] = _mm_unpackhi_epi8(a[2 * k], a[2 * k + 1]);
+        }
+        // c[4m + q]: rows 4m .. 4m + 3 of bytes 4q .. 4q + 3
+        #pragma GCC unroll 16
+        for (int m = 0; m < 2; ++m)
+            #pragma GCC unroll 16
+            for (int h = 0; h < 2; ++h) {
+                c[4 * m + 2 * h] = _mm_unpacklo_epi16(b[4 * m + h], b[4 * m + 2 + h]);
+                c[4 * m + 2 * h + 1] = _mm_unpackhi_epi16(b[4 * m + h], b[4 * m + 2 + h]);
+            }
+        // all eight rows of bytes 2e and 2e + 1
+        #pragma GCC unroll 16
+        for (int q = 0; q < 4; ++q) {
+            _mm_store_si128(reinterpret_cast<__m128i*>(block + 32 * q), _mm_unpacklo_epi32(c[q], c[4 + q]));
+            _mm_store_si128(reinterpret_cast<__m128i*>(block + 32 * q + 16), _mm_unpackhi_epi32(c[q], c[4 + q]));
+        }
+        #pragma GCC unroll 16
+        for (int k = 0; k < 16; ++k)
+            _mm256_store_ps(columns + static_cast<std::ptrdiff_t>(x + k) * 8, LoadBytes8(block + 8 * k));
     }
     for (; x < sourceBytes; ++x)
+        #pragma GCC unroll 16
         for (int r = 0; r < 8; ++r)
-            columns[static_cast<std::ptrdiff_t>(x) * stride + r] = static_cast<float>(rows[r][x]);
+            columns[static_cast<std::ptrdiff_t>(x) * 8 + r] = static_cast<float>(rows[r][x]);
 }
 
 // The way back: columns[x * stride + r] into out[r][x], for the first rowCount of eight rows.
@@ -541,7 +571,7 @@ LUMIVO_AVX2 void ColumnsToRows8(const float* columns, int stride, int bytes, flo
 LUMIVO_AVX2 void HorizontalBandAvx2(const std::uint8_t* const* rows, int rowCount, int sourceBytes, int targetWidth,
                                     const TFlatLists& lists, float* columns, float* sums, float* const* out)
 {
-    RowsToColumns8(rows, sourceBytes, columns, 8);
+    RowsToColumns8(rows, sourceBytes, columns);
     const std::int32_t* start = lists.start.data();
     const std::ptrdiff_t* offset = lists.offset.data();
     const float* weight = lists.weight.data();
@@ -562,11 +592,11 @@ LUMIVO_AVX2 void HorizontalBandAvx2(const std::uint8_t* const* rows, int rowCoun
     ColumnsToRows8(sums, 8, targetWidth * 3, out, rowCount);
 }
 
-// One target row from the intermediate rows of its contributors, in their order.
+// Bytes from .. to - 1 of one target row from the intermediate rows of its contributors, in their order.
 LUMIVO_AVX2 void VerticalBandAvx2(const float* const* rows, const float* weights, int taps, std::uint8_t* dst,
-                                  int bytes)
+                                  int from, int bytes)
 {
-    int x = 0;
+    int x = from;
     for (; x + 32 <= bytes; x += 32) {
         __m256 a0 = _mm256_setzero_ps(), a1 = _mm256_setzero_ps(), a2 = _mm256_setzero_ps(),
                a3 = _mm256_setzero_ps();
@@ -606,13 +636,63 @@ LUMIVO_AVX512 inline __m512 RoundSums16(__m512 sums)
     return _mm512_maskz_roundscale_ps(all, clamped, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
 }
 
+// Sixteen rows of bytes turned into columns of floats: byte x of row r at columns[x * 16 + r], a 16 x 16 block
+// of bytes transposed at a time. (Zero-masked forms with every lane kept, as below.)
+LUMIVO_AVX512 void RowsToColumns16(const std::uint8_t* const* rows, int sourceBytes, float* columns)
+{
+    int x = 0;
+    for (; x + 16 <= sourceBytes; x += 16) {
+        __m128i a[16], b[16], c[16], d[16];
+        #pragma GCC unroll 16
+        for (int r = 0; r < 16; ++r) {
+            a[r] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[r] + x));
+            _mm_prefetch(reinterpret_cast<const char*>(rows[r] + x + kPrefetchAhead), _MM_HINT_T0);
+        }
+        // b[2k + h]: rows 2k, 2k + 1 of bytes 8h .. 8h + 7
+        #pragma GCC unroll 16
+        for (int k = 0; k < 8; ++k) {
+            b[2 * k] = _mm_unpacklo_epi8(a[2 * k], a[2 * k + 1]);
+            b[2 * k + 1] = _mm_unpackhi_epi8(a[2 * k], a[2 * k + 1]);
+        }
+        // c[4m + q]: rows 4m .. 4m + 3 of bytes 4q .. 4q + 3
+        #pragma GCC unroll 16
+        for (int m = 0; m < 4; ++m)
+            #pragma GCC unroll 16
+            for (int h = 0; h < 2; ++h) {
+                c[4 * m + 2 * h] = _mm_unpacklo_epi16(b[4 * m + h], b[4 * m + 2 + h]);
+                c[4 * m + 2 * h + 1] = _mm_unpackhi_epi16(b[4 * m + h], b[4 * m + 2 + h]);
+            }
+        // d[8n + e]: rows 8n .. 8n + 7 of bytes 2e, 2e + 1
+        #pragma GCC unroll 16
+        for (int n = 0; n < 2; ++n)
+            #pragma GCC unroll 16
+            for (int q = 0; q < 4; ++q) {
+                d[8 * n + 2 * q] = _mm_unpacklo_epi32(c[8 * n + q], c[8 * n + 4 + q]);
+                d[8 * n + 2 * q + 1] = _mm_unpackhi_epi32(c[8 * n + q], c[8 * n + 4 + q]);
+            }
+        // all sixteen rows of byte 2e and of byte 2e + 1
+        #pragma GCC unroll 16
+        for (int e = 0; e < 8; ++e) {
+            const __m128i lo = _mm_unpacklo_epi64(d[e], d[8 + e]);
+            const __m128i hi = _mm_unpackhi_epi64(d[e], d[8 + e]);
+            _mm512_store_ps(columns + static_cast<std::ptrdiff_t>(x + 2 * e) * 16,
+                            _mm512_maskz_cvtepi32_ps(0xFFFF, _mm512_maskz_cvtepu8_epi32(0xFFFF, lo)));
+            _mm512_store_ps(columns + static_cast<std::ptrdiff_t>(x + 2 * e + 1) * 16,
+                            _mm512_maskz_cvtepi32_ps(0xFFFF, _mm512_maskz_cvtepu8_epi32(0xFFFF, hi)));
+        }
+    }
+    for (; x < sourceBytes; ++x)
+        #pragma GCC unroll 16
+        for (int r = 0; r < 16; ++r)
+            columns[static_cast<std::ptrdiff_t>(x) * 16 + r] = static_cast<float>(rows[r][x]);
+}
+
 // The row pass of sixteen source rows at once: one 16-float vector holds one sample of all sixteen rows.
 LUMIVO_AVX512 void HorizontalBandAvx512(const std::uint8_t* const* rows, int rowCount, int sourceBytes,
                                         int targetWidth, const TFlatLists& lists, float* columns, float* sums,
                                         float* const* out)
 {
-    RowsToColumns8(rows, sourceBytes, columns, 16);
-    RowsToColumns8(rows + 8, sourceBytes, columns + 8, 16);
+    RowsToColumns16(rows, sourceBytes, columns);
     const std::int32_t* start = lists.start.data();
     const std::ptrdiff_t* offset = lists.offset.data();
     const float* weight = lists.weight.data();
@@ -641,9 +721,9 @@ LUMIVO_AVX512 inline void StoreBytes16(__m512 sums, std::uint8_t* dst, __mmask16
 }
 
 LUMIVO_AVX512 void VerticalBandAvx512(const float* const* rows, const float* weights, int taps, std::uint8_t* dst,
-                                      int bytes)
+                                      int from, int bytes)
 {
-    int x = 0;
+    int x = from;
     for (; x + 64 <= bytes; x += 64) {
         __m512 a0 = _mm512_setzero_ps(), a1 = _mm512_setzero_ps(), a2 = _mm512_setzero_ps(),
                a3 = _mm512_setzero_ps();
@@ -674,7 +754,8 @@ struct TBandKernels {
     int group; // source rows the row pass takes at once
     void (*horizontal)(const std::uint8_t* const* rows, int rowCount, int sourceBytes, int targetWidth,
                        const TFlatLists& lists, float* columns, float* sums, float* const* out);
-    void (*vertical)(const float* const* rows, const float* weights, int taps, std::uint8_t* dst, int bytes);
+    void (*vertical)(const float* const* rows, const float* weights, int taps, std::uint8_t* dst, int from,
+                     int bytes);
 };
 
 constexpr TBandKernels kBandAvx2{8, HorizontalBandAvx2, VerticalBandAvx2};
@@ -691,6 +772,9 @@ struct TBandScratch {
 
 class TBandedResample {
 public:
+    static constexpr int kBatchRows = 8;
+    static constexpr int kStripFloats = 256;
+
     TBandedResample(const TConstPixelView& source, const TPixelView& target, const TBandKernels& kernels,
                     const TFlatLists& horizontal, const TFlatLists& vertical, int ringSlots)
         : m_source(source), m_target(target), m_kernels(kernels), m_horizontal(horizontal), m_vertical(vertical),
@@ -698,18 +782,29 @@ public:
     {
     }
 
-    // The ring ringSlots one target row needs at most: the groups from its lowest to its highest source row.
+    // The ring slots one batch of target rows needs at most: the groups from its lowest to its highest source
+    // row, for a batch starting anywhere.
     static int SlotsNeeded(const TFlatLists& vertical, int group)
     {
-        int ringSlots = 1;
-        for (std::size_t i = 0; i + 1 < vertical.start.size(); ++i) {
-            std::ptrdiff_t lo = std::numeric_limits<std::ptrdiff_t>::max(), hi = 0;
+        const int rows = static_cast<int>(vertical.start.size()) - 1;
+        std::vector<std::ptrdiff_t> lo(static_cast<std::size_t>(rows)), hi(static_cast<std::size_t>(rows));
+        for (int i = 0; i < rows; ++i) {
+            lo[i] = std::numeric_limits<std::ptrdiff_t>::max();
+            hi[i] = 0;
             for (std::int32_t t = vertical.start[i]; t < vertical.start[i + 1]; ++t) {
-                lo = std::min(lo, vertical.offset[t]);
-                hi = std::max(hi, vertical.offset[t]);
+                lo[i] = std::min(lo[i], vertical.offset[t]);
+                hi[i] = std::max(hi[i], vertical.offset[t]);
             }
-            if (hi >= lo)
-                ringSlots = std::max(ringSlots, static_cast<int>(hi / group - lo / group + 1));
+        }
+        int ringSlots = 1;
+        for (int i = 0; i < rows; ++i) {
+            std::ptrdiff_t l = lo[i], h = hi[i];
+            for (int k = i + 1; k < std::min(rows, i + kBatchRows); ++k) {
+                l = std::min(l, lo[k]);
+                h = std::max(h, hi[k]);
+            }
+            if (h >= l)
+                ringSlots = std::max(ringSlots, static_cast<int>(h / group - l / group + 1));
         }
         return ringSlots;
     }
@@ -730,12 +825,15 @@ public:
         }
         const std::int32_t* start = m_vertical.start.data();
         const std::ptrdiff_t* index = m_vertical.offset.data();
-        for (int i = first; i < last; ++i) {
-            const std::int32_t t0 = start[i], t1 = start[i + 1];
-            s.rows.resize(static_cast<std::size_t>(t1 - t0));
+        const float* weight = m_vertical.weight.data();
+        const int bytes = m_target.Width * 3;
+        // A batch of target rows at a time, in strips of columns, so that the intermediate rows the batch shares
+        // are read from the fastest cache over and over.
+        for (int i0 = first; i0 < last; i0 += kBatchRows) {
+            const int i1 = std::min(last, i0 + kBatchRows);
+            const std::int32_t t0 = start[i0], t1 = start[i1];
             for (std::int32_t t = t0; t < t1; ++t) {
-                const int y = static_cast<int>(index[t]);
-                const int g = y / group;
+                const int g = static_cast<int>(index[t]) / group;
                 const int slot = g % m_slots;
                 if (s.tags[slot] != g) {
                     s.tags[slot] = -1;
@@ -743,12 +841,18 @@ public:
                     s.tags[slot] = g;
                 }
             }
+            s.rows.resize(static_cast<std::size_t>(t1 - t0));
             for (std::int32_t t = t0; t < t1; ++t) {
                 const int y = static_cast<int>(index[t]);
-                s.rows[t - t0] = s.ring.get() + (static_cast<std::ptrdiff_t>(y / group % m_slots) * group + y % group) * m_pitch;
+                s.rows[t - t0] =
+                    s.ring.get() + (static_cast<std::ptrdiff_t>(y / group % m_slots) * group + y % group) * m_pitch;
             }
-            m_kernels.vertical(s.rows.data(), m_vertical.weight.data() + t0, t1 - t0, m_target.Row(i),
-                               m_target.Width * 3);
+            for (int x0 = 0; x0 < bytes; x0 += kStripFloats) {
+                const int x1 = std::min(bytes, x0 + kStripFloats);
+                for (int i = i0; i < i1; ++i)
+                    m_kernels.vertical(s.rows.data() + (start[i] - t0), weight + start[i], start[i + 1] - start[i],
+                                       m_target.Row(i), x0, x1);
+            }
         }
     }
 
