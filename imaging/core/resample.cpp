@@ -567,29 +567,31 @@ LUMIVO_AVX2 void ColumnsToRows8(const float* columns, int stride, int bytes, flo
             out[row][x] = columns[static_cast<std::ptrdiff_t>(x) * stride + row];
 }
 
-// The row pass of eight source rows (the last repeated when fewer) into rowCount intermediate rows.
-LUMIVO_AVX2 void HorizontalBandAvx2(const std::uint8_t* const* rows, int rowCount, int sourceBytes, int targetWidth,
-                                    const TFlatLists& lists, float* columns, float* sums, float* const* out)
+// The row pass of eight source rows (the last repeated when fewer) into rowCount intermediate rows, for target
+// pixels first .. last - 1: rows start at the strip's first source pixel, whose column offset is base.
+LUMIVO_AVX2 void HorizontalBandAvx2(const std::uint8_t* const* rows, int rowCount, int sourceBytes,
+                                    const TFlatLists& lists, int first, int last, std::ptrdiff_t base,
+                                    float* columns, float* sums, float* const* out)
 {
     RowsToColumns8(rows, sourceBytes, columns);
     const std::int32_t* start = lists.start.data();
     const std::ptrdiff_t* offset = lists.offset.data();
     const float* weight = lists.weight.data();
-    for (int i = 0; i < targetWidth; ++i) {
+    for (int i = first; i < last; ++i) {
         __m256 b = _mm256_setzero_ps(), g = _mm256_setzero_ps(), r = _mm256_setzero_ps();
         for (std::int32_t t = start[i]; t < start[i + 1]; ++t) {
-            const float* p = columns + offset[t];
+            const float* p = columns + (offset[t] - base);
             __m256 w = _mm256_set1_ps(weight[t]);
             b = _mm256_add_ps(b, _mm256_mul_ps(_mm256_load_ps(p), w));
             g = _mm256_add_ps(g, _mm256_mul_ps(_mm256_load_ps(p + 8), w));
             r = _mm256_add_ps(r, _mm256_mul_ps(_mm256_load_ps(p + 16), w));
         }
-        float* o = sums + static_cast<std::ptrdiff_t>(i) * 24;
+        float* o = sums + static_cast<std::ptrdiff_t>(i - first) * 24;
         _mm256_store_ps(o, RoundSums(b));
         _mm256_store_ps(o + 8, RoundSums(g));
         _mm256_store_ps(o + 16, RoundSums(r));
     }
-    ColumnsToRows8(sums, 8, targetWidth * 3, out, rowCount);
+    ColumnsToRows8(sums, 8, (last - first) * 3, out, rowCount);
 }
 
 // Bytes from .. to - 1 of one target row from the intermediate rows of its contributors, in their order.
@@ -689,30 +691,30 @@ LUMIVO_AVX512 void RowsToColumns16(const std::uint8_t* const* rows, int sourceBy
 
 // The row pass of sixteen source rows at once: one 16-float vector holds one sample of all sixteen rows.
 LUMIVO_AVX512 void HorizontalBandAvx512(const std::uint8_t* const* rows, int rowCount, int sourceBytes,
-                                        int targetWidth, const TFlatLists& lists, float* columns, float* sums,
-                                        float* const* out)
+                                        const TFlatLists& lists, int first, int last, std::ptrdiff_t base,
+                                        float* columns, float* sums, float* const* out)
 {
     RowsToColumns16(rows, sourceBytes, columns);
     const std::int32_t* start = lists.start.data();
     const std::ptrdiff_t* offset = lists.offset.data();
     const float* weight = lists.weight.data();
-    for (int i = 0; i < targetWidth; ++i) {
+    for (int i = first; i < last; ++i) {
         __m512 b = _mm512_setzero_ps(), g = _mm512_setzero_ps(), r = _mm512_setzero_ps();
         for (std::int32_t t = start[i]; t < start[i + 1]; ++t) {
-            const float* p = columns + offset[t];
+            const float* p = columns + (offset[t] - base);
             __m512 w = _mm512_set1_ps(weight[t]);
             b = _mm512_add_ps(b, _mm512_mul_ps(_mm512_load_ps(p), w));
             g = _mm512_add_ps(g, _mm512_mul_ps(_mm512_load_ps(p + 16), w));
             r = _mm512_add_ps(r, _mm512_mul_ps(_mm512_load_ps(p + 32), w));
         }
-        float* o = sums + static_cast<std::ptrdiff_t>(i) * 48;
+        float* o = sums + static_cast<std::ptrdiff_t>(i - first) * 48;
         _mm512_store_ps(o, RoundSums16(b));
         _mm512_store_ps(o + 16, RoundSums16(g));
         _mm512_store_ps(o + 32, RoundSums16(r));
     }
-    ColumnsToRows8(sums, 16, targetWidth * 3, out, std::min(rowCount, 8));
+    ColumnsToRows8(sums, 16, (last - first) * 3, out, std::min(rowCount, 8));
     if (rowCount > 8)
-        ColumnsToRows8(sums + 8, 16, targetWidth * 3, out + 8, rowCount - 8);
+        ColumnsToRows8(sums + 8, 16, (last - first) * 3, out + 8, rowCount - 8);
 }
 
 LUMIVO_AVX512 inline void StoreBytes16(__m512 sums, std::uint8_t* dst, __mmask16 mask)
@@ -752,8 +754,8 @@ LUMIVO_AVX512 void VerticalBandAvx512(const float* const* rows, const float* wei
 
 struct TBandKernels {
     int group; // source rows the row pass takes at once
-    void (*horizontal)(const std::uint8_t* const* rows, int rowCount, int sourceBytes, int targetWidth,
-                       const TFlatLists& lists, float* columns, float* sums, float* const* out);
+    void (*horizontal)(const std::uint8_t* const* rows, int rowCount, int sourceBytes, const TFlatLists& lists,
+                       int first, int last, std::ptrdiff_t base, float* columns, float* sums, float* const* out);
     void (*vertical)(const float* const* rows, const float* weights, int taps, std::uint8_t* dst, int from,
                      int bytes);
 };
@@ -761,27 +763,101 @@ struct TBandKernels {
 constexpr TBandKernels kBandAvx2{8, HorizontalBandAvx2, VerticalBandAvx2};
 constexpr TBandKernels kBandAvx512{16, HorizontalBandAvx512, VerticalBandAvx512};
 
-// What one kernel thread keeps between blocks: its scratch rows and a ring of intermediate row groups (group g
-// of source rows in slot g % ringSlots). The ring's content depends on nothing but the group, so a thread reuses
-// whatever groups it holds when its next block starts where the last one ended.
+// A strip of target columns with the source columns its pixels draw on.
+struct TStrip {
+    int first, last;             // target pixels
+    int sourceFirst, sourceLast; // source pixels, inclusive
+};
+
+// What one kernel thread keeps between blocks: its scratch and a ring of intermediate row groups (group g of
+// source rows of a strip in slot g % ring slots). The ring's content depends on nothing but the strip and the
+// group, so a thread reuses whatever groups it holds when its next block follows on from its last.
 struct TBandScratch {
     TPixels<float> columns, sums, ring;
-    std::vector<int> tags;
+    std::vector<long long> tags;
     std::vector<const float*> rows;
 };
 
+// Both passes over a strip of target columns and a run of target rows at a time: the row pass of source row
+// groups into the ring just before the column pass reads them, so that the intermediate rows are read from the
+// cache. Each target byte still sees its contributors one after another, in their order.
 class TBandedResample {
 public:
     static constexpr int kBatchRows = 8;
     static constexpr int kStripFloats = 256;
 
     TBandedResample(const TConstPixelView& source, const TPixelView& target, const TBandKernels& kernels,
-                    const TFlatLists& horizontal, const TFlatLists& vertical, int ringSlots)
+                    const TFlatLists& horizontal, const TFlatLists& vertical, int stripPixels)
         : m_source(source), m_target(target), m_kernels(kernels), m_horizontal(horizontal), m_vertical(vertical),
-          m_slots(ringSlots), m_pitch((static_cast<std::ptrdiff_t>(target.Width) * 3 + 15) & ~std::ptrdiff_t(15))
+          m_stripPixels(std::min(stripPixels, target.Width)),
+          m_pitch((static_cast<std::ptrdiff_t>(m_stripPixels) * 3 + 15) & ~std::ptrdiff_t(15))
     {
+        const int group = kernels.group;
+        for (int first = 0; first < target.Width; first += m_stripPixels) {
+            TStrip strip{first, std::min(target.Width, first + m_stripPixels), source.Width, -1};
+            for (std::int32_t t = horizontal.start[first]; t < horizontal.start[strip.last]; ++t) {
+                const int index = static_cast<int>(horizontal.offset[t] / (3 * group));
+                strip.sourceFirst = std::min(strip.sourceFirst, index);
+                strip.sourceLast = std::max(strip.sourceLast, index);
+            }
+            if (strip.sourceLast < strip.sourceFirst)
+                strip.sourceFirst = strip.sourceLast = 0;
+            m_columnsFloats = std::max(m_columnsFloats, static_cast<std::size_t>(strip.sourceLast -
+                                                                                 strip.sourceFirst + 1) * 3 * group);
+            m_strips.push_back(strip);
+        }
+        m_slots = SlotsNeeded(vertical, group);
+        m_groups = (source.Height + group - 1) / group;
     }
 
+    int Strips() const { return static_cast<int>(m_strips.size()); }
+
+    // Target rows first .. last - 1 of strip `strip`.
+    void Run(int strip, int first, int last, TBandScratch& s)
+    {
+        const int group = m_kernels.group;
+        if (!s.ring) {
+            s.columns = NewPixels<float>(m_columnsFloats);
+            s.sums = NewPixels<float>(static_cast<std::size_t>(m_stripPixels) * 3 * group);
+            s.ring = NewPixels<float>(static_cast<std::size_t>(m_slots) * group * static_cast<std::size_t>(m_pitch));
+            s.tags.assign(static_cast<std::size_t>(m_slots), -1);
+        }
+        const TStrip& st = m_strips[static_cast<std::size_t>(strip)];
+        const std::int32_t* start = m_vertical.start.data();
+        const std::ptrdiff_t* index = m_vertical.offset.data();
+        const float* weight = m_vertical.weight.data();
+        const int bytes = (st.last - st.first) * 3;
+        // A batch of target rows at a time, in strips of columns, so that the intermediate rows the batch shares
+        // are read from the fastest cache over and over.
+        for (int i0 = first; i0 < last; i0 += kBatchRows) {
+            const int i1 = std::min(last, i0 + kBatchRows);
+            const std::int32_t t0 = start[i0], t1 = start[i1];
+            for (std::int32_t t = t0; t < t1; ++t) {
+                const int g = static_cast<int>(index[t]) / group;
+                const int slot = g % m_slots;
+                const long long tag = static_cast<long long>(strip) * m_groups + g;
+                if (s.tags[slot] != tag) {
+                    s.tags[slot] = -1;
+                    Fill(st, g, slot, s);
+                    s.tags[slot] = tag;
+                }
+            }
+            s.rows.resize(static_cast<std::size_t>(t1 - t0));
+            for (std::int32_t t = t0; t < t1; ++t) {
+                const int y = static_cast<int>(index[t]);
+                s.rows[t - t0] =
+                    s.ring.get() + (static_cast<std::ptrdiff_t>(y / group % m_slots) * group + y % group) * m_pitch;
+            }
+            for (int x0 = 0; x0 < bytes; x0 += kStripFloats) {
+                const int x1 = std::min(bytes, x0 + kStripFloats);
+                for (int i = i0; i < i1; ++i)
+                    m_kernels.vertical(s.rows.data() + (start[i] - t0), weight + start[i], start[i + 1] - start[i],
+                                       m_target.Row(i) + 3 * st.first, x0, x1);
+            }
+        }
+    }
+
+private:
     // The ring slots one batch of target rows needs at most: the groups from its lowest to its highest source
     // row, for a batch starting anywhere.
     static int SlotsNeeded(const TFlatLists& vertical, int group)
@@ -809,56 +885,8 @@ public:
         return ringSlots;
     }
 
-    std::size_t RingBytes() const
-    {
-        return static_cast<std::size_t>(m_slots) * m_kernels.group * static_cast<std::size_t>(m_pitch) * 4;
-    }
-
-    void Rows(int first, int last, TBandScratch& s)
-    {
-        const int group = m_kernels.group;
-        if (!s.ring) {
-            s.columns = NewPixels<float>(static_cast<std::size_t>(m_source.Width) * 3 * group);
-            s.sums = NewPixels<float>(static_cast<std::size_t>(m_target.Width) * 3 * group);
-            s.ring = NewPixels<float>(RingBytes() / 4);
-            s.tags.assign(static_cast<std::size_t>(m_slots), -1);
-        }
-        const std::int32_t* start = m_vertical.start.data();
-        const std::ptrdiff_t* index = m_vertical.offset.data();
-        const float* weight = m_vertical.weight.data();
-        const int bytes = m_target.Width * 3;
-        // A batch of target rows at a time, in strips of columns, so that the intermediate rows the batch shares
-        // are read from the fastest cache over and over.
-        for (int i0 = first; i0 < last; i0 += kBatchRows) {
-            const int i1 = std::min(last, i0 + kBatchRows);
-            const std::int32_t t0 = start[i0], t1 = start[i1];
-            for (std::int32_t t = t0; t < t1; ++t) {
-                const int g = static_cast<int>(index[t]) / group;
-                const int slot = g % m_slots;
-                if (s.tags[slot] != g) {
-                    s.tags[slot] = -1;
-                    Fill(g, slot, s);
-                    s.tags[slot] = g;
-                }
-            }
-            s.rows.resize(static_cast<std::size_t>(t1 - t0));
-            for (std::int32_t t = t0; t < t1; ++t) {
-                const int y = static_cast<int>(index[t]);
-                s.rows[t - t0] =
-                    s.ring.get() + (static_cast<std::ptrdiff_t>(y / group % m_slots) * group + y % group) * m_pitch;
-            }
-            for (int x0 = 0; x0 < bytes; x0 += kStripFloats) {
-                const int x1 = std::min(bytes, x0 + kStripFloats);
-                for (int i = i0; i < i1; ++i)
-                    m_kernels.vertical(s.rows.data() + (start[i] - t0), weight + start[i], start[i + 1] - start[i],
-                                       m_target.Row(i), x0, x1);
-            }
-        }
-    }
-
-private:
-    // The row pass of source row group g into ring slot `slot`.
-    void Fill(int g, int slot, TBandScratch& s)
+    // The row pass of source row group g of a strip into ring slot `slot`.
+    void Fill(const TStrip& st, int g, int slot, TBandScratch& s)
     {
         const int group = m_kernels.group;
         const int y0 = g * group;
@@ -866,11 +894,12 @@ private:
         const std::uint8_t* rows[16];
         float* out[16];
         for (int r = 0; r < group; ++r) {
-            rows[r] = m_source.Row(y0 + std::min(r, count - 1));
+            rows[r] = m_source.Row(y0 + std::min(r, count - 1)) + 3 * st.sourceFirst;
             out[r] = s.ring.get() + (static_cast<std::ptrdiff_t>(slot) * group + r) * m_pitch;
         }
-        m_kernels.horizontal(rows, count, m_source.Width * 3, m_target.Width, m_horizontal, s.columns.get(),
-                             s.sums.get(), out);
+        m_kernels.horizontal(rows, count, (st.sourceLast - st.sourceFirst + 1) * 3, m_horizontal, st.first, st.last,
+                             static_cast<std::ptrdiff_t>(st.sourceFirst) * 3 * group, s.columns.get(), s.sums.get(),
+                             out);
     }
 
     const TConstPixelView& m_source;
@@ -878,9 +907,72 @@ private:
     const TBandKernels& m_kernels;
     const TFlatLists& m_horizontal;
     const TFlatLists& m_vertical;
-    const int m_slots;
+    const int m_stripPixels;
     const std::ptrdiff_t m_pitch;
+    std::vector<TStrip> m_strips;
+    std::size_t m_columnsFloats = 0;
+    int m_slots = 1;
+    int m_groups = 1;
 };
+
+// Both passes in strips of target columns, shared out between the kernel threads (and, where there are few
+// strips, in runs of target rows too). Returns false, having done nothing, where there is no vector code.
+bool BandedPasses(const TConstPixelView& source, const TPixelView& target, TFilterFunction filter, float radius,
+                  TStepCounter& steps)
+{
+    const detail::TResampleCode code = Code();
+    if (code == detail::TResampleCode::Portable)
+        return false;
+    const TBandKernels& kernels = code == detail::TResampleCode::Avx512 ? kBandAvx512 : kBandAvx2;
+    const int sw = source.Width, sh = source.Height, dw = target.Width, dh = target.Height;
+
+    // The lists of both axes, built side by side: each list depends on its index alone.
+    std::vector<ContributorList> columnLists(static_cast<std::size_t>(dw)), rowLists(static_cast<std::size_t>(dh));
+    const TAxis columnAxis = Axis(dw, sw), rowAxis = Axis(dh, sh);
+    ForEachBlock(
+        dw + dh, 256,
+        [&](int first, int last, int) {
+            for (int j = first; j < last; ++j) {
+                if (j < dw)
+                    columnLists[j] = BuildAt(columnAxis, j, filter, radius);
+                else
+                    rowLists[j - dw] = BuildAt(rowAxis, j - dw, filter, radius);
+            }
+        },
+        {}, 1024);
+    const TFlatLists vertical = Flatten(rowLists, 1);
+    rowLists = {};
+    const TFlatLists horizontal = Flatten(columnLists, 3 * kernels.group);
+    columnLists = {};
+    // Reductions run in strips of target columns, each small enough for its scratch and ring to stay in the
+    // second-level cache; enlargements read short source rows and run best on whole rows (as measured).
+    TBandedResample band(source, target, kernels, horizontal, vertical, dw < sw ? 1024 : dw);
+
+    // Whole strips where there are enough of them for every thread to take several (a thread slowed down by
+    // other work on the machine then leaves little to wait for); otherwise strips cut into runs of rows.
+    const int threads = KernelThreads();
+    const int strips = band.Strips();
+    const int runs = std::min(dh, (4 * threads + strips - 1) / strips);
+    const int runRows = (dh + runs - 1) / runs;
+    const int items = strips * runs;
+    std::vector<TBandScratch> scratch(static_cast<std::size_t>(threads));
+    // The messages of all four steps of the two passes, sent in proportion as the blocks are finished.
+    const long long total = 2LL * dw + sh + dh;
+    ForEachBlock(
+        items, 1,
+        [&](int first, int last, int slot) {
+            TBandScratch own;
+            TBandScratch& s = static_cast<std::size_t>(slot) < scratch.size() ? scratch[slot] : own;
+            for (int item = first; item < last; ++item) {
+                const int run = item / strips;
+                band.Run(item % strips, run * runRows, std::min(dh, (run + 1) * runRows), s);
+            }
+        },
+        [&](int done) { steps.StepsUpTo(total * done / items); },
+        1LL * dw * dh < kMinSamplesForThreads ? items + 1 : 0);
+    steps.StepsUpTo(total);
+    return true;
+}
 
 // The column pass from the intermediate picture (target width, source height) into the target. Rows are
 // independent and shared out between the kernel threads.
@@ -930,120 +1022,25 @@ void HorizontalRows(const std::uint8_t* const* rows, int count, int y0, int sw, 
     }
 }
 
-// Both passes in bands of target rows shared out between the kernel threads, each band's intermediate rows made
-// in a small ring just before the column pass needs them. Returns false, having done nothing, where the plain
-// passes are to run: no vector code, or a target row that reaches over so many source rows (a few target rows
-// from a tall source) that the ring would outgrow the intermediate picture.
-bool BandedPasses(const TConstPixelView& source, const TPixelView& target, TFilterFunction filter, float radius,
-                  TStepCounter& steps)
-{
-    const detail::TResampleCode code = Code();
-    if (code == detail::TResampleCode::Portable)
-        return false;
-    const TBandKernels& kernels = code == detail::TResampleCode::Avx512 ? kBandAvx512 : kBandAvx2;
-    const int sw = source.Width, sh = source.Height, dw = target.Width, dh = target.Height;
-
-    // The lists of both axes, built side by side: each list depends on its index alone.
-    std::vector<ContributorList> columnLists(static_cast<std::size_t>(dw)), rowLists(static_cast<std::size_t>(dh));
-    const TAxis columnAxis = Axis(dw, sw), rowAxis = Axis(dh, sh);
-    ForEachBlock(
-        dw + dh, 256,
-        [&](int first, int last, int) {
-            for (int j = first; j < last; ++j) {
-                if (j < dw)
-                    columnLists[j] = BuildAt(columnAxis, j, filter, radius);
-                else
-                    rowLists[j - dw] = BuildAt(rowAxis, j - dw, filter, radius);
-            }
-        },
-        {}, 1024);
-    const TFlatLists vertical = Flatten(rowLists, 1);
-    rowLists = {};
-    const int ringSlots = TBandedResample::SlotsNeeded(vertical, kernels.group);
-    const TFlatLists horizontal = Flatten(columnLists, 3 * kernels.group);
-    columnLists = {};
-    TBandedResample band(source, target, kernels, horizontal, vertical, ringSlots);
-    const std::size_t interBytes = static_cast<std::size_t>(dw) * 3 * static_cast<std::size_t>(sh);
-    if (band.RingBytes() > std::max<std::size_t>(interBytes, std::size_t(16) << 20))
-        return false;
-
-    // Blocks of about 256 source rows, at least four for each thread so that a thread slowed down by other
-    // work on the machine leaves little to wait for. A block's first groups repeat the row pass of the groups
-    // its predecessor ended with, unless the same thread ran the predecessor.
-    const int threads = KernelThreads();
-    const int perThread = std::max(8, dh / (4 * threads));
-    const int block = std::clamp(static_cast<int>(256LL * dh / sh), 8, perThread);
-    std::vector<TBandScratch> scratch(static_cast<std::size_t>(threads));
-    // The messages of all four steps of the two passes, sent in proportion as target rows are finished.
-    const long long total = 2LL * dw + sh + dh;
-    ForEachBlock(
-        dh, block,
-        [&](int first, int last, int slot) {
-            if (static_cast<std::size_t>(slot) < scratch.size()) {
-                band.Rows(first, last, scratch[static_cast<std::size_t>(slot)]);
-            } else {
-                TBandScratch own;
-                band.Rows(first, last, own);
-            }
-        },
-        [&](int done) { steps.StepsUpTo(total * done / dh); }, kMinSamplesForThreads / std::max(1, dw + sw));
-    steps.StepsUpTo(total);
-    return true;
-}
-
-// Rows are independent in both passes, so they are shared out in blocks between the kernel threads; each
-// row's arithmetic is the same on every thread, and the progress steps are sent from the calling thread in
-// their usual order as the unbroken run of finished rows grows.
+// The plain C++ passes (where the CPU has no AVX2): rows are independent in both passes, so they are shared out in
+// blocks between the kernel threads; each row's arithmetic is the same on every thread, and the progress steps
+// are sent from the calling thread in their usual order as the unbroken run of finished rows grows.
 void Passes(const TConstPixelView& source, const TPixelView& target, TFilterFunction filter, float radius,
             TStepCounter& steps, std::uint8_t* inter, std::ptrdiff_t interPitch)
 {
     const int sw = source.Width, sh = source.Height, dw = target.Width;
-    const bool avx2 = UseAvx2();
-
-    TFlatLists horizontal = Flatten(BuildContributors(dw, sw, filter, radius, [&] { steps.Step(); }),
-                                    avx2 ? 24 : 3);
+    TFlatLists horizontal = Flatten(BuildContributors(dw, sw, filter, radius, [&] { steps.Step(); }), 3);
     const long long horizontalBase = steps.Count();
-    if (avx2) {
-        const int threadCount = KernelThreads();
-        std::vector<TPixels<float>> columns, sums;
-        for (int slot = 0; slot < threadCount; ++slot) {
-            columns.push_back(NewPixels<float>(static_cast<std::size_t>(sw) * 24));
-            sums.push_back(NewPixels<float>(static_cast<std::size_t>(dw) * 24));
-        }
-        // one item is a group of eight source rows
-        const int groups = (sh + 7) / 8;
-        ForEachBlock(
-            groups, 4,
-            [&](int first, int last, int slot) {
-                for (int group = first; group < last; ++group) {
-                    const int k = group * 8;
-                    const int count = std::min(8, sh - k);
-                    const std::uint8_t* rows[8];
-                    std::uint8_t* outRows[8];
-                    for (int r = 0; r < 8; ++r) {
-                        int y = k + std::min(r, count - 1);
-                        rows[r] = source.Row(y);
-                        outRows[r] = inter + static_cast<std::ptrdiff_t>(y) * interPitch;
-                    }
-                    HorizontalBlockAvx2(rows, outRows, count, sw * 3, dw, horizontal, columns[slot].get(),
-                                        sums[slot].get());
-                }
-            },
-            [&](int done) { steps.StepsUpTo(horizontalBase + std::min<long long>(sh, 8LL * done)); },
-            kMinSamplesForThreads / std::max(1, 8 * sw));
-    } else {
-        ForEachBlock(
-            sh, 16,
-            [&](int first, int last, int) {
-                for (int k = first; k < last; ++k)
-                    HorizontalRowPortable(source.Row(k), inter + static_cast<std::ptrdiff_t>(k) * interPitch, dw,
-                                          horizontal);
-            },
-            [&](int done) { steps.StepsUpTo(horizontalBase + done); }, kMinSamplesForThreads / std::max(1, sw));
-    }
+    ForEachBlock(
+        sh, 16,
+        [&](int first, int last, int) {
+            for (int k = first; k < last; ++k)
+                HorizontalRowPortable(source.Row(k), inter + static_cast<std::ptrdiff_t>(k) * interPitch, dw,
+                                      horizontal);
+        },
+        [&](int done) { steps.StepsUpTo(horizontalBase + done); }, kMinSamplesForThreads / std::max(1, sw));
     horizontal = {};
-
-    VerticalPass(inter, interPitch, sh, target, filter, radius, avx2, steps);
+    VerticalPass(inter, interPitch, sh, target, filter, radius, false, steps);
 }
 
 } // namespace

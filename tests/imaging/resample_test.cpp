@@ -268,7 +268,7 @@ TEST(ResampleBitmap, MatchesThePlainRenderingBitForBit)
     }
 }
 
-// A target row that draws on every row of a tall source takes the two full passes instead of the banded ones.
+// A target row that draws on every row of a tall source: the passes hold all of its intermediate rows at once.
 TEST(ResampleBitmap, OneRowFromATallPictureMatchesThePlainRendering)
 {
     QImage source = NoisePicture(2000, 1400, 11);
