@@ -92,8 +92,12 @@ struct LiveRig {
     }
 };
 
-// Conversion and paint of one frame: dequeued, converted, shown and painted at once. The time is the CPU
-// time of that work; the wall times beside it grow with the machine's load.
+// The budget of conversion and paint together, per frame, on one core.
+double BudgetMs(int height) { return height >= 1080 ? 12.0 : 4.0; }
+
+// Conversion and paint of one frame: dequeued, converted, shown and painted by the view into the window's
+// backing store (the paint the program does, once per frame). The time is the CPU time of that work in
+// every thread of the process, Qt's painter threads too; the wall times beside it grow with the machine's load.
 void BM_FrameToPaint(benchmark::State& state)
 {
     const int width = int(state.range(0)), height = int(state.range(1));
@@ -105,11 +109,15 @@ void BM_FrameToPaint(benchmark::State& state)
     }
     rig.grabber->SetAutoFrames(false);
     rig.capture.StartPreview();
-    double wallMs = 0, convertMs = 0;
-    // The paint goes into a picture the size of the view, as into the window's backing store.
-    QImage target(rig.view.size(), QImage::Format_RGB32);
+    // The first show paints black once; that paint is not a frame's.
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 200)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    double wallMs = 0, convertMs = 0, cpuMs = 0;
     for (auto _ : state) {
         const std::int64_t before = rig.frames;
+        const qint64 paintsBefore = rig.view.PaintCount();
         if (!rig.grabber->PushFrame()) {
             state.SkipWithError("the device made no frame");
             return;
@@ -117,28 +125,42 @@ void BM_FrameToPaint(benchmark::State& state)
         const std::int64_t cpuStart = ProcessCpuNs();
         QElapsedTimer waited;
         waited.start();
-        while (rig.frames == before && waited.elapsed() < 5000)
+        while ((rig.frames == before || rig.view.PaintCount() == paintsBefore) && waited.elapsed() < 5000)
             QCoreApplication::processEvents(QEventLoop::AllEvents);
-        if (rig.frames == before) {
-            state.SkipWithError("no frame arrived");
+        if (rig.frames == before || rig.view.PaintCount() == paintsBefore) {
+            state.SkipWithError("no frame arrived or it was not painted");
             return;
         }
-        rig.view.render(&target);
         // CPU from the frame ready in the device to the paint done: dequeue, conversion, hand-over and paint.
-        state.SetIterationTime((ProcessCpuNs() - cpuStart) / 1e9);
+        const double cpu = (ProcessCpuNs() - cpuStart) / 1e9;
+        state.SetIterationTime(cpu);
+        cpuMs += cpu * 1e3;
         wallMs += (rig.painted - rig.last.DequeuedNs) / 1e6;
         convertMs += (rig.last.ConvertedNs - rig.last.DequeuedNs) / 1e6;
     }
-    state.counters["wall_dequeue_to_paint_ms"] = wallMs / double(std::max<std::int64_t>(state.iterations(), 1));
-    state.counters["wall_convert_ms"] = convertMs / double(std::max<std::int64_t>(state.iterations(), 1));
-    state.SetLabel(QStringLiteral("%1x%2 YUYV into a %3x%4 view").arg(width).arg(height).arg(rig.view.width()).arg(rig.view.height()).toStdString());
+    const double n = double(std::max<std::int64_t>(state.iterations(), 1));
+    state.counters["cpu_ms_per_frame"] = cpuMs / n;
+    state.counters["budget_ms"] = BudgetMs(height);
+    state.counters["paints_per_frame"] = double(rig.view.PaintCount()) / n;
+    state.counters["wall_dequeue_to_paint_ms"] = wallMs / n;
+    state.counters["wall_convert_ms"] = convertMs / n;
+    state.SetLabel(QStringLiteral("%1x%2 YUYV into a %3x%4 view (%5), budget %6 ms CPU per frame")
+                       .arg(width)
+                       .arg(height)
+                       .arg(rig.view.width())
+                       .arg(rig.view.height())
+                       .arg(rig.view.width() >= 1600 ? QStringLiteral("full screen") : QStringLiteral("panel"))
+                       .arg(BudgetMs(height))
+                       .toStdString());
 }
+// The panel's black area and a 1600x1000 screen, the view covering all of it (the most a border zoom can show).
 BENCHMARK(BM_FrameToPaint)
     ->Args({720, 576, 610, 488})
     ->Args({720, 576, 1600, 1000})
     ->Args({1920, 1080, 610, 488})
     ->Args({1920, 1080, 1600, 1000})
     ->UseManualTime()
+    ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
     ->Unit(benchmark::kMillisecond);
 
 // Streaming at the device's own rate for three seconds: the delay from dequeue to paint, against the frame
