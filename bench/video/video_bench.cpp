@@ -1,7 +1,9 @@
 // One frame into the 24-bit picture: our conversion against libv4lconvert (YUYV) and against libjpeg-turbo
-// decoding straight into a preallocated buffer (MJPEG), in the same run on the same frames. The frames
+// decoding straight into a preallocated buffer (MJPEG), in the same run on the same frames; and the live
+// view's scaling of a converted frame against Qt's smooth painting of it. The frames
 // come from the virtual grabber; libv4lconvert reaches it through the same syscall table as our client.
 #include "video/core/FrameConverter.h"
+#include "video/core/FrameScaler.h"
 #include "video/core/V4l2Device.h"
 #include "video/core/VirtualGrabber.h"
 
@@ -13,6 +15,7 @@
 #include <libv4l-plugin.h>
 #include <libv4lconvert.h>
 #include <linux/videodev2.h>
+#include <ctime>
 #include <sys/mman.h>
 #include <vector>
 
@@ -173,7 +176,76 @@ void Libjpeg(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * width * height);
 }
 
+// The converted 24-bit picture of a YUYV frame (0 = 720x576, 1 = 1920x1080).
+QImage Converted(int which)
+{
+    const TFrame& frame = ByName(which);
+    const v4l2_pix_format& pix = frame.Format.fmt.pix;
+    FrameConverter converter;
+    converter.SetFormat(pix.pixelformat, int(pix.width), int(pix.height), int(pix.bytesperline));
+    QImage picture;
+    converter.Convert(frame.Bytes.data(), frame.Bytes.size(), picture);
+    return picture;
+}
+
+std::int64_t ProcessCpuNs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return std::int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// The live view's scaling of a converted frame to the whole of a view (arguments: frame, view width and
+// height, 1 for the vector code), into 32-bit pixels.
+void Scaler(benchmark::State& state)
+{
+    const QImage picture = Converted(int(state.range(0)));
+    const QSize target(int(state.range(1)), int(state.range(2)));
+    QImage out(target, QImage::Format_RGB32);
+    const TScaleSource source{picture.constBits(), picture.width(), picture.height(), picture.bytesPerLine(),
+                              TScalePixels::Bgr24};
+    FrameScaler scaler;
+    for (auto _ : state) {
+        scaler.Scale(source, target, QRect(QPoint(0, 0), target), out.bits(), out.bytesPerLine(), state.range(3) != 0);
+        benchmark::DoNotOptimize(out.constBits());
+    }
+    state.SetItemsProcessed(state.iterations() * target.width() * target.height());
+}
+
+// Qt's smooth scaling of the same frame while painting into a 32-bit picture of the view's size (what the
+// view did before it scaled by itself); CPU of the whole process, as Qt spreads it over helper threads.
+void QtSmoothPaint(benchmark::State& state)
+{
+    const QImage picture = Converted(int(state.range(0)));
+    QImage out(int(state.range(1)), int(state.range(2)), QImage::Format_RGB32);
+    for (auto _ : state) {
+        const std::int64_t start = ProcessCpuNs();
+        QPainter painter(&out);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        painter.drawImage(QRectF(out.rect()), picture, QRectF(picture.rect()));
+        painter.end();
+        state.SetIterationTime((ProcessCpuNs() - start) / 1e9);
+    }
+    state.SetItemsProcessed(state.iterations() * out.width() * out.height());
+}
+
 } // namespace
+
+BENCHMARK(Scaler)
+    ->Args({0, 610, 488, 1})
+    ->Args({0, 1600, 1000, 1})
+    ->Args({1, 610, 488, 1})
+    ->Args({1, 1600, 1000, 1})
+    ->Args({0, 1600, 1000, 0})
+    ->Args({1, 1600, 1000, 0})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(QtSmoothPaint)
+    ->Args({0, 610, 488})
+    ->Args({0, 1600, 1000})
+    ->Args({1, 610, 488})
+    ->Args({1, 1600, 1000})
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 // Arguments: 0 = YUYV 720x576, 1 = YUYV 1920x1080, 2 = MJPEG 1920x1080.
 BENCHMARK(Ours)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);

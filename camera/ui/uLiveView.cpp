@@ -23,23 +23,70 @@ void TLiveView::ShowFrame(const QImage& frame)
 void TLiveView::Clear()
 {
     m_frame = QImage();
+    m_converted = QImage();
+    m_convertedKey = 0;
+    m_scaledKey = 0;
     update();
+}
+
+void TLiveView::Rescale(QSize target, const QRect& part)
+{
+    video::TScaleSource source;
+    const QImage* frame = &m_frame;
+    switch (m_frame.format()) {
+    case QImage::Format_BGR888: source.Pixels = video::TScalePixels::Bgr24; break;
+    case QImage::Format_RGB888: source.Pixels = video::TScalePixels::Rgb24; break;
+    case QImage::Format_RGB32: source.Pixels = video::TScalePixels::Bgrx32; break;
+    default:
+        if (m_convertedKey != m_frame.cacheKey()) {
+            m_converted = m_frame.convertToFormat(QImage::Format_RGB32);
+            m_convertedKey = m_frame.cacheKey();
+        }
+        frame = &m_converted;
+        source.Pixels = video::TScalePixels::Bgrx32;
+        break;
+    }
+    source.Bits = frame->constBits();
+    source.Width = frame->width();
+    source.Height = frame->height();
+    source.Pitch = frame->bytesPerLine();
+    if (m_scaled.size() != part.size())
+        m_scaled = QImage(part.size(), QImage::Format_RGB32);
+    if (m_scaled.isNull() || !m_scaler.Scale(source, target, part, m_scaled.bits(), m_scaled.bytesPerLine())) {
+        m_scaledKey = 0;
+        return;
+    }
+    m_scaledKey = m_frame.cacheKey();
+    m_scaledTarget = target;
+    m_scaledPart = part;
 }
 
 void TLiveView::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    const QRect exposed = event->rect();
-    if (m_frame.isNull() || width() <= 0 || height() <= 0) {
-        painter.fillRect(exposed, Qt::black);
+    const QRect exposed = event->rect() & rect();
+    if (m_frame.isNull() || exposed.isEmpty()) {
+        painter.fillRect(event->rect(), Qt::black);
         return;
     }
-    // The exposed part of the widget and the part of the frame that lands there: only that much is scaled.
-    const double sx = static_cast<double>(m_frame.width()) / width();
-    const double sy = static_cast<double>(m_frame.height()) / height();
-    const QRectF source(exposed.x() * sx, exposed.y() * sy, exposed.width() * sx, exposed.height() * sy);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    painter.drawImage(QRectF(exposed), m_frame, source);
+    // In device pixels: the whole picture's size and the exposed part of it. Only that part is scaled.
+    const qreal ratio = devicePixelRatioF();
+    const QSize target(qRound(width() * ratio), qRound(height() * ratio));
+    const QRect part =
+        QRectF(exposed.x() * ratio, exposed.y() * ratio, exposed.width() * ratio, exposed.height() * ratio).toAlignedRect() &
+        QRect(QPoint(0, 0), target);
+    if (m_scaledKey == 0 || m_scaledKey != m_frame.cacheKey() || m_scaledTarget != target || !m_scaledPart.contains(part))
+        Rescale(target, part);
+    if (m_scaledKey == 0) {
+        painter.fillRect(event->rect(), Qt::black);
+        return;
+    }
+    const QRect from = part.translated(-m_scaledPart.topLeft());
+    if (ratio == 1.0)
+        painter.drawImage(part.topLeft(), m_scaled, from);
+    else
+        painter.drawImage(QRectF(part.x() / ratio, part.y() / ratio, part.width() / ratio, part.height() / ratio), m_scaled,
+                          QRectF(from));
     ++m_paints;
     if (OnPainted)
         OnPainted(m_frame.cacheKey());

@@ -69,6 +69,59 @@ TEST(LiveView, PaintsTheFrameScaledAndOnlyWhereItIsVisible)
     EXPECT_EQ(area.grab().toImage().pixelColor(50, 50), QColor(Qt::black));
 }
 
+TEST(LiveView, EachNewFrameSizeAndFormatIsShownNotAnEarlierScaling)
+{
+    QWidget area;
+    area.resize(120, 90);
+    TLiveView view(&area);
+    view.setGeometry(0, 0, 120, 90);
+    auto plain = [](QImage::Format format, const QColor& colour) {
+        QImage frame(40, 30, format);
+        frame.fill(colour);
+        return frame;
+    };
+    // The same colours from each layout the view reads directly and from one it converts first.
+    const struct {
+        QImage::Format Format;
+        QColor Colour;
+    } frames[] = {{QImage::Format_BGR888, QColor(200, 40, 10)},
+                  {QImage::Format_RGB888, QColor(10, 200, 40)},
+                  {QImage::Format_RGB32, QColor(40, 10, 200)},
+                  {QImage::Format_ARGB32, QColor(90, 160, 220)},
+                  {QImage::Format_Grayscale8, QColor(77, 77, 77)}};
+    for (const auto& f : frames) {
+        SCOPED_TRACE(int(f.Format));
+        view.ShowFrame(plain(f.Format, f.Colour));
+        const QImage shown = area.grab().toImage();
+        EXPECT_EQ(shown.pixelColor(3, 3), f.Colour);
+        EXPECT_EQ(shown.pixelColor(116, 86), f.Colour);
+    }
+
+    // A frame written again in the same memory is a new picture too.
+    QImage frame = plain(QImage::Format_BGR888, Qt::red);
+    view.ShowFrame(frame);
+    EXPECT_EQ(area.grab().toImage().pixelColor(60, 45), QColor(Qt::red));
+    frame.fill(Qt::blue);
+    view.ShowFrame(frame);
+    EXPECT_EQ(area.grab().toImage().pixelColor(60, 45), QColor(Qt::blue));
+
+    // A larger view and then only a strip of it shown: both fill with the picture's left and right halves.
+    QImage halves(40, 30, QImage::Format_BGR888);
+    halves.fill(Qt::green);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 20; ++x)
+            halves.setPixelColor(x, y, Qt::white);
+    view.ShowFrame(halves);
+    view.setGeometry(0, 0, 240, 180);
+    QImage shown = area.grab().toImage();
+    EXPECT_EQ(shown.pixelColor(5, 45), QColor(Qt::white));
+    EXPECT_EQ(shown.pixelColor(115, 45), QColor(Qt::white)) << "the view's own width counts, not the old one";
+    view.setGeometry(-120, 0, 240, 180);
+    shown = area.grab().toImage();
+    EXPECT_EQ(shown.pixelColor(5, 45), QColor(Qt::green));
+    EXPECT_EQ(shown.pixelColor(115, 45), QColor(Qt::green));
+}
+
 TEST(VeluraLive, FullScreenInAndOutKeepsTheBoundsAndShowsItsToolBar)
 {
     PanelRig rig;
