@@ -556,11 +556,18 @@ LUMIVO_AVX2 void ColumnsToRows8(const float* columns, int stride, int bytes, flo
     int x = 0;
     for (; x + 8 <= bytes; x += 8) {
         __m256 v[8];
+#pragma GCC unroll 8
         for (int k = 0; k < 8; ++k)
             v[k] = _mm256_load_ps(columns + static_cast<std::ptrdiff_t>(x + k) * stride);
         Transpose8(v);
-        for (int row = 0; row < rowCount; ++row)
-            _mm256_storeu_ps(out[row] + x, v[row]);
+        if (rowCount == 8) {
+#pragma GCC unroll 8
+            for (int row = 0; row < 8; ++row)
+                _mm256_storeu_ps(out[row] + x, v[row]);
+        } else {
+            for (int row = 0; row < rowCount; ++row)
+                _mm256_storeu_ps(out[row] + x, v[row]);
+        }
     }
     for (; x < bytes; ++x)
         for (int row = 0; row < rowCount; ++row)
