@@ -515,37 +515,37 @@ LUMIVO_AVX2 void RowsToColumns8(const std::uint8_t* const* rows, int sourceBytes
     int x = 0;
     for (; x + 16 <= sourceBytes; x += 16) {
         __m128i a[8], b[8], c[8];
-        #pragma GCC unroll 16
+#pragma GCC unroll 16
         for (int r = 0; r < 8; ++r) {
             a[r] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[r] + x));
             _mm_prefetch(reinterpret_cast<const char*>(rows[r] + x + kPrefetchAhead), _MM_HINT_T0);
         }
         // b[2k], b[2k + 1]: rows 2k and 2k + 1 side by side, bytes 0..7 and 8..15
-        #pragma GCC unroll 16
+#pragma GCC unroll 16
         for (int k = 0; k < 4; ++k) {
             b[2 * k] = _mm_unpacklo_epi8(a[2 * k], a[2 * k + 1]);
             b[2 * k + 1] = _mm_unpackhi_epi8(a[2 * k], a[2 * k + 1]);
         }
         // c[4m + q]: rows 4m .. 4m + 3 of bytes 4q .. 4q + 3
-        #pragma GCC unroll 16
+#pragma GCC unroll 16
         for (int m = 0; m < 2; ++m)
-            #pragma GCC unroll 16
+#pragma GCC unroll 16
             for (int h = 0; h < 2; ++h) {
                 c[4 * m + 2 * h] = _mm_unpacklo_epi16(b[4 * m + h], b[4 * m + 2 + h]);
                 c[4 * m + 2 * h + 1] = _mm_unpackhi_epi16(b[4 * m + h], b[4 * m + 2 + h]);
             }
         // all eight rows of bytes 2e and 2e + 1
-        #pragma GCC unroll 16
+#pragma GCC unroll 16
         for (int q = 0; q < 4; ++q) {
             _mm_store_si128(reinterpret_cast<__m128i*>(block + 32 * q), _mm_unpacklo_epi32(c[q], c[4 + q]));
             _mm_store_si128(reinterpret_cast<__m128i*>(block + 32 * q + 16), _mm_unpackhi_epi32(c[q], c[4 + q]));
         }
-        #pragma GCC unroll 16
+#pragma GCC unroll 16
         for (int k = 0; k < 16; ++k)
             _mm256_store_ps(columns + static_cast<std::ptrdiff_t>(x + k) * 8, LoadBytes8(block + 8 * k));
     }
     for (; x < sourceBytes; ++x)
-        #pragma GCC unroll 16
+#pragma GCC unroll 16
         for (int r = 0; r < 8; ++r)
             columns[static_cast<std::ptrdiff_t>(x) * 8 + r] = static_cast<float>(rows[r][x]);
 }
@@ -584,21 +584,29 @@ LUMIVO_AVX2 void HorizontalBandAvx2(const std::uint8_t* const* rows, int rowCoun
     const std::int32_t* start = lists.start.data();
     const std::ptrdiff_t* offset = lists.offset.data();
     const float* weight = lists.weight.data();
-    for (int i = first; i < last; ++i) {
-        __m256 b = _mm256_setzero_ps(), g = _mm256_setzero_ps(), r = _mm256_setzero_ps();
-        for (std::int32_t t = start[i]; t < start[i + 1]; ++t) {
-            const float* p = columns + (offset[t] - base);
-            __m256 w = _mm256_set1_ps(weight[t]);
-            b = _mm256_add_ps(b, _mm256_mul_ps(_mm256_load_ps(p), w));
-            g = _mm256_add_ps(g, _mm256_mul_ps(_mm256_load_ps(p + 8), w));
-            r = _mm256_add_ps(r, _mm256_mul_ps(_mm256_load_ps(p + 16), w));
+    // eight target pixels at a time, turned back into rows while their results are in the first-level cache
+    for (int i0 = first; i0 < last; i0 += 8) {
+        const int n = std::min(8, last - i0);
+        for (int k = 0; k < n; ++k) {
+            const int i = i0 + k;
+            __m256 b = _mm256_setzero_ps(), g = _mm256_setzero_ps(), r = _mm256_setzero_ps();
+            for (std::int32_t t = start[i]; t < start[i + 1]; ++t) {
+                const float* p = columns + (offset[t] - base);
+                __m256 w = _mm256_set1_ps(weight[t]);
+                b = _mm256_add_ps(b, _mm256_mul_ps(_mm256_load_ps(p), w));
+                g = _mm256_add_ps(g, _mm256_mul_ps(_mm256_load_ps(p + 8), w));
+                r = _mm256_add_ps(r, _mm256_mul_ps(_mm256_load_ps(p + 16), w));
+            }
+            float* o = sums + static_cast<std::ptrdiff_t>(k) * 24;
+            _mm256_store_ps(o, RoundSums(b));
+            _mm256_store_ps(o + 8, RoundSums(g));
+            _mm256_store_ps(o + 16, RoundSums(r));
         }
-        float* o = sums + static_cast<std::ptrdiff_t>(i - first) * 24;
-        _mm256_store_ps(o, RoundSums(b));
-        _mm256_store_ps(o + 8, RoundSums(g));
-        _mm256_store_ps(o + 16, RoundSums(r));
+        float* shifted[8];
+        for (int row = 0; row < rowCount; ++row)
+            shifted[row] = out[row] + (i0 - first) * 3;
+        ColumnsToRows8(sums, 8, 3 * n, shifted, rowCount);
     }
-    ColumnsToRows8(sums, 8, (last - first) * 3, out, rowCount);
 }
 
 // Bytes from .. to - 1 of one target row from the intermediate rows of its contributors, in their order.
@@ -652,35 +660,35 @@ LUMIVO_AVX512 void RowsToColumns16(const std::uint8_t* const* rows, int sourceBy
     int x = 0;
     for (; x + 16 <= sourceBytes; x += 16) {
         __m128i a[16], b[16], c[16], d[16];
-        #pragma GCC unroll 16
+#pragma GCC unroll 16
         for (int r = 0; r < 16; ++r) {
             a[r] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[r] + x));
             _mm_prefetch(reinterpret_cast<const char*>(rows[r] + x + kPrefetchAhead), _MM_HINT_T0);
         }
         // b[2k + h]: rows 2k, 2k + 1 of bytes 8h .. 8h + 7
-        #pragma GCC unroll 16
+#pragma GCC unroll 16
         for (int k = 0; k < 8; ++k) {
             b[2 * k] = _mm_unpacklo_epi8(a[2 * k], a[2 * k + 1]);
             b[2 * k + 1] = _mm_unpackhi_epi8(a[2 * k], a[2 * k + 1]);
         }
         // c[4m + q]: rows 4m .. 4m + 3 of bytes 4q .. 4q + 3
-        #pragma GCC unroll 16
+#pragma GCC unroll 16
         for (int m = 0; m < 4; ++m)
-            #pragma GCC unroll 16
+#pragma GCC unroll 16
             for (int h = 0; h < 2; ++h) {
                 c[4 * m + 2 * h] = _mm_unpacklo_epi16(b[4 * m + h], b[4 * m + 2 + h]);
                 c[4 * m + 2 * h + 1] = _mm_unpackhi_epi16(b[4 * m + h], b[4 * m + 2 + h]);
             }
         // d[8n + e]: rows 8n .. 8n + 7 of bytes 2e, 2e + 1
-        #pragma GCC unroll 16
+#pragma GCC unroll 16
         for (int n = 0; n < 2; ++n)
-            #pragma GCC unroll 16
+#pragma GCC unroll 16
             for (int q = 0; q < 4; ++q) {
                 d[8 * n + 2 * q] = _mm_unpacklo_epi32(c[8 * n + q], c[8 * n + 4 + q]);
                 d[8 * n + 2 * q + 1] = _mm_unpackhi_epi32(c[8 * n + q], c[8 * n + 4 + q]);
             }
         // all sixteen rows of byte 2e and of byte 2e + 1
-        #pragma GCC unroll 16
+#pragma GCC unroll 16
         for (int e = 0; e < 8; ++e) {
             const __m128i lo = _mm_unpacklo_epi64(d[e], d[8 + e]);
             const __m128i hi = _mm_unpackhi_epi64(d[e], d[8 + e]);
@@ -691,12 +699,45 @@ LUMIVO_AVX512 void RowsToColumns16(const std::uint8_t* const* rows, int sourceBy
         }
     }
     for (; x < sourceBytes; ++x)
-        #pragma GCC unroll 16
+#pragma GCC unroll 16
         for (int r = 0; r < 16; ++r)
             columns[static_cast<std::ptrdiff_t>(x) * 16 + r] = static_cast<float>(rows[r][x]);
 }
 
-// The row pass of sixteen source rows at once: one 16-float vector holds one sample of all sixteen rows.
+// A 16 x 16 block of floats turned about its diagonal: lane j of r[i] goes to lane i of r[j].
+LUMIVO_AVX512 inline void Transpose16(__m512 r[16])
+{
+    const __mmask16 k = 0xFFFF;
+    __m512 t[16];
+#pragma GCC unroll 8
+    for (int i = 0; i < 8; ++i) {
+        t[2 * i] = _mm512_maskz_unpacklo_ps(k, r[2 * i], r[2 * i + 1]);
+        t[2 * i + 1] = _mm512_maskz_unpackhi_ps(k, r[2 * i], r[2 * i + 1]);
+    }
+#pragma GCC unroll 4
+    for (int i = 0; i < 4; ++i) {
+        r[4 * i + 0] = _mm512_maskz_shuffle_ps(k, t[4 * i], t[4 * i + 2], _MM_SHUFFLE(1, 0, 1, 0));
+        r[4 * i + 1] = _mm512_maskz_shuffle_ps(k, t[4 * i], t[4 * i + 2], _MM_SHUFFLE(3, 2, 3, 2));
+        r[4 * i + 2] = _mm512_maskz_shuffle_ps(k, t[4 * i + 1], t[4 * i + 3], _MM_SHUFFLE(1, 0, 1, 0));
+        r[4 * i + 3] = _mm512_maskz_shuffle_ps(k, t[4 * i + 1], t[4 * i + 3], _MM_SHUFFLE(3, 2, 3, 2));
+    }
+#pragma GCC unroll 2
+    for (int h = 0; h < 2; ++h) {
+#pragma GCC unroll 4
+        for (int i = 0; i < 4; ++i) {
+            t[8 * h + i] = _mm512_maskz_shuffle_f32x4(k, r[8 * h + i], r[8 * h + 4 + i], 0x88);
+            t[8 * h + 4 + i] = _mm512_maskz_shuffle_f32x4(k, r[8 * h + i], r[8 * h + 4 + i], 0xdd);
+        }
+    }
+#pragma GCC unroll 8
+    for (int i = 0; i < 8; ++i) {
+        r[i] = _mm512_maskz_shuffle_f32x4(k, t[i], t[8 + i], 0x88);
+        r[8 + i] = _mm512_maskz_shuffle_f32x4(k, t[i], t[8 + i], 0xdd);
+    }
+}
+
+// The row pass of sixteen source rows at once: one 16-float vector holds one sample of all sixteen rows. The
+// results of sixteen target pixels at a time are turned back into rows while they are in the first-level cache.
 LUMIVO_AVX512 void HorizontalBandAvx512(const std::uint8_t* const* rows, int rowCount, int sourceBytes,
                                         const TFlatLists& lists, int first, int last, std::ptrdiff_t base,
                                         float* columns, float* sums, float* const* out)
@@ -705,28 +746,53 @@ LUMIVO_AVX512 void HorizontalBandAvx512(const std::uint8_t* const* rows, int row
     const std::int32_t* start = lists.start.data();
     const std::ptrdiff_t* offset = lists.offset.data();
     const float* weight = lists.weight.data();
-    for (int i = first; i < last; ++i) {
-        __m512 b = _mm512_setzero_ps(), g = _mm512_setzero_ps(), r = _mm512_setzero_ps();
-        for (std::int32_t t = start[i]; t < start[i + 1]; ++t) {
-            const float* p = columns + (offset[t] - base);
-            __m512 w = _mm512_set1_ps(weight[t]);
-            b = _mm512_add_ps(b, _mm512_mul_ps(_mm512_load_ps(p), w));
-            g = _mm512_add_ps(g, _mm512_mul_ps(_mm512_load_ps(p + 16), w));
-            r = _mm512_add_ps(r, _mm512_mul_ps(_mm512_load_ps(p + 32), w));
+    for (int i0 = first; i0 < last; i0 += 16) {
+        const int n = std::min(16, last - i0);
+        for (int k = 0; k < n; ++k) {
+            const int i = i0 + k;
+            __m512 b = _mm512_setzero_ps(), g = _mm512_setzero_ps(), r = _mm512_setzero_ps();
+            for (std::int32_t t = start[i]; t < start[i + 1]; ++t) {
+                const float* p = columns + (offset[t] - base);
+                __m512 w = _mm512_set1_ps(weight[t]);
+                b = _mm512_add_ps(b, _mm512_mul_ps(_mm512_load_ps(p), w));
+                g = _mm512_add_ps(g, _mm512_mul_ps(_mm512_load_ps(p + 16), w));
+                r = _mm512_add_ps(r, _mm512_mul_ps(_mm512_load_ps(p + 32), w));
+            }
+            float* o = sums + static_cast<std::ptrdiff_t>(k) * 48;
+            _mm512_store_ps(o, RoundSums16(b));
+            _mm512_store_ps(o + 16, RoundSums16(g));
+            _mm512_store_ps(o + 32, RoundSums16(r));
         }
-        float* o = sums + static_cast<std::ptrdiff_t>(i - first) * 48;
-        _mm512_store_ps(o, RoundSums16(b));
-        _mm512_store_ps(o + 16, RoundSums16(g));
-        _mm512_store_ps(o + 32, RoundSums16(r));
+        const int x0 = (i0 - first) * 3;
+        if (n == 16 && rowCount == 16) {
+#pragma GCC unroll 3
+            for (int j = 0; j < 3; ++j) {
+                __m512 v[16];
+#pragma GCC unroll 16
+                for (int c = 0; c < 16; ++c)
+                    v[c] = _mm512_load_ps(sums + (16 * j + c) * 16);
+                Transpose16(v);
+#pragma GCC unroll 16
+                for (int row = 0; row < 16; ++row)
+                    _mm512_storeu_ps(out[row] + x0 + 16 * j, v[row]);
+            }
+        } else {
+            float* shifted[16];
+            for (int row = 0; row < rowCount; ++row)
+                shifted[row] = out[row] + x0;
+            ColumnsToRows8(sums, 16, 3 * n, shifted, std::min(rowCount, 8));
+            if (rowCount > 8)
+                ColumnsToRows8(sums + 8, 16, 3 * n, shifted + 8, rowCount - 8);
+        }
     }
-    ColumnsToRows8(sums, 16, (last - first) * 3, out, std::min(rowCount, 8));
-    if (rowCount > 8)
-        ColumnsToRows8(sums + 8, 16, (last - first) * 3, out + 8, rowCount - 8);
 }
 
+// Rounding first (to the nearest integer, halves to even) and clamping after gives the same byte as clamping
+// first, the bounds being whole numbers; the store saturates above 255.
 LUMIVO_AVX512 inline void StoreBytes16(__m512 sums, std::uint8_t* dst, __mmask16 mask)
 {
-    _mm512_mask_cvtusepi32_storeu_epi8(dst, mask, _mm512_maskz_cvttps_epi32(0xFFFF, RoundSums16(sums)));
+    const __m512i ints = _mm512_maskz_cvt_roundps_epi32(0xFFFF, sums, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+    _mm512_mask_cvtusepi32_storeu_epi8(dst, mask, _mm512_maskz_max_epi32(0xFFFF, ints, _mm512_setzero_si512()));
 }
 
 LUMIVO_AVX512 void VerticalBandAvx512(const float* const* rows, const float* weights, int taps, std::uint8_t* dst,
