@@ -246,20 +246,15 @@ std::int32_t GPhotoCamera::InitControl()
     return 1;
 }
 
-std::vector<TDetectedCamera> GPhotoCamera::Detect()
+// The cameras of a detection list that the target allows.
+std::vector<TDetectedCamera> GPhotoCamera::Matching(CameraList* list) const
 {
-    RequireInit();
-    TCLocale c;
-    if (!m_target.Port.isEmpty() && !m_target.Model.isEmpty())
-        return {{m_target.Model, m_target.Port}};
-    TList list = NewList();
-    Check(m_calls.Autodetect(list.get(), m_context), "Detecting cameras");
     std::vector<TDetectedCamera> found;
-    const int count = gp_list_count(list.get());
+    const int count = gp_list_count(list);
     for (int i = 0; i < count; ++i) {
         const char* model = nullptr;
         const char* port = nullptr;
-        if (gp_list_get_name(list.get(), i, &model) < GP_OK || gp_list_get_value(list.get(), i, &port) < GP_OK || !model || !port)
+        if (gp_list_get_name(list, i, &model) < GP_OK || gp_list_get_value(list, i, &port) < GP_OK || !model || !port)
             continue;
         const QString portText = QString::fromLocal8Bit(port);
         const QString modelText = QString::fromLocal8Bit(model);
@@ -271,6 +266,18 @@ std::vector<TDetectedCamera> GPhotoCamera::Detect()
             continue;
         found.push_back({modelText, portText});
     }
+    return found;
+}
+
+std::vector<TDetectedCamera> GPhotoCamera::Detect()
+{
+    RequireInit();
+    TCLocale c;
+    if (!m_target.Port.isEmpty() && !m_target.Model.isEmpty())
+        return {{m_target.Model, m_target.Port}};
+    TList list = NewList();
+    Check(m_calls.Autodetect(list.get(), m_context), "Detecting cameras");
+    std::vector<TDetectedCamera> found = Matching(list.get());
     // A port named without a model that autodetection does not list: open the camera there and ask it.
     if (found.empty() && !m_target.Port.isEmpty() && m_target.Model.isEmpty() && !m_camera) {
         const QString model = Identify(m_target.Port);
@@ -278,6 +285,35 @@ std::vector<TDetectedCamera> GPhotoCamera::Detect()
             found.push_back({model, m_target.Port});
     }
     return found;
+}
+
+std::vector<TDetectedCamera> GPhotoCamera::AttachedCameras()
+{
+    RequireInit();
+    if (!m_target.Port.isEmpty() && !m_target.Model.isEmpty())
+        return {{m_target.Model, m_target.Port}};
+    TCLocale c;
+    GPPortInfoList* ports = nullptr;
+    if (gp_port_info_list_new(&ports) < GP_OK || !ports)
+        throw EZephError("Out of memory");
+    std::unique_ptr<GPPortInfoList, decltype(&gp_port_info_list_free)> fresh(ports, &gp_port_info_list_free);
+    Check(m_calls.PortInfoListLoad(ports), "Loading the port drivers");
+    TList list = NewList();
+    Check(m_calls.AbilitiesListDetect(m_abilities, ports, list.get(), m_context), "Detecting cameras");
+    if (!m_target.Port.isEmpty() && Matching(list.get()).empty()) {
+        // A port named without a model: detection lists it only once the port is known by name.
+        if (gp_port_info_list_lookup_path(ports, m_target.Port.toLocal8Bit().constData()) < GP_OK)
+            return {};
+        gp_list_reset(list.get());
+        Check(m_calls.AbilitiesListDetect(m_abilities, ports, list.get(), m_context), "Detecting cameras");
+    }
+    std::vector<TDetectedCamera> attached = Matching(list.get());
+    // The fresh list knows the ports of cameras plugged in since the start; the connection looks them up there.
+    if (!m_camera) {
+        gp_port_info_list_free(m_ports);
+        m_ports = fresh.release();
+    }
+    return attached;
 }
 
 // Looking the port up adds it to the port list as a concrete entry, so detection then tries it too.

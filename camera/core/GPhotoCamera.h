@@ -92,6 +92,10 @@ public:
     // autodetection narrowed to the target's port or model; the generic "usb:" and "disk:" entries are left out
     // of plain autodetection.
     std::vector<TDetectedCamera> Detect();
+    // The cameras attached now, for a poll while none is connected: the port drivers are asked afresh (a camera
+    // plugged in since shows up there, on a new port) and detection reuses the camera drivers already loaded, a
+    // few milliseconds instead of the whole reload of Detect. The target itself when it has port and model.
+    std::vector<TDetectedCamera> AttachedCameras();
 
     // Ends the transfer that runs; the transfer then fails.
     void RequestCancel() { m_cancel = true; }
@@ -125,6 +129,7 @@ private:
     int Check(int result, const char* what);
     void RequireInit() const;
     QString Identify(const QString& port);
+    std::vector<TDetectedCamera> Matching(CameraList* list) const;
     void RequireCamera() const;
     int Model() const;
 

@@ -34,6 +34,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace lumivo::camera {
 
@@ -162,6 +163,7 @@ TfrmVeluraControl::~TfrmVeluraControl()
 {
     qApp->removeEventFilter(this);
     Timer1->stop();
+    tmRescan->stop();
     if (CameraCount > 0 && Connected) {
         DisconnectCamera();
         try {
@@ -214,6 +216,8 @@ void TfrmVeluraControl::BuildControls()
 
     Timer1 = new QTimer(this);
     Timer1->setInterval(2500);
+    tmRescan = new QTimer(this);
+    tmRescan->setInterval(2000);
 
     // The form's 610 x 683 is a floor under what the content needs, given as struts of the layouts: a minimum set
     // on a widget would replace the content's own and let the layout squeeze the labels below their texts with
@@ -499,6 +503,7 @@ void TfrmVeluraControl::WireHandlers()
         connect(profile, &QAction::triggered, this, [this, profile] { acStandardExecute(profile); });
     connect(btnFullscreen, &QPushButton::clicked, this, [this] { ExecuteAction(acFullscreen); });
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+    connect(tmRescan, &QTimer::timeout, this, [this] { RunGuarded([this] { tmRescanTimer(); }); });
 
     // Lists run their handlers when the user picks an entry; sliders whenever the position changes.
     connect(cbResolution, &QComboBox::activated, this, [this] { cbResolutionChange(); });
@@ -566,6 +571,7 @@ void TfrmVeluraControl::closeEvent(QCloseEvent* event)
 
 void TfrmVeluraControl::FormClose()
 {
+    tmRescan->stop();
     if (Connected)
         DisconnectCamera();
     RunGuarded([this] { SaveLiveImageSettings(platform::AppFile(QStringLiteral("config.xml"))); });
@@ -678,8 +684,54 @@ void TfrmVeluraControl::FormKeyUp(int key, Qt::KeyboardModifiers modifiers)
 
 void TfrmVeluraControl::acConnectExecute()
 {
-    if (!Connected)
+    if (Connected || m_connecting)
+        return;
+    m_connecting = true;
+    try {
         Connected = ConnectCamera();
+    } catch (...) {
+        m_connecting = false;
+        WatchForCamera();
+        throw;
+    }
+    m_connecting = false;
+    WatchForCamera();
+}
+
+void TfrmVeluraControl::WatchForCamera()
+{
+    const bool watch = !Connected && !NoCameraLibrary && CameraLib && isVisible() &&
+                       dynamic_cast<GPhotoCamera*>(&CameraLib->Library()) != nullptr;
+    if (!watch)
+        tmRescan->stop();
+    else if (!tmRescan->isActive())
+        tmRescan->start();
+}
+
+void TfrmVeluraControl::tmRescanTimer()
+{
+    auto* gphoto = CameraLib ? dynamic_cast<GPhotoCamera*>(&CameraLib->Library()) : nullptr;
+    if (Connected || !gphoto || !isVisible()) {
+        tmRescan->stop();
+        return;
+    }
+    if (m_connecting || Busy || ApplyingProfile)
+        return;
+    QStringList ports;
+    try {
+        for (const TDetectedCamera& camera : gphoto->AttachedCameras())
+            ports << camera.Port;
+    } catch (const std::exception&) {
+        ports.clear();
+    }
+    const bool appeared = m_seenPorts && std::any_of(ports.begin(), ports.end(), [this](const QString& port) {
+                              return !m_seenPorts->contains(port);
+                          });
+    m_seenPorts = ports;
+    if (appeared) {
+        Log(QStringLiteral("Camera attached"));
+        acConnectExecute();
+    }
 }
 
 void TfrmVeluraControl::acSetupExecute()
@@ -696,26 +748,45 @@ bool TfrmVeluraControl::ConnectCamera()
         acConnect->setEnabled(false);
         return false;
     }
-    // A camera that cannot even be counted is not there.
-    try {
-        CameraCount = CameraLib->GetCameraCount();
-    } catch (const std::exception&) {
-        CameraCount = 0;
-    }
-    LogValue(QStringLiteral("CameraCount"), CameraCount);
-    if (CameraCount <= 0) {
-        ShowProgramMessage(NotFoundMessage(), mkWarning);
+    for (;;) {
+        // A camera that cannot even be counted is not there.
+        try {
+            CameraCount = CameraLib->GetCameraCount();
+        } catch (const std::exception&) {
+            CameraCount = 0;
+        }
+        LogValue(QStringLiteral("CameraCount"), CameraCount);
+        // None found: any camera that turns up is new. One found but not opened: the rescan learns its port.
+        if (CameraCount > 0)
+            m_seenPorts.reset();
+        else
+            m_seenPorts = QStringList();
+        if (CameraCount <= 0) {
+            ShowProgramMessage(NotFoundMessage(), mkWarning);
+            EnableControls(10, false);
+            Connected = false;
+            return false;
+        }
+        m_connectProblem.clear();
+        OpenCamera();
+        if (Connected)
+            break;
         EnableControls(10, false);
-        Connected = false;
-        return false;
-    }
-    m_connectProblem.clear();
-    OpenCamera();
-    if (!Connected) {
-        // A camera that is there but cannot be opened says why (claimed by another program, no permission).
-        ShowProgramMessage(m_connectProblem.isEmpty() ? NotFoundMessage() : m_connectProblem, mkWarning);
-        EnableControls(10, false);
-        return false;
+        if (m_connectProblem.isEmpty()) {
+            ShowProgramMessage(NotFoundMessage(), mkWarning);
+            return false;
+        }
+        // A camera that is there but cannot be opened says why (claimed by another program, no permission, not
+        // answering); the user can mend that and try again at once.
+        TQuestion question;
+        question.Caption = QStringLiteral("Lumivo");
+        question.Text = m_connectProblem;
+        question.Buttons = qbRetryClose;
+        question.DefaultButton = anCancel;
+        question.Icon = qiWarning;
+        if (AskQuestion(question) != anRetry)
+            return false;
+        Log(QStringLiteral("Retry"));
     }
     // A camera lost while reading the card stays disconnected with its controls disabled.
     RefreshCardState();
@@ -810,6 +881,10 @@ void TfrmVeluraControl::HandleCameraLost()
     EnableControls(-1, true);
     EnableControls(10, false);
     Timer1->stop();
+    // The camera may still be attached after a failure: the rescan connects it again only once it is plugged in
+    // anew (a new port), else "Připojit" does.
+    m_seenPorts.reset();
+    WatchForCamera();
 }
 
 void TfrmVeluraControl::DisconnectCamera()

@@ -15,6 +15,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QComboBox;
@@ -174,6 +175,9 @@ public:
     QList<QAction*> ActionList;
 
     QTimer* Timer1 = nullptr;               // the connection watchdog, 2500 ms
+    // While the panel shows and no camera is connected: asks the libgphoto2 camera library every 2000 ms
+    // whether a camera was plugged in, and connects one that appears.
+    QTimer* tmRescan = nullptr;
 
     // --- State ---
     std::unique_ptr<TZephDLL> CameraLib;
@@ -237,6 +241,7 @@ public:
     void acConnectExecute();
     void acSetupExecute();
     void Timer1Timer();
+    void tmRescanTimer();
     void FormShow();
     void FormClose();
     void FormActivate();
@@ -323,6 +328,13 @@ private:
     QList<QWidget*> m_controls; // every control of the form, in creation order
     TLibraryFactory m_factory;
     QString m_connectProblem; // the user's message for a camera found but not opened
+    bool m_connecting = false;
+    // The ports with a camera at the rescan's last look; none: the next look only takes them in. Only a camera on
+    // a port not seen before (plugged in, or plugged in again) is connected by the rescan, so one that cannot be
+    // opened is not tried again and again.
+    std::optional<QStringList> m_seenPorts;
+    // Starts or stops the rescan after a connection attempt or a loss.
+    void WatchForCamera();
     std::unique_ptr<TfrmProgress> m_ownProgress;
     bool m_capturing = false;
     int m_downloadPercent = -1; // the download's figure on the bar, -1 while the bar counts steps

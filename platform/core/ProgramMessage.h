@@ -10,8 +10,9 @@ namespace lumivo {
 enum TMessageKind { mkError = 0, mkWarning = 1, mkInformation = 2 };
 
 // Buttons of a question and the answer given (numbers as the system's message box results).
-enum TQuestionButtons { qbYesNo, qbYesNoCancel, qbOkCancel };
-enum TAnswer { anOk = 1, anCancel = 2, anYes = 6, anNo = 7 };
+// qbRetryClose: "Zkusit znovu" (anRetry) and a close button (anCancel), for a failure the user can mend.
+enum TQuestionButtons { qbYesNo, qbYesNoCancel, qbOkCancel, qbRetryClose };
+enum TAnswer { anOk = 1, anCancel = 2, anRetry = 4, anYes = 6, anNo = 7 };
 enum TQuestionIcon { qiQuestion, qiWarning, qiInformation, qiError };
 
 struct TQuestion {

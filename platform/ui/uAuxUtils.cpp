@@ -50,13 +50,19 @@ public:
                                                                   : QMessageBox::Question;
         QMessageBox::StandardButtons buttons = question.Buttons == qbYesNo         ? QMessageBox::Yes | QMessageBox::No
                                                : question.Buttons == qbYesNoCancel ? QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel
+                                               : question.Buttons == qbRetryClose  ? QMessageBox::Retry | QMessageBox::Close
                                                                                    : QMessageBox::Ok | QMessageBox::Cancel;
         QMessageBox box(icon, question.Caption, question.Text, buttons, QApplication::activeWindow());
-        box.setDefaultButton(ToButton(question.DefaultButton));
+        if (QAbstractButton* retry = box.button(QMessageBox::Retry))
+            retry->setText(QCoreApplication::translate("lumivo::platform::Messages", "Zkusit znovu"));
+        box.setDefaultButton(question.Buttons == qbRetryClose && question.DefaultButton == anCancel
+                                 ? QMessageBox::Close
+                                 : ToButton(question.DefaultButton));
         switch (box.exec()) {
         case QMessageBox::Yes: return anYes;
         case QMessageBox::No: return anNo;
         case QMessageBox::Ok: return anOk;
+        case QMessageBox::Retry: return anRetry;
         default: return anCancel;
         }
     }
@@ -68,6 +74,7 @@ private:
         case anYes: return QMessageBox::Yes;
         case anNo: return QMessageBox::No;
         case anOk: return QMessageBox::Ok;
+        case anRetry: return QMessageBox::Retry;
         default: return QMessageBox::Cancel;
         }
     }

@@ -738,6 +738,13 @@ Low compression</translation>
     </message>
 </context>
 <context>
+    <name>lumivo::platform::Messages</name>
+    <message>
+        <source>Zkusit znovu</source>
+        <translation>Try again</translation>
+    </message>
+</context>
+<context>
     <name>lumivo::tools::TfrmSetupWizard</name>
     <message>
         <source>Nastavení je uloženo, ale program Lumivo nelze spustit: %1</source>

@@ -43,7 +43,7 @@ public:
     std::deque<std::tuple<QByteArray, QByteArray, QByteArray>> Captures;
     std::deque<TFakeEvent> Events;     // delivered after a capture, then a timeout
     QStringList Detected{"Fake Camera", "usb:001,004"}; // autodetect: model, port, model, port...
-    QStringList PortModels{"Fake Camera", "usb:001,004"}; // detection on the known ports, as above
+    QStringList PortModels{"Fake Camera", "usb:001,004"}; // detection on the known ports, as above; the port list
     bool Accessible = true;
     int InitResult = GP_OK;
     int ChunkSize = 1000;              // bytes per progress step of a transfer
@@ -91,12 +91,18 @@ public:
         t.PortInfoListLoad = [this](GPPortInfoList* list) {
             if (int r = Enter("PortInfoListLoad"); r < 0)
                 return r;
-            for (const char* path : {"usb:001,004", "usb:"}) {
+            // As the USB port driver lists them: one port per device attached at the time, then the generic one.
+            QStringList paths;
+            for (int i = 1; i < PortModels.size(); i += 2)
+                if (PortModels[i].startsWith("usb:"))
+                    paths << PortModels[i];
+            paths << "usb:";
+            for (const QString& path : paths) {
                 GPPortInfo info;
                 gp_port_info_new(&info);
                 gp_port_info_set_type(info, GP_PORT_USB);
                 gp_port_info_set_name(info, "Universal Serial Bus");
-                gp_port_info_set_path(info, path);
+                gp_port_info_set_path(info, path.toUtf8().constData());
                 gp_port_info_list_append(list, info);
             }
             return GP_OK;

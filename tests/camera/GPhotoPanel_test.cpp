@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include "video/core/VideoCapture.h"
 #include <QSlider>
+#include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -73,18 +74,123 @@ QByteArray Jpeg()
     return bytes;
 }
 
-TEST(GPhotoPanel, ACameraClaimedByAnotherProgramSaysSoInsteadOfNotFound)
+// A camera on the card with room for pictures.
+void Ready(test::TScriptedCamera& fake)
+{
+    fake.Storages.resize(1);
+    fake.Storages[0].fields = GP_STORAGEINFO_FREESPACEIMAGES;
+    fake.Storages[0].freeimages = 50;
+    fake.Captures.push_back({"/DCIM", "IMG_0001.JPG", Jpeg()});
+}
+
+TEST(GPhotoPanel, ACameraThatCannotBeOpenedSaysWhyAndOffersToTryAgain)
+{
+    const struct {
+        const char* name;
+        int initResult;
+        bool accessible;
+        const char* says;
+    } cases[] = {
+        {"claimed by the file manager", GP_ERROR_IO_USB_CLAIM, true, "Could not claim the USB device"},
+        {"no permission", GP_ERROR_IO, false, "nemáte oprávnění"},
+        {"not answering", GP_ERROR_TIMEOUT, true, "neodpovídá"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TScriptedCamera fake;
+        Ready(fake);
+        fake.InitResult = c.initResult;
+        fake.Accessible = c.accessible;
+        GPhotoPanel rig([&] { return std::make_unique<GPhotoCamera>(fake.Table()); });
+        // The user mends the cause while the message is up, then chooses "Zkusit znovu".
+        rig.messages.OnAsk = [&](const TQuestion&) {
+            fake.InitResult = GP_OK;
+            fake.Accessible = true;
+        };
+        rig.messages.Answers = {anRetry};
+        rig.panel->show();
+        ASSERT_EQ(rig.messages.Questions.size(), 1u);
+        const TQuestion& asked = rig.messages.Questions[0];
+        EXPECT_TRUE(asked.Text.contains(QString::fromUtf8(c.says))) << asked.Text.toStdString();
+        EXPECT_EQ(asked.Buttons, qbRetryClose);
+        EXPECT_EQ(asked.DefaultButton, anCancel) << "closing is the default, so nothing retries unattended";
+        EXPECT_EQ(asked.Icon, qiWarning);
+        EXPECT_TRUE(rig.Texts().isEmpty()) << "no second message: " << rig.Texts().join('|').toStdString();
+        EXPECT_EQ(fake.CountOf("Init"), 2);
+        EXPECT_TRUE(rig.panel->Connected);
+        EXPECT_TRUE(rig.panel->btnMicroscope->isChecked()) << "the profile ran after the retry";
+    }
+}
+
+TEST(GPhotoPanel, ACameraPluggedInLaterIsFoundByTheRescanOnlyWhileNoneIsConnected)
 {
     test::TScriptedCamera fake;
+    Ready(fake);
+    fake.Detected.clear();
+    fake.PortModels.clear();
+    GPhotoPanel rig([&] { return std::make_unique<GPhotoCamera>(fake.Table()); });
+    rig.panel->show();
+    ASSERT_FALSE(rig.panel->Connected);
+    ASSERT_EQ(rig.Texts().size(), 1) << "the not-found message, once";
+    EXPECT_TRUE(rig.panel->tmRescan->isActive());
+
+    // Polling while nothing is attached: no messages, and the camera drivers are not loaded again.
+    for (int i = 0; i < 3; ++i)
+        rig.panel->tmRescanTimer();
+    EXPECT_EQ(rig.Texts().size(), 1);
+    EXPECT_EQ(fake.CountOf("AbilitiesListLoad"), 1);
+    EXPECT_EQ(fake.CountOf("AbilitiesListDetect"), 3);
+    EXPECT_EQ(fake.CountOf("CameraNew"), 0);
+
+    fake.Detected = fake.PortModels = QStringList{"Fake Camera", "usb:001,007"};
+    rig.panel->tmRescanTimer();
+    ASSERT_TRUE(rig.panel->Connected) << rig.Texts().join('|').toStdString();
+    EXPECT_TRUE(fake.Calls.contains("SetPortInfo usb:001,007")) << "the port of the camera plugged in";
+    EXPECT_EQ(rig.Texts().size(), 1);
+    EXPECT_FALSE(rig.panel->tmRescan->isActive());
+
+    // A camera lost while still attached is not connected again behind the user's back...
+    fake.Fail("GetStorageInfo", GP_ERROR_IO);
+    rig.panel->Timer1Timer();
+    ASSERT_FALSE(rig.panel->Connected);
+    EXPECT_EQ(rig.Texts().last(), kLost);
+    EXPECT_TRUE(rig.panel->tmRescan->isActive());
+    fake.Failures.remove("GetStorageInfo");
+    const int opened = fake.CountOf("CameraNew");
+    for (int i = 0; i < 2; ++i)
+        rig.panel->tmRescanTimer();
+    EXPECT_EQ(fake.CountOf("CameraNew"), opened);
+    EXPECT_FALSE(rig.panel->Connected);
+    // ...but once it is plugged in again (between two looks: USB gives it a new port), it is.
+    fake.Detected = fake.PortModels = QStringList{"Fake Camera", "usb:001,008"};
+    fake.Captures.push_back({"/DCIM", "IMG_0002.JPG", Jpeg()});
+    rig.panel->tmRescanTimer();
+    EXPECT_TRUE(rig.panel->Connected) << rig.Texts().join('|').toStdString();
+    EXPECT_EQ(rig.Texts().size(), 2) << rig.Texts().join('|').toStdString();
+
+    // Hidden, the panel does not look for cameras.
+    rig.panel->hide();
+    rig.panel->HandleCameraLost();
+    EXPECT_FALSE(rig.panel->tmRescan->isActive());
+}
+
+TEST(GPhotoPanel, ACameraThatStaysClaimedIsNotTriedAgainByTheRescan)
+{
+    test::TScriptedCamera fake;
+    Ready(fake);
     fake.InitResult = GP_ERROR_IO_USB_CLAIM;
     GPhotoPanel rig([&] { return std::make_unique<GPhotoCamera>(fake.Table()); });
     rig.panel->show();
+    ASSERT_EQ(rig.messages.Questions.size(), 1u) << "closed: the default answer";
     EXPECT_FALSE(rig.panel->Connected);
-    ASSERT_EQ(rig.Texts().size(), 1);
-    EXPECT_TRUE(rig.Texts()[0].contains("Could not claim the USB device")) << rig.Texts()[0].toStdString();
-    EXPECT_TRUE(rig.Texts()[0].contains("gio mount -s gphoto2"));
-    EXPECT_EQ(rig.messages.Messages[0].Kind, mkWarning);
     EXPECT_TRUE(rig.panel->acConnect->isEnabled()) << "the user can try again";
+    for (int i = 0; i < 3; ++i)
+        rig.panel->tmRescanTimer();
+    EXPECT_EQ(rig.messages.Questions.size(), 1u) << "no question every two seconds";
+    EXPECT_EQ(fake.CountOf("Init"), 1);
+    rig.panel->acConnect->trigger();
+    EXPECT_EQ(rig.messages.Questions.size(), 2u);
+    EXPECT_EQ(fake.CountOf("Init"), 2);
 }
 
 TEST(GPhotoPanel, ACameraUnpluggedMidTransferIsLostOnceAndDeliversNothing)
