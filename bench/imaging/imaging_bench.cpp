@@ -89,12 +89,21 @@ struct TThreads {
     ~TThreads() { SetKernelThreads(0); }
 };
 
+// fresh:1 frees every result buffer and allocates the next one anew, as for the first edit of a picture;
+// otherwise the next result reuses the buffer the last one freed, as every later edit does.
+struct TFreshBuffers {
+    explicit TFreshBuffers(bool fresh) { formats::KeepFreedPictureBuffers(!fresh); }
+    ~TFreshBuffers() { formats::KeepFreedPictureBuffers(true); }
+};
+
 void Resample(benchmark::State& state, int sw, int sh, int dw, int dh)
 {
     QImage source = Picture(sw, sh);
     TProgressReceiver receiver;
     ProgressSink sink = state.range(0) ? WindowSink(receiver) : ProgressSink();
     TThreads threads(state, 1);
+    // a resized picture never has the size of a buffer freed before it, so every target is a fresh one
+    TFreshBuffers fresh(true);
     const auto& lanczos = imaging::DefaultResampleFilter();
     for (auto _ : state) {
         QImage target = formats::AllocatePicture(dw, dh);
@@ -112,6 +121,7 @@ void BM_Rotate90(benchmark::State& state)
     TProgressReceiver receiver;
     ProgressSink sink = state.range(0) ? WindowSink(receiver) : ProgressSink();
     TThreads threads(state, 1);
+    TFreshBuffers fresh(state.range(2));
     for (auto _ : state)
         benchmark::DoNotOptimize(workspace::Rotate90(90, source, sink).constBits());
 }
@@ -131,6 +141,7 @@ void BM_FlipReverse(benchmark::State& state)
     TProgressReceiver receiver;
     ProgressSink sink = WindowSink(receiver);
     TThreads threads(state, 2);
+    TFreshBuffers fresh(state.range(3));
     for (auto _ : state)
         benchmark::DoNotOptimize(workspace::FlipReverse(state.range(0), state.range(1), source, sink).constBits());
 }
@@ -159,10 +170,12 @@ void BM_ProgressStep(benchmark::State& state)
     }
 }
 
-// References: a memcpy of the same bytes, and one table lookup per byte in a plain loop.
+// References: a memcpy of the same bytes into a buffer allocated for it, and one table lookup per byte in a
+// plain loop.
 void BM_MemcpyFresh(benchmark::State& state)
 {
     const QImage& source = Picture(6000, 4000);
+    TFreshBuffers fresh(true);
     for (auto _ : state) {
         QImage target = formats::AllocatePicture(6000, 4000);
         std::memcpy(target.bits(), source.constBits(), static_cast<size_t>(source.sizeInBytes()));
@@ -189,9 +202,9 @@ void BM_PlainTableLoop(benchmark::State& state)
 // progress: 0 none, 1 to a progress bar as the main window shows it; threads: the kernels' threads.
 BENCHMARK(BM_Lanczos3Halve)->ArgsProduct({{0, 1}, {1, 2}})->ArgNames({"progress", "threads"})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Lanczos3Double)->ArgsProduct({{0, 1}, {1, 2}})->ArgNames({"progress", "threads"})->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Rotate90)->ArgsProduct({{0, 1}, {1, 2}})->ArgNames({"progress", "threads"})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Rotate90)->ArgsProduct({{0, 1}, {1, 2}, {0, 1}})->ArgNames({"progress", "threads", "fresh"})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Rotate90Cached)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_FlipReverse)->Args({1, 0, 1})->Args({1, 0, 2})->Args({0, 1, 1})->Args({0, 1, 2})->ArgNames({"flip", "mirror", "threads"})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FlipReverse)->ArgsProduct({{1}, {0}, {1, 2}, {0, 1}})->ArgsProduct({{0}, {1}, {1, 2}, {0, 1}})->ArgNames({"flip", "mirror", "threads", "fresh"})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Adjust)->Arg(1)->Arg(2)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ProgressStep);
 BENCHMARK(BM_MemcpyFresh)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -289,6 +289,28 @@ TEST(JpegFile, FallbackAppendsTheEncodedBytesAndLeavesNoTemporaryFile)
     EXPECT_TRUE(QDir(home.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
+TEST(PictureBuffer, AFreedLargeBufferServesTheNextPictureOfItsSizeWithItsPaddingCleared)
+{
+    ReleaseKeptPictureBuffer();
+    const uchar* first = nullptr;
+    {
+        QImage picture = AllocatePicture(1001, 700); // rows of 3003 bytes padded to 3004
+        first = picture.constBits();
+        std::memset(picture.bits(), 0xAB, std::size_t(picture.sizeInBytes()));
+    }
+    QImage again = AllocatePicture(700, 1001); // another shape of the same rounded size: the freed buffer
+    EXPECT_EQ(again.constBits(), first);
+    EXPECT_EQ(again.bytesPerLine(), 2100);
+    QImage padded = AllocatePicture(1001, 700); // a new buffer: the first is in use
+    EXPECT_NE(padded.constBits(), first);
+    padded = QImage();
+    again = QImage();
+    QImage reused = AllocatePicture(1001, 700);
+    ASSERT_EQ(reused.constBits(), first) << "the buffer freed last is kept";
+    for (int y = 0; y < reused.height(); ++y)
+        ASSERT_EQ(reused.constScanLine(y)[3003], 0) << "row " << y;
+}
+
 TEST(PictureBuffer, LargePicturesSitOnHugePageAlignedBuffersAndBadSizesAreRefused)
 {
     QImage big = AllocatePicture(1001, 700);
