@@ -1,5 +1,7 @@
 #include "workspace/core/FlipReverseRotateLibrary.h"
 
+#include "formats/core/PictureBuffer.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -60,9 +62,10 @@ TEST(Rotate90, EveryPixelLandsWhereTheTurnPutsIt)
     struct Case {
         int angle, w, h;
     };
-    // sizes cross the tile edges of the fast copy
+    // sizes cross the tile edges of the fast copy and its bands of 64 and 8 rows
     const Case cases[] = {{0, 37, 23}, {90, 37, 23}, {180, 37, 23}, {270, 37, 23}, {450, 70, 65},
-                          {-90, 70, 65}, {360, 5, 1}, {90, 1, 5}, {270, 100, 33}, {90, 33, 64}, {270, 64, 33}};
+                          {-90, 70, 65}, {360, 5, 1}, {90, 1, 5}, {270, 100, 33}, {90, 33, 64}, {270, 64, 33},
+                          {90, 19, 137}, {270, 19, 137}, {-90, 8, 128}};
     for (bool portable : {false, true})
     for (const Case& c : cases) {
         PortableTransforms mode(portable);
@@ -85,6 +88,31 @@ TEST(Rotate90, EveryPixelLandsWhereTheTurnPutsIt)
     EXPECT_EQ(Rotate90(0, source), source);
     EXPECT_EQ(Rotate90(450, source), Rotate90(90, source));
     EXPECT_EQ(Rotate90(270, Rotate90(90, source)), source);
+}
+
+TEST(Rotate90, LargePicturesTurnExactlyIntoFreshAndReusedBuffers)
+{
+    // Large enough for the 2 MB aligned buffers, whose rows the fast turn writes in whole aligned runs; the
+    // second round of turns lands in the buffers the first round freed.
+    QImage source = formats::AllocatePicture(1024, 520);
+    for (int y = 0; y < source.height(); ++y)
+        for (int x = 0; x < source.width(); ++x) {
+            uchar* p = source.scanLine(y) + x * 3;
+            p[0] = static_cast<uchar>(x);
+            p[1] = static_cast<uchar>(x >> 8 | y << 4);
+            p[2] = static_cast<uchar>(y);
+        }
+    for (int round = 0; round < 2; ++round)
+        for (int angle : {90, 270}) {
+            SCOPED_TRACE(testing::Message() << "round " << round << " angle " << angle);
+            QImage result = Rotate90(angle, source);
+            ASSERT_EQ(result.size(), QSize(520, 1024));
+            for (int y = 0; y < source.height(); ++y)
+                for (int x = 0; x < source.width(); ++x) {
+                    const QPoint t = angle == 90 ? QPoint(y, 1023 - x) : QPoint(519 - y, x);
+                    ASSERT_EQ(At(result, t.x(), t.y()), At(source, x, y)) << x << "," << y;
+                }
+        }
 }
 
 TEST(FlipReverse, FlipMirrorAndBothPlacePixels)

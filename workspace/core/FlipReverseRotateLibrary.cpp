@@ -16,8 +16,6 @@ using Byte = std::uint8_t;
 
 // Source rows are handled in strips of this many rows.
 constexpr int kStrip = 32;
-// Runs of eight-row bands a thread takes at a time.
-constexpr int kBandsPerBlock = 8;
 // Below about a quarter of a million pixels a second thread costs more than it saves.
 constexpr int kMinPixelsForThreads = 1 << 18;
 
@@ -87,10 +85,10 @@ void TurnRect(int q, const Byte* s0, std::ptrdiff_t sp, Byte* d0, std::ptrdiff_t
 
 #define LUMIVO_AVX2 __attribute__((target("avx2")))
 
-// Eight source rows of eight pixels: each row widened to one four-byte slot per pixel, the 8 x 8 slots
-// transposed, and each column narrowed again into a run of eight target pixels (24 bytes, no byte beyond).
-LUMIVO_AVX2 inline void TurnBlockAvx2(int q, const Byte* s0, std::ptrdiff_t sp, Byte* d0, std::ptrdiff_t dp, int w,
-                                      int h, int x0, int y0)
+// Eight rows of eight pixels, row r at s + r * sp: each row widened to one four-byte slot per pixel, the 8 x 8
+// slots transposed, and column i narrowed again into a run of eight pixels at d + i * dp (24 bytes, no byte
+// beyond). Negative pitches turn the order of the rows read or of the runs written around.
+LUMIVO_AVX2 inline void TransposeBlockAvx2(const Byte* s, std::ptrdiff_t sp, Byte* d, std::ptrdiff_t dp)
 {
     const __m256i gather = _mm256_setr_epi32(0, 1, 2, 3, 3, 4, 5, 5);
     const __m256i widen = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0, 1, 2, -1, 3, 4, 5,
@@ -100,8 +98,7 @@ LUMIVO_AVX2 inline void TurnBlockAvx2(int q, const Byte* s0, std::ptrdiff_t sp, 
     const __m256i pack = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7);
     __m256 v[8];
     for (int r = 0; r < 8; ++r) {
-        // a right turn writes the rows in reverse order, so they are loaded that way round
-        const Byte* p = s0 + (y0 + (q == 1 ? r : 7 - r)) * sp + static_cast<std::ptrdiff_t>(x0) * 3;
+        const Byte* p = s + r * sp;
         __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         __m128i hi = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 16));
         __m256i row = _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
@@ -125,18 +122,71 @@ LUMIVO_AVX2 inline void TurnBlockAvx2(int q, const Byte* s0, std::ptrdiff_t sp, 
     v[6] = _mm256_permute2f128_ps(u2, u6, 0x31);
     v[7] = _mm256_permute2f128_ps(u3, u7, 0x31);
     for (int i = 0; i < 8; ++i) {
-        const int x = x0 + i;
-        Byte* d = q == 1 ? d0 + (w - 1 - x) * dp + static_cast<std::ptrdiff_t>(y0) * 3
-                         : d0 + x * dp + static_cast<std::ptrdiff_t>(h - 8 - y0) * 3;
         __m256i column = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(_mm256_castps_si256(v[i]), narrow), pack);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm256_castsi256_si128(column));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 16), _mm256_extracti128_si256(column, 1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i * dp), _mm256_castsi256_si128(column));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(d + i * dp + 16), _mm256_extracti128_si256(column, 1));
     }
 }
 
-// One band of eight source rows at a time, in 8 x 8 pixel blocks from left to right. The band's rows stay in the
-// cache while read, and so do the partly written cache lines of the target rows until the next bands fill
-// them: taller bands measured slower, as their lines no longer fit.
+// The 8 x 8 pixel block at (x0, y0) of the source, turned into its place in the target. A left turn (q 1) reads
+// the rows downwards and writes source column x into target row w - 1 - x; a right turn reads them upwards
+// and writes column x into row x.
+LUMIVO_AVX2 inline void TurnBlockAvx2(int q, const Byte* s0, std::ptrdiff_t sp, Byte* d0, std::ptrdiff_t dp, int w,
+                                      int h, int x0, int y0)
+{
+    const std::ptrdiff_t x3 = static_cast<std::ptrdiff_t>(x0) * 3;
+    if (q == 1)
+        TransposeBlockAvx2(s0 + y0 * sp + x3, sp, d0 + (w - 1 - x0) * dp + static_cast<std::ptrdiff_t>(y0) * 3, -dp);
+    else
+        TransposeBlockAvx2(s0 + (y0 + 7) * sp + x3, -sp, d0 + x0 * dp + static_cast<std::ptrdiff_t>(h - 8 - y0) * 3,
+                           dp);
+}
+
+// Source rows of a tall band: 64 of them give 192 bytes, three whole cache lines, of each target row.
+constexpr int kTallBand = 64;
+
+// One tall band of source rows (y0 .. y0 + 63), eight source columns at a time: eight blocks are turned into a
+// small tile in the cache, then each of its eight target rows is written in one run of 192 bytes, with
+// streaming stores where the run starts on a 32-byte boundary. Whole lines written at once are never read
+// from memory first, and the rows being read stay in the cache from one column of blocks to the next.
+LUMIVO_AVX2 void TurnTallBandAvx2(int q, const Byte* s0, std::ptrdiff_t sp, Byte* d0, std::ptrdiff_t dp, int w,
+                                  int h, int y0)
+{
+    constexpr int kRun = kTallBand * 3;
+    alignas(32) Byte tile[8 * kRun];
+    const int xEnd = w / 8 * 8;
+    // target column of the band's first byte in every target row
+    const std::ptrdiff_t column = static_cast<std::ptrdiff_t>(q == 1 ? y0 : h - kTallBand - y0) * 3;
+    for (int x0 = 0; x0 < xEnd; x0 += 8) {
+        const Byte* s = s0 + static_cast<std::ptrdiff_t>(x0) * 3;
+        for (int k = 0; k < kTallBand / 8; ++k) {
+            // tile row i holds source column x0 + i
+            if (q == 1)
+                TransposeBlockAvx2(s + (y0 + 8 * k) * sp, sp, tile + 24 * k, kRun);
+            else
+                TransposeBlockAvx2(s + (y0 + kTallBand - 1 - 8 * k) * sp, -sp, tile + 24 * k, kRun);
+        }
+        for (int i = 0; i < 8; ++i) {
+            const int x = x0 + i;
+            Byte* d = d0 + (q == 1 ? w - 1 - x : x) * dp + column;
+            const Byte* t = tile + i * kRun;
+            if ((reinterpret_cast<std::uintptr_t>(d) & 31) == 0) {
+                for (int b = 0; b < kRun; b += 32)
+                    _mm256_stream_si256(reinterpret_cast<__m256i*>(d + b),
+                                        _mm256_load_si256(reinterpret_cast<const __m256i*>(t + b)));
+            } else {
+                for (int b = 0; b < kRun; b += 32)
+                    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + b),
+                                        _mm256_load_si256(reinterpret_cast<const __m256i*>(t + b)));
+            }
+        }
+    }
+    TurnRect(q, s0, sp, d0, dp, w, h, xEnd, w, y0, y0 + kTallBand);
+    // the streaming stores are seen by other threads once the band is reported done
+    _mm_sfence();
+}
+
+// One band of eight source rows at a time, in 8 x 8 pixel blocks from left to right.
 LUMIVO_AVX2 void TurnBandsAvx2(int q, const Byte* s0, std::ptrdiff_t sp, Byte* d0, std::ptrdiff_t dp, int w, int h,
                                int firstBand, int lastBand)
 {
@@ -149,19 +199,24 @@ LUMIVO_AVX2 void TurnBandsAvx2(int q, const Byte* s0, std::ptrdiff_t sp, Byte* d
     }
 }
 
-// Bands of eight source rows, in 8 x 8 pixel blocks from left to right. The band's rows stay in the cache
-// while read, and so do the partly written cache lines of the target rows until the next bands fill them:
-// taller bands measured slower, as their lines no longer fit. Threads take runs of bands, so each writes its
-// own stretch of every target row.
+// Tall bands of source rows shared out between the threads, each writing its own whole cache lines of every
+// target row; the last rows in bands of eight.
 template <typename Steps>
 void TurnQuarterAvx2(int q, const Byte* s0, std::ptrdiff_t sp, Byte* d0, std::ptrdiff_t dp, int w, int h,
                      Steps&& steps)
 {
-    const int bands = h / 8;
+    const int tall = h / kTallBand;
     ForEachBlock(
-        bands, kBandsPerBlock,
-        [&](int first, int last, int) { TurnBandsAvx2(q, s0, sp, d0, dp, w, h, first, last); },
-        [&](int done) { steps(8LL * done); }, kMinPixelsForThreads / std::max(1, 8 * w));
+        tall, 1, [&](int first, int last, int) {
+            for (int band = first; band < last; ++band)
+                TurnTallBandAvx2(q, s0, sp, d0, dp, w, h, band * kTallBand);
+        },
+        [&](int done) { steps(static_cast<long long>(kTallBand) * done); },
+        kMinPixelsForThreads / std::max(1, kTallBand * w));
+    // the rows below the last tall band, in bands of eight and then one by one
+    const int bands = h / 8;
+    steps(8LL * bands);
+    TurnBandsAvx2(q, s0, sp, d0, dp, w, h, tall * (kTallBand / 8), bands);
     steps(h);
     TurnRect(q, s0, sp, d0, dp, w, h, 0, w, bands * 8, h);
 }
