@@ -16,6 +16,8 @@ namespace {
 constexpr int kDefaultQuality = 95; // the quality dialog's slider at creation
 constexpr int kMinQuality = 10;
 constexpr int kMaxQuality = 100;
+// Larger pictures go through the JPEG writer's fallback, which refuses them with its own text.
+constexpr int kMaxJpegSide = 65500;
 
 const char* const kUsage =
     "Použití: lumivo-cli convert VSTUP VÝSTUP [--quality Q] [--rotate-left] [--rotate-right] [--flip] [--mirror]\n"
@@ -85,6 +87,20 @@ int RunConvert(const QStringList& args, QTextStream&, QTextStream& err)
         return 2;
     }
     try {
+        const TOutputKind kind = OutputKindOf(job.Output);
+        // A JPEG only resized into a JPEG streams from the decoder through the resampler into the encoder:
+        // the same bytes, with everything but the decoding done alongside it.
+        if (job.Edits.size() == 1 && job.Edits[0].Kind == workspace::TEditOperation::Resize &&
+            kind == TOutputKind::Jpeg && workspace::PictureKindOf(job.Input) == workspace::TPictureKind::Jpeg &&
+            job.Edits[0].NewSize.width() <= kMaxJpegSide && job.Edits[0].NewSize.height() <= kMaxJpegSide) {
+            const QSize size = job.Edits[0].NewSize;
+            QByteArray exif;
+            const QByteArray encoded =
+                workspace::LoadJpegResizedAsJpeg(job.Input, size, *job.Edits[0].Filter, job.Quality, exif);
+            workspace::WriteFileAtomically(job.Output,
+                                           formats::EmbedExif(encoded, exif, size.width(), size.height()));
+            return 0;
+        }
         QImage picture;
         auto edit = job.Edits.cbegin();
         // A JPEG resized first is resampled from its rows as they are decoded: the same bytes, sooner, and
@@ -98,7 +114,6 @@ int RunConvert(const QStringList& args, QTextStream&, QTextStream& err)
         }
         for (; edit != job.Edits.cend(); ++edit)
             picture = workspace::ApplyEditOperation(picture, *edit);
-        const TOutputKind kind = OutputKindOf(job.Output);
         if (kind == TOutputKind::Uncompressed) {
             workspace::WriteUncompressedPicture(picture, job.Output);
             return 0;

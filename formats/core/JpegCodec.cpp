@@ -199,8 +199,8 @@ struct Encoder {
     bool created = false;
 };
 
-// Frame with plain data only: the whole compression.
-bool Compress(Encoder& e, const std::uint8_t* first, std::ptrdiff_t pitch, int width, int height, int quality)
+// Frames with plain data only: the start of a compression, rows written, and its end.
+bool StartCompress(Encoder& e, int width, int height, int quality)
 {
     if (setjmp(e.err.jump))
         return false;
@@ -227,15 +227,28 @@ bool Compress(Encoder& e, const std::uint8_t* first, std::ptrdiff_t pitch, int w
     jpeg_set_defaults(&e.cinfo);
     jpeg_set_quality(&e.cinfo, quality, TRUE);
     jpeg_start_compress(&e.cinfo, TRUE);
+    return true;
+}
+
+bool WriteRows(Encoder& e, const std::uint8_t* first, std::ptrdiff_t pitch, int count)
+{
+    if (setjmp(e.err.jump))
+        return false;
     constexpr int kBatch = 16;
     JSAMPROW rows[kBatch];
-    while (e.cinfo.next_scanline < e.cinfo.image_height) {
-        const int start = int(e.cinfo.next_scanline);
-        const int count = std::min(kBatch, height - start);
-        for (int i = 0; i < count; ++i)
-            rows[i] = const_cast<std::uint8_t*>(first + pitch * std::ptrdiff_t(start + i));
-        jpeg_write_scanlines(&e.cinfo, rows, JDIMENSION(count));
+    for (int done = 0; done < count;) {
+        const int n = std::min(kBatch, count - done);
+        for (int i = 0; i < n; ++i)
+            rows[i] = const_cast<std::uint8_t*>(first + pitch * std::ptrdiff_t(done + i));
+        done += int(jpeg_write_scanlines(&e.cinfo, rows, JDIMENSION(n)));
     }
+    return true;
+}
+
+bool FinishCompress(Encoder& e)
+{
+    if (setjmp(e.err.jump))
+        return false;
     jpeg_finish_compress(&e.cinfo);
     return true;
 }
@@ -363,12 +376,53 @@ QByteArray EncodeJpeg(const QImage& picture, int quality)
         throw EInvalidGraphic("JPEG: Invalid picture for encoding");
     const QImage source =
         picture.format() == QImage::Format_BGR888 ? picture : picture.convertToFormat(QImage::Format_BGR888);
-    quality = std::clamp(quality, 1, 100);
+    TJpegRowWriter writer(source.width(), source.height(), quality);
+    writer.WriteRows(source.constBits(), source.bytesPerLine(), source.height());
+    return writer.Finish();
+}
+
+struct TJpegRowWriter::TState {
     Encoder e;
-    InitErrors(e.err);
     EncoderGuard guard{e};
-    if (!Compress(e, source.constBits(), source.bytesPerLine(), source.width(), source.height(), quality))
-        throw EJpegError(QStringLiteral("JPEG: %1").arg(QString::fromLatin1(e.err.message)));
+};
+
+TJpegRowWriter::TJpegRowWriter(int width, int height, int quality)
+{
+    if (width <= 0 || height <= 0 || width > kMaxJpegSide || height > kMaxJpegSide)
+        throw EInvalidGraphic("JPEG: Invalid picture for encoding");
+    m_state = new TState;
+    InitErrors(m_state->e.err);
+    if (!StartCompress(m_state->e, width, height, std::clamp(quality, 1, 100))) {
+        const QString reason = QString::fromLatin1(m_state->e.err.message);
+        delete m_state;
+        throw EJpegError(QStringLiteral("JPEG: %1").arg(reason));
+    }
+}
+
+TJpegRowWriter::~TJpegRowWriter() { delete m_state; }
+
+void TJpegRowWriter::Fail()
+{
+    throw EJpegError(QStringLiteral("JPEG: %1").arg(QString::fromLatin1(m_state->e.err.message)));
+}
+
+void TJpegRowWriter::WriteRows(const std::uint8_t* first, std::ptrdiff_t pitch, int count)
+{
+    Encoder& e = m_state->e;
+    const int left = int(e.cinfo.image_height - e.cinfo.next_scanline);
+    if (count < 0 || count > left)
+        throw EJpegError("JPEG: Too many rows for the picture");
+    if (!formats::WriteRows(e, first, pitch, count))
+        Fail();
+}
+
+QByteArray TJpegRowWriter::Finish()
+{
+    Encoder& e = m_state->e;
+    if (e.cinfo.next_scanline < e.cinfo.image_height)
+        throw EJpegError("JPEG: Picture rows missing");
+    if (!FinishCompress(e))
+        Fail();
     const std::size_t used = e.dest.capacity - e.dest.pub.free_in_buffer;
     return QByteArray(reinterpret_cast<const char*>(e.dest.buffer), qsizetype(used));
 }

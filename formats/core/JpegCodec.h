@@ -60,6 +60,27 @@ private:
 // 65500 pixels.
 QByteArray EncodeJpeg(const QImage& picture, int quality);
 
+// EncodeJpeg a batch of rows at a time, for rows that are made while the file is written; the bytes are those
+// EncodeJpeg gives for the same picture. The rows are 24-bit (Format_BGR888's byte order).
+class TJpegRowWriter {
+public:
+    // Raises EInvalidGraphic for an empty picture or one wider or taller than 65500 pixels.
+    TJpegRowWriter(int width, int height, int quality);
+    ~TJpegRowWriter();
+    TJpegRowWriter(const TJpegRowWriter&) = delete;
+    TJpegRowWriter& operator=(const TJpegRowWriter&) = delete;
+
+    // The next count rows, rows pitch bytes apart; more rows than the picture has left raise EJpegError.
+    void WriteRows(const std::uint8_t* first, std::ptrdiff_t pitch, int count);
+    // The whole file once every row is written; raises EJpegError before that.
+    QByteArray Finish();
+
+private:
+    struct TState;
+    [[noreturn]] void Fail();
+    TState* m_state = nullptr;
+};
+
 // True when the bytes start like a TIFF file ("II" or "MM"); the camera download uses this to pick
 // the decoder.
 bool LooksLikeTiff(const QByteArray& bytes);

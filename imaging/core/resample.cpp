@@ -1161,27 +1161,72 @@ void ResampleBitmap(const TConstPixelView& source, const TPixelView& target, TFi
     steps.Finished();
 }
 
-void ResampleRows(int sourceWidth, int sourceHeight, const TRowSource& read, const TPixelView& target,
-                  TFilterFunction filter, float radius)
+namespace {
+
+// How many intermediate rows the streamed resampling keeps: the rows of a batch being written must never
+// overwrite a row that a target row not yet made still reads. Walks the batches as ResampleRows does (target
+// row i is made once every row up to the highest any row up to i reads is there) and takes the most rows
+// alive at once, rounded up to whole batches so that a batch never wraps round the ring. The source height
+// when that is as many.
+int RingRows(const std::vector<ContributorList>& lists, int sh, int batchRows, std::vector<int>& readyAfter)
 {
-    const int sw = sourceWidth, sh = sourceHeight, dw = target.Width;
+    const int dh = static_cast<int>(lists.size());
+    std::vector<int> lowestFrom(static_cast<std::size_t>(dh) + 1, sh);
+    readyAfter.assign(static_cast<std::size_t>(dh), 0);
+    int highest = 0;
+    for (int i = 0; i < dh; ++i) {
+        for (const Contributor& c : lists[i].p)
+            highest = std::max(highest, c.index);
+        readyAfter[i] = highest + 1; // rows [0, readyAfter) must be there
+    }
+    for (int i = dh - 1; i >= 0; --i) {
+        int lowest = lowestFrom[i + 1];
+        for (const Contributor& c : lists[i].p)
+            lowest = std::min(lowest, c.index);
+        lowestFrom[i] = lowest;
+    }
+    int rows = 0;
+    int next = 0;
+    for (int y0 = 0; y0 < sh; y0 += batchRows) {
+        const int y1 = std::min(sh, y0 + batchRows);
+        if (next < dh)
+            rows = std::max(rows, y1 - lowestFrom[next]);
+        while (next < dh && readyAfter[next] <= y1)
+            ++next;
+    }
+    rows = (rows + batchRows - 1) / batchRows * batchRows;
+    return std::min(rows, sh);
+}
+
+} // namespace
+
+void ResampleRows(int sourceWidth, int sourceHeight, const TRowSource& read, const TPixelView& target,
+                  TFilterFunction filter, float radius, const TRowsDone& rowsDone)
+{
+    const int sw = sourceWidth, sh = sourceHeight, dw = target.Width, dh = target.Height;
     if (sw < 1 || sh < 1 || !read)
         throw Error("Source bitmap too small");
     if (target.Width < 1 || target.Height < 1 || !target.Bits)
         throw Error("Target bitmap too small");
     const bool avx2 = UseAvx2();
-    ProgressSink none;
-    TStepCounter steps(none, 1);
 
+    // Source rows travel in batches through a few buffers: the calling thread fills a free one, the row pass
+    // empties it into the intermediate rows and hands it back.
+    constexpr int kBatchRows = 64; // a multiple of 8, the AVX2 path's group of rows
+    // The intermediate rows are a ring: intermediate row y sits at y mod ringRows, and the column pass makes
+    // each target row as soon as the rows it reads are there, so the whole intermediate picture never exists.
+    std::vector<int> readyAfter;
+    const std::vector<ContributorList> columnLists = BuildContributors(dh, sh, filter, radius);
+    const int ringRows = RingRows(columnLists, sh, kBatchRows, readyAfter);
     const std::ptrdiff_t interPitch = (static_cast<std::ptrdiff_t>(dw) * 3 + 63) & ~std::ptrdiff_t(63);
-    auto inter = NewPixels<std::uint8_t>(static_cast<std::size_t>(interPitch) * sh);
+    TFlatLists vertical = Flatten(columnLists, interPitch);
+    for (std::ptrdiff_t& offset : vertical.offset)
+        offset = offset / interPitch % ringRows * interPitch;
+    auto inter = NewPixels<std::uint8_t>(static_cast<std::size_t>(interPitch) * ringRows);
     const TFlatLists horizontal = Flatten(BuildContributors(dw, sw, filter, radius), avx2 ? 24 : 3);
     auto columns = NewPixels<float>(static_cast<std::size_t>(sw) * 24);
     auto sums = NewPixels<float>(static_cast<std::size_t>(dw) * 24);
 
-    // Source rows travel in batches through a few buffers: the calling thread fills a free one, the row pass
-    // empties it into the intermediate picture and hands it back.
-    constexpr int kBatchRows = 64; // a multiple of 8, the AVX2 path's group of rows
     const int batchCount = KernelThreads() > 1 ? 3 : 1;
     const std::ptrdiff_t sourcePitch = (static_cast<std::ptrdiff_t>(sw) * 3 + 63) & ~std::ptrdiff_t(63);
     std::vector<TPixels<std::uint8_t>> batches;
@@ -1192,8 +1237,21 @@ void ResampleRows(int sourceWidth, int sourceHeight, const TRowSource& read, con
         const std::uint8_t* rows[kBatchRows];
         for (int k = 0; k < count; ++k)
             rows[k] = batches[batch].get() + k * sourcePitch;
-        HorizontalRows(rows, count, y0, sw, dw, horizontal, avx2, inter.get(), interPitch, columns.get(),
-                       sums.get());
+        HorizontalRows(rows, count, y0 % ringRows, sw, dw, horizontal, avx2, inter.get(), interPitch,
+                       columns.get(), sums.get());
+    };
+    // the target rows whose intermediate rows are all there once rows [0, y1) are
+    int nextRow = 0;
+    auto columnPass = [&](int y1) {
+        const int first = nextRow;
+        for (; nextRow < dh && readyAfter[nextRow] <= y1; ++nextRow) {
+            if (avx2)
+                VerticalRowAvx2(inter.get(), target.Row(nextRow), dw * 3, vertical, nextRow);
+            else
+                VerticalRowPortable(inter.get(), target.Row(nextRow), 0, dw * 3, vertical, nextRow);
+        }
+        if (rowsDone && nextRow > first)
+            rowsDone(first, nextRow);
     };
     auto readBatch = [&](int batch, int y0) {
         const int wanted = std::min(kBatchRows, sh - y0);
@@ -1208,8 +1266,11 @@ void ResampleRows(int sourceWidth, int sourceHeight, const TRowSource& read, con
     };
 
     if (batchCount == 1) {
-        for (int y0 = 0; y0 < sh; y0 += kBatchRows)
-            rowPass(0, y0, readBatch(0, y0));
+        for (int y0 = 0; y0 < sh; y0 += kBatchRows) {
+            const int count = readBatch(0, y0);
+            rowPass(0, y0, count);
+            columnPass(y0 + count);
+        }
     } else {
         struct TFilled {
             int batch, y0, count;
@@ -1223,6 +1284,7 @@ void ResampleRows(int sourceWidth, int sourceHeight, const TRowSource& read, con
         for (int b = 0; b < batchCount; ++b)
             free.push_back(b);
 
+        // The other thread makes the intermediate rows and the target rows, in order, while this one reads.
         std::thread worker([&] {
             for (;;) {
                 TFilled job;
@@ -1236,6 +1298,12 @@ void ResampleRows(int sourceWidth, int sourceHeight, const TRowSource& read, con
                 }
                 try {
                     rowPass(job.batch, job.y0, job.count);
+                    {
+                        std::lock_guard<std::mutex> guard(lock);
+                        free.push_back(job.batch);
+                        changed.notify_all();
+                    }
+                    columnPass(job.y0 + job.count);
                 } catch (...) {
                     std::lock_guard<std::mutex> guard(lock);
                     error = std::current_exception();
@@ -1243,9 +1311,6 @@ void ResampleRows(int sourceWidth, int sourceHeight, const TRowSource& read, con
                     changed.notify_all();
                     return;
                 }
-                std::lock_guard<std::mutex> guard(lock);
-                free.push_back(job.batch);
-                changed.notify_all();
             }
         });
         try {
@@ -1280,10 +1345,6 @@ void ResampleRows(int sourceWidth, int sourceHeight, const TRowSource& read, con
         if (error)
             std::rethrow_exception(error);
     }
-    batches.clear();
-    columns.reset();
-    sums.reset();
-    VerticalPass(inter.get(), interPitch, sh, target, filter, radius, avx2, steps);
 }
 
 void ResampleBitmap(QImage& source, QImage& target, TFilterFunction filter, float radius, const ProgressSink& progress)

@@ -75,12 +75,18 @@ void ResampleBitmap(QImage& source, QImage& target, TFilterFunction filter, floa
 // bytes apart, and returns how many (0 only after the last row). Raises on failure.
 using TRowSource = std::function<int(std::uint8_t* first, std::ptrdiff_t pitch, int maxRows)>;
 
+// Told that the target rows [first, last) are finished; calls come in order, the next first the last last.
+using TRowsDone = std::function<void(int first, int last)>;
+
 // ResampleBitmap for a source whose rows arrive in order (a decoder's output), giving exactly the same bytes
-// without ever holding the source whole: the next rows are read on the calling thread while another kernel
-// thread resamples the rows read before. Sends no progress. Raises lumivo::Error as ResampleBitmap does,
-// "Source bitmap too small" also when the rows end early, and whatever read raises.
+// without ever holding the source or the intermediate picture whole: the next rows are read on the calling
+// thread while another kernel thread resamples the rows read before, making each target row as soon as the
+// source rows it needs are read. rowsDone, when given, hears of the finished rows as they come, on that
+// other thread (the calling one when the kernels have one thread), so their next use can overlap the
+// reading too. Sends no progress. Raises lumivo::Error as ResampleBitmap does, "Source bitmap too small"
+// also when the rows end early, and whatever read or rowsDone raises.
 void ResampleRows(int sourceWidth, int sourceHeight, const TRowSource& read, const TPixelView& target,
-                  TFilterFunction filter, float radius);
+                  TFilterFunction filter, float radius, const TRowsDone& rowsDone = {});
 
 namespace detail {
 // The code paths of the passes, narrowest first; every one gives the same bytes.

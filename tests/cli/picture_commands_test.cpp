@@ -1,4 +1,5 @@
 // lumivo-cli info and convert, run as the built program.
+#include "formats/core/ExifCopy.h"
 #include "formats/core/JpegCodec.h"
 #include "formats/core/JPEG_IO.h"
 #include "formats/core/gfx_tiff.h"
@@ -230,28 +231,49 @@ TEST(CliConvertTest, AJpegResizedFirstGivesTheBytesOfTheWholePictureResized)
 {
     // A JPEG resized first is resampled from its rows as they are decoded: the output must be the file
     // that decoding it whole, resampling and encoding gives, for a shrink, an enlargement and a later edit.
+    // A JPEG only resized into a JPEG is also encoded row by row as the rows are made, with the source's tags.
     test::TTempHome home;
     const QByteArray jpeg = formats::EncodeJpeg(Scene(301, 203), 90);
+    const QByteArray tall = JpegWithExif(Scene(97, 900)); // more rows than the resampler keeps at once
     const QString input = home.write("in.jpg", jpeg);
+    const QString tallInput = home.write("tall.jpg", tall);
     struct Case {
+        QString input;
         QStringList edits;
         QSize size;
         bool mirrorAfter;
     };
-    for (const Case& c : {Case{{"--resize", "150x101"}, {150, 101}, false},
-                          Case{{"--resize", "640x333", "--kernel", "Mitchell"}, {640, 333}, false},
-                          Case{{"--resize", "77x200", "--mirror"}, {77, 200}, true}}) {
-        SCOPED_TRACE(c.edits.join(' ').toStdString());
-        const TRun run = RunCli(QStringList{"convert", input, home.file("out.jpg")} + c.edits);
+    for (const char* threads : {"1", "2"})
+    for (const Case& c : {Case{input, {"--resize", "150x101"}, {150, 101}, false},
+                          Case{input, {"--resize", "640x333", "--kernel", "Mitchell"}, {640, 333}, false},
+                          Case{input, {"--resize", "77x200", "--mirror"}, {77, 200}, true},
+                          Case{tallInput, {"--resize", "40x130"}, {40, 130}, false}}) {
+        SCOPED_TRACE(c.edits.join(' ').toStdString() + " on threads " + threads);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("LUMIVO_KERNEL_THREADS", threads);
+        const TRun run = test::RunCliProcess(QStringList{"convert", c.input, home.file("out.jpg")} + c.edits, environment);
         ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
-        QImage source = formats::DecodeJpeg(jpeg);
+        const QByteArray file = c.input == input ? jpeg : tall;
+        QImage source = formats::DecodeJpeg(file);
         QImage expected(c.size, QImage::Format_BGR888);
         const auto& filter = c.edits.contains("Mitchell") ? *imaging::FindResampleFilter("Mitchell")
                                                           : imaging::DefaultResampleFilter();
         imaging::ResampleBitmap(source, expected, filter.Filter, filter.Radius);
         if (c.mirrorAfter)
             expected = expected.mirrored(true, false);
-        EXPECT_EQ(home.read("out.jpg"), formats::EncodeJpeg(expected, 95));
+        EXPECT_EQ(home.read("out.jpg"), formats::EmbedExif(formats::EncodeJpeg(expected, 95),
+                                                           formats::ReadExifBlock(file), c.size.width(),
+                                                           c.size.height()));
+    }
+    // A damaged source or a folder that cannot be written: exit 1, and no file is left behind.
+    QByteArray cut = tall.left(tall.size() / 2);
+    for (const auto& [from, to] : {std::pair{home.write("cut.jpg", cut), home.file("none.jpg")},
+                                   std::pair{tallInput, home.file("missing/none.jpg")}}) {
+        SCOPED_TRACE(to.toStdString());
+        const TRun run = RunCli({"convert", from, to, "--resize", "40x130"});
+        EXPECT_EQ(run.ExitCode, 1);
+        EXPECT_FALSE(run.Err.trimmed().isEmpty());
+        EXPECT_FALSE(QFile::exists(to));
     }
 }
 

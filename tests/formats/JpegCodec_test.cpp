@@ -95,6 +95,26 @@ TEST(JpegCodec, EncodesExactlyLikeTheLibraryDefaultsWithBaselineForced)
     }
 }
 
+TEST(JpegCodec, TheRowWriterGivesTheWholeEncodersBytesHoweverTheRowsCome)
+{
+    const QImage picture = TestPicture(37, 45);
+    const QByteArray whole = EncodeJpeg(picture, 88);
+    for (int batch : {1, 7, 16, 45}) {
+        SCOPED_TRACE(batch);
+        TJpegRowWriter writer(37, 45, 88);
+        for (int y = 0; y < 45; y += batch)
+            writer.WriteRows(picture.constScanLine(y), picture.bytesPerLine(), std::min(batch, 45 - y));
+        EXPECT_EQ(writer.Finish(), whole);
+    }
+    // rows missing, rows too many, sizes the format cannot hold
+    TJpegRowWriter writer(37, 45, 88);
+    writer.WriteRows(picture.constBits(), picture.bytesPerLine(), 44);
+    EXPECT_THROW(writer.Finish(), EJpegError);
+    EXPECT_THROW(writer.WriteRows(picture.constBits(), picture.bytesPerLine(), 2), EJpegError);
+    for (const auto& [w, h] : std::vector<std::pair<int, int>>{{0, 5}, {5, 0}, {65501, 2}})
+        EXPECT_THROW(TJpegRowWriter(w, h, 90), EInvalidGraphic);
+}
+
 TEST(JpegCodec, RoundTripKeepsThePictureAndSizeGrowsWithQuality)
 {
     const QImage picture = TestPicture(40, 30);

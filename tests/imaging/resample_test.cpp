@@ -378,6 +378,9 @@ TEST(ResampleRows, SameBytesAsTheWholePictureHoweverTheRowsArrive)
         {23, 9, 50, 40, 1000},  // enlarging, everything at once
         {200, 131, 199, 131, 64},
         {1, 1, 3, 2, 1},
+        {61, 500, 30, 120, 13}, // tall: the intermediate rows go round a ring of a few batches
+        {17, 300, 17, 301, 64},
+        {12, 700, 9, 6, 50},    // shrinking so far that a target row reads most of the source
     };
     for (detail::TResampleCode code : detail::ResampleCodes()) {
         ResampleCode mode(code);
@@ -388,6 +391,16 @@ TEST(ResampleRows, SameBytesAsTheWholePictureHoweverTheRowsArrive)
             QImage whole = Resample(source, c.dw, c.dh);
             QImage streamed(c.dw, c.dh, QImage::Format_BGR888);
             int next = 0;
+            int doneUpTo = 0;
+            // each report comes in order, and the rows it names are already final
+            auto rowsDone = [&](int first, int last) {
+                ASSERT_EQ(first, doneUpTo);
+                ASSERT_GT(last, first);
+                for (int y = first; y < last; ++y)
+                    ASSERT_EQ(std::memcmp(whole.constScanLine(y), streamed.constScanLine(y), std::size_t(c.dw) * 3), 0)
+                        << "row " << y << " reported early";
+                doneUpTo = last;
+            };
             ResampleRows(
                 c.sw, c.sh,
                 [&](std::uint8_t* first, std::ptrdiff_t pitch, int maxRows) {
@@ -397,8 +410,9 @@ TEST(ResampleRows, SameBytesAsTheWholePictureHoweverTheRowsArrive)
                     next += n;
                     return n;
                 },
-                PixelView(streamed), Lanczos3Filter, 3.0f);
+                PixelView(streamed), Lanczos3Filter, 3.0f, rowsDone);
             EXPECT_EQ(next, c.sh);
+            EXPECT_EQ(doneUpTo, c.dh);
             for (int y = 0; y < c.dh; ++y)
                 ASSERT_EQ(std::memcmp(whole.constScanLine(y), streamed.constScanLine(y), std::size_t(c.dw) * 3), 0)
                     << "row " << y;
@@ -430,4 +444,20 @@ TEST(ResampleRows, RowsEndingEarlyOrAFailingReadAreReported)
     } catch (const Error& e) {
         EXPECT_EQ(e.text(), "JPEG: Corrupt data");
     }
+    // the receiver of the finished rows fails (a full disk under the encoder): the reading stops
+    int reads = 0;
+    auto zeros = [&](std::uint8_t* first, std::ptrdiff_t pitch, int maxRows) {
+        ++reads;
+        for (int k = 0; k < maxRows; ++k)
+            std::memset(first + k * pitch, 0, 60 * 3);
+        return maxRows;
+    };
+    try {
+        ResampleRows(60, 3000, zeros, PixelView(target), Lanczos3Filter, 3.0f,
+                     [](int, int) { throw Error("Soubor nelze uložit"); });
+        FAIL() << "no error";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.text(), "Soubor nelze uložit");
+    }
+    EXPECT_LT(reads, 3000 / 64);
 }

@@ -1,5 +1,6 @@
 #include "workspace/io/PictureIO.h"
 
+#include "formats/core/ExifCopy.h"
 #include "formats/core/JpegCodec.h"
 #include "formats/core/PictureBuffer.h"
 #include "formats/core/gfx_tiff.h"
@@ -14,6 +15,8 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QSaveFile>
+
+#include <functional>
 
 namespace lumivo::workspace {
 
@@ -110,37 +113,85 @@ TLoadedPicture LoadPictureFile(const QString& path)
     return loaded;
 }
 
-QImage LoadJpegResized(const QString& path, QSize size, const imaging::TResampleFilter& filter)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("Soubor %1 nelze otevřít: %2").arg(Shown(path), file.errorString()));
-    // The file is mapped, not copied: the decoder reads it once, front to back.
-    QByteArray copy;
-    const std::uint8_t* data = file.size() > 0 ? file.map(0, file.size()) : nullptr;
-    std::size_t length = std::size_t(file.size());
-    if (!data) {
-        copy = file.readAll();
-        if (file.error() != QFileDevice::NoError)
-            throw Error(QStringLiteral("Soubor %1 nelze přečíst: %2").arg(Shown(path), file.errorString()));
-        data = reinterpret_cast<const std::uint8_t*>(copy.constData());
-        length = std::size_t(copy.size());
+namespace {
+
+// A JPEG file's bytes for the decoder, which reads them once, front to back: mapped where the system allows,
+// else read whole.
+class TJpegFileBytes {
+public:
+    explicit TJpegFileBytes(const QString& path) : m_file(path)
+    {
+        if (!m_file.open(QIODevice::ReadOnly))
+            throw Error(QStringLiteral("Soubor %1 nelze otevřít: %2").arg(Shown(path), m_file.errorString()));
+        m_data = m_file.size() > 0 ? m_file.map(0, m_file.size()) : nullptr;
+        m_length = std::size_t(m_file.size());
+        if (!m_data) {
+            m_copy = m_file.readAll();
+            if (m_file.error() != QFileDevice::NoError)
+                throw Error(QStringLiteral("Soubor %1 nelze přečíst: %2").arg(Shown(path), m_file.errorString()));
+            m_data = reinterpret_cast<const std::uint8_t*>(m_copy.constData());
+            m_length = std::size_t(m_copy.size());
+        }
     }
+    const std::uint8_t* Data() const { return m_data; }
+    std::size_t Length() const { return m_length; }
+    // The bytes without a copy, valid while this lives.
+    QByteArray View() const
+    {
+        return QByteArray::fromRawData(reinterpret_cast<const char*>(m_data), qsizetype(m_length));
+    }
+
+private:
+    QFile m_file;
+    QByteArray m_copy;
+    const std::uint8_t* m_data = nullptr;
+    std::size_t m_length = 0;
+};
+
+// Told of the result's rows [first, last) as soon as they are finished.
+using TResultRowsDone = std::function<void(const QImage& result, int first, int last)>;
+
+QImage ResampleJpeg(const QString& path, const TJpegFileBytes& bytes, QSize size,
+                    const imaging::TResampleFilter& filter, const TResultRowsDone& rowsDone)
+{
     try {
-        formats::TJpegRowReader reader(data, length);
+        formats::TJpegRowReader reader(bytes.Data(), bytes.Length());
         QImage target = formats::AllocatePicture(size.width(), size.height());
+        imaging::TRowsDone done;
+        if (rowsDone)
+            done = [&](int first, int last) { rowsDone(target, first, last); };
         imaging::ResampleRows(
             reader.Width(), reader.Height(),
             [&reader](std::uint8_t* first, std::ptrdiff_t pitch, int maxRows) {
                 return reader.ReadRows(first, pitch, maxRows);
             },
-            imaging::PixelView(target), filter.Filter, filter.Radius);
+            imaging::PixelView(target), filter.Filter, filter.Radius, done);
         return target;
     } catch (const EOutOfMemory&) {
         throw TooLargeFor(path);
     } catch (const std::bad_alloc&) {
         throw TooLargeFor(path);
     }
+}
+
+} // namespace
+
+QImage LoadJpegResized(const QString& path, QSize size, const imaging::TResampleFilter& filter)
+{
+    return ResampleJpeg(path, TJpegFileBytes(path), size, filter, {});
+}
+
+QByteArray LoadJpegResizedAsJpeg(const QString& path, QSize size, const imaging::TResampleFilter& filter,
+                                 int quality, QByteArray& exifBlock)
+{
+    TJpegFileBytes bytes(path);
+    // the tags sit before the picture data, so this reads only the start of the file
+    exifBlock = formats::ReadExifBlock(bytes.View());
+    formats::TJpegRowWriter writer(size.width(), size.height(), quality);
+    ResampleJpeg(path, bytes, size, filter, [&writer](const QImage& result, int first, int last) {
+        writer.WriteRows(result.constScanLine(first), result.bytesPerLine(), last - first);
+    });
+    return writer.Finish();
 }
 
 void WriteFileAtomically(const QString& path, const QByteArray& bytes)

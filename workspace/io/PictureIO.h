@@ -30,6 +30,12 @@ TLoadedPicture LoadPictureFile(const QString& path);
 // overlapping the resampling. Errors as LoadPictureFile's.
 QImage LoadJpegResized(const QString& path, QSize size, const imaging::TResampleFilter& filter);
 
+// LoadJpegResized's picture as a JPEG file of the given quality, each row encoded as soon as it is made, so
+// that resampling and encoding both overlap the decoding: the bytes EncodeJpeg gives for that picture. The
+// source's EXIF block (ReadExifBlock) comes back in exifBlock. Errors as LoadJpegResized's and EncodeJpeg's.
+QByteArray LoadJpegResizedAsJpeg(const QString& path, QSize size, const imaging::TResampleFilter& filter,
+                                 int quality, QByteArray& exifBlock);
+
 // Writes the bytes to the file whole or not at all: a temporary file beside it, renamed over the target only
 // when every byte is on disk. A failure raises lumivo::Error with a Czech text naming the file and the cause.
 void WriteFileAtomically(const QString& path, const QByteArray& bytes);
