@@ -15,6 +15,8 @@ struct TCliCommand {
     QString Usage;   // one line: "info FILE"
     QString Summary; // one line in Czech
     std::function<int(const QStringList& args, QTextStream& out, QTextStream& err)> Run;
+    // Whether the command paints or measures text (fonts, a platform); the others start quicker without.
+    bool NeedsGui = true;
 };
 
 // Each command file registers itself at start-up with a static TRegisterCommand.

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <memory>
 #include <vector>
 
 namespace lumivo::cli {
@@ -34,12 +35,20 @@ void PrintHelp(QTextStream& out)
 int main(int argc, char** argv)
 {
     using namespace lumivo::cli;
-    // Picture work needs fonts and image plugins but never a display.
+    // Printing needs fonts but never a display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // Scripts read stderr as the command's own messages: Qt's notes about its environment stay out of it.
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
-    QGuiApplication app(argc, argv);
+    // A command that draws nothing skips the platform plugin and the font set-up, most of the start-up time.
+    bool needsGui = true;
+    if (argc > 1) {
+        const QString first = QString::fromLocal8Bit(argv[1]);
+        for (const TCliCommand& command : Commands())
+            if (command.Name == first)
+                needsGui = command.NeedsGui;
+    }
+    std::unique_ptr<QCoreApplication> app(needsGui ? new QGuiApplication(argc, argv) : new QCoreApplication(argc, argv));
     QTextStream out(stdout);
     QTextStream err(stderr);
     QStringList args = QCoreApplication::arguments().mid(1);

@@ -133,7 +133,7 @@ const TRegisterCommand registered({QStringLiteral("convert"),
                                    QStringLiteral("convert VSTUP VÝSTUP [--quality Q] [úpravy...]"),
                                    QStringLiteral("Převede obrázek (JPEG, TIFF, BMP) na JPEG, TIFF, BMP nebo PPM, "
                                                   "případně s úpravami v zadaném pořadí."),
-                                   RunConvert});
+                                   RunConvert, false});
 
 } // namespace
 } // namespace lumivo::cli

@@ -21,7 +21,7 @@ int RunFolders(const QStringList& args, QTextStream& out, QTextStream& err)
 const TRegisterCommand registration({QStringLiteral("folders"), QStringLiteral("folders"),
                                      QStringLiteral("Vypíše složku nastavení, cestu k průvodci nastavením a "
                                                     "výchozí složku obrázků."),
-                                     RunFolders});
+                                     RunFolders, false});
 
 } // namespace
 } // namespace lumivo::cli

@@ -54,7 +54,7 @@ int RunInfo(const QStringList& args, QTextStream& out, QTextStream& err)
 
 const TRegisterCommand registered({QStringLiteral("info"), QStringLiteral("info SOUBOR"),
                                    QStringLiteral("Vypíše jméno, velikost souboru, rozměry a metadata EXIF obrázku."),
-                                   RunInfo});
+                                   RunInfo, false});
 
 } // namespace
 } // namespace lumivo::cli
