@@ -82,6 +82,8 @@ void TfrmTwain::BeginEdit(TEditKind kind)
     // never bring back an empty picture.
     QImage undo;
     if (kind == ekSnapshot) {
+        // A picture buffer kept for the next transform's result must not stand beside the copy as well.
+        formats::ReleaseKeptPictureBuffer();
         undo = Picture.copy();
         if (!undo.isNull())
             imaging::MakeBgr888(undo);
