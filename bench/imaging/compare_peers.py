@@ -40,15 +40,15 @@ OPERATIONS = {
         lambda im: im.resize((6000, 4000), Image.LANCZOS),
         None, None, "small"),
     "rotate 90": (
-        "BM_Rotate90/progress:1/threads:2/real_time",
+        "BM_Rotate90/progress:1/threads:2/fresh:0/real_time",
         lambda im: im.transpose(Image.ROTATE_90),
         ("rot", {"angle": Vips.Angle.D90}), ["-rotate", "90"], "big"),
     "flip": (
-        "BM_FlipReverse/flip:1/mirror:0/threads:2/real_time",
+        "BM_FlipReverse/flip:1/mirror:0/threads:2/fresh:0/real_time",
         lambda im: im.transpose(Image.FLIP_TOP_BOTTOM),
         ("flip", {"direction": Vips.Direction.VERTICAL}), ["-flip"], "big"),
     "mirror": (
-        "BM_FlipReverse/flip:0/mirror:1/threads:2/real_time",
+        "BM_FlipReverse/flip:0/mirror:1/threads:2/fresh:0/real_time",
         lambda im: im.transpose(Image.FLIP_LEFT_RIGHT),
         ("flip", {"direction": Vips.Direction.HORIZONTAL}), ["-flop"], "big"),
     "adjustment": (
@@ -60,7 +60,10 @@ REFERENCES = {"memcpy into fresh buffer": "BM_MemcpyFresh/real_time",
               "plain one-pass table loop": "BM_PlainTableLoop/real_time",
               "halving without progress": "BM_Lanczos3Halve/progress:0/threads:2/real_time",
               "doubling without progress": "BM_Lanczos3Double/progress:0/threads:2/real_time",
-              "rotate 90 without progress": "BM_Rotate90/progress:0/threads:2/real_time",
+              "rotate 90 without progress": "BM_Rotate90/progress:0/threads:2/fresh:0/real_time",
+              "rotate 90 into a fresh buffer": "BM_Rotate90/progress:1/threads:2/fresh:1/real_time",
+              "flip into a fresh buffer": "BM_FlipReverse/flip:1/mirror:0/threads:2/fresh:1/real_time",
+              "mirror into a fresh buffer": "BM_FlipReverse/flip:0/mirror:1/threads:2/fresh:1/real_time",
               "halving on one thread": "BM_Lanczos3Halve/progress:1/threads:1/real_time"}
 
 # the whole command against the vips command doing the same resize and save
@@ -181,12 +184,15 @@ def main():
         print("goals (ours / other, medians):")
         print(f"  lanczos3 halving / libvips, two threads each:  {peer('lanczos3 6000x4000->3000x2000', 'libvips'):.2f}  (goal 0.40)")
         print(f"  lanczos3 doubling / Pillow:                    {peer('lanczos3 3000x2000->6000x4000', 'Pillow'):.2f}  (goal 0.20)")
+        # The editor's result lands on the buffer the picture it replaces leaves (steady state); the first edit
+        # of a picture on a fresh one, shown beside it.
         for op in ("flip", "mirror", "rotate 90"):
-            print(f"  {op:9s} / one-thread memcpy into fresh buffer: {ratio(op, 'memcpy into fresh buffer'):.2f}  (goal 0.60)")
+            print(f"  {op:9s} / one-thread memcpy into fresh buffer: {ratio(op, 'memcpy into fresh buffer'):.2f}  "
+                  f"(goal 0.60; into a fresh buffer itself: {ratio(op + ' into a fresh buffer', 'memcpy into fresh buffer'):.2f})")
         for op, ref in (("lanczos3 6000x4000->3000x2000", "halving without progress"),
                         ("lanczos3 3000x2000->6000x4000", "doubling without progress"),
                         ("rotate 90", "rotate 90 without progress")):
-            print(f"  progress messages of {op}: {100.0 * (ratio(op, ref) - 1.0):+.1f} %  (goal at most +2 %)")
+            print(f"  progress messages of {op}, separate runs: {100.0 * (ratio(op, ref) - 1.0):+.1f} %")
         if ("cli", "wall") in med:
             sizes = (6000 * 4000 * 3 + 3000 * 2000 * 3 + os.path.getsize(big_jpg)) / 1048576.0
             print(f"  lumivo-cli convert / vips resize, whole process wall: "
@@ -196,6 +202,17 @@ def main():
                   f"{med[('cli', 'peak')] / sizes:.2f}  (goal 1.20; {med[('cli', 'peak')]:.0f} MB against "
                   f"{sizes:.0f} MB; vips {med[('vips cli', 'peak')]:.0f} MB)")
         print(f"  adjustment / plain one-pass table loop: {ratio('adjustment', 'plain one-pass table loop'):.2f}")
+        progress = os.path.join(os.path.dirname(os.path.abspath(args.binary)), "workspace_progress_bench")
+        if os.path.exists(progress):
+            print("progress messages to the main window, runs with and without paired and interleaved "
+                  "(goal at most +2 % each):")
+            out = subprocess.run([progress, "--benchmark_format=json"], check=True, capture_output=True,
+                                 text=True).stdout
+            for b in json.loads(out)["benchmarks"]:
+                name = b["name"].split("/")[0].replace("BM_ProgressShare_", "")
+                print(f"  {name:16s} {b['share_pct']:+5.1f} % (quartiles {b['q1_pct']:+.1f} .. {b['q3_pct']:+.1f}; "
+                      f"{b['steps']:.0f} steps of {b['step_ns']:.1f} ns = {b['step_share_pct']:.2f} % of "
+                      f"{b['without_ms']:.1f} ms)")
         print(f"  lanczos3 halving, one thread / two threads: "
               f"{ratio('halving on one thread', 'lanczos3 6000x4000->3000x2000'):.2f}")
     finally:

@@ -57,9 +57,15 @@ public:
         auto* message = static_cast<TWindowMessageEvent*>(e);
         if (message->WParam == kProgressStep) {
             const int percent = static_cast<int>(message->LParam);
-            if (percent != Bar.value())
+            const bool paint = Pacer.Step(percent);
+            if (percent != Bar.value()) {
+                if (!paint)
+                    Bar.setUpdatesEnabled(false);
                 Bar.setValue(percent);
-            if (Pacer.Step(percent))
+                if (!paint)
+                    Bar.setUpdatesEnabled(true);
+            }
+            if (paint)
                 Bar.repaint();
         } else {
             Pacer.Finished();
@@ -74,6 +80,9 @@ public:
 ProgressSink WindowSink(TProgressReceiver& receiver)
 {
     return [&receiver](int wParam, int lParam) {
+        // as the main window's sink: a step that repeats the bar's figure is not sent on
+        if (wParam == kProgressStep && lParam == receiver.Bar.value())
+            return;
         TWindowMessageEvent message(WM_ACTION_PROGRESS, wParam, lParam);
         QCoreApplication::sendEvent(&receiver, &message);
     };

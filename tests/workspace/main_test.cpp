@@ -360,6 +360,15 @@ TEST_F(MainWindowTest, ProgressMessagesMoveTheBar)
     EXPECT_EQ(window.pbAction->value(), 0);
     window.ProgressSink()(1, 77);
     EXPECT_EQ(window.pbAction->value(), 77);
+    // The sink passes over the many steps that repeat the figure shown, but never one that changes it,
+    // also right after the bar was reset by the finished message.
+    const ProgressSink sink = window.ProgressSink();
+    const std::pair<int, int> steps[] = {{1, 77}, {1, 77}, {1, 78}, {1, 78}, {1, 100}, {2, 0}, {1, 0}, {1, 0}, {1, 1}};
+    const int shown[] = {77, 77, 78, 78, 100, 0, 0, 0, 1};
+    for (int i = 0; i < int(std::size(steps)); ++i) {
+        sink(steps[i].first, steps[i].second);
+        EXPECT_EQ(window.pbAction->value(), shown[i]) << "after message " << i;
+    }
 }
 
 TEST_F(MainWindowTest, CloseQuestionAnswers)

@@ -864,9 +864,16 @@ void TfrmTwain::HandleActionProgress(long long wParam, long long lParam)
         // The bar keeps every figure but repaints at once only as the pacer allows: a repaint per row, or even
         // per percent, would cost more than a fast operation itself.
         const int percent = int(std::clamp<long long>(lParam, 0, 100));
-        if (percent != pbAction->value())
+        const bool paint = m_progressPacer.Step(percent);
+        if (percent != pbAction->value()) {
+            // QProgressBar repaints itself at once whenever its shown figure moves; here the pacer decides.
+            if (!paint)
+                pbAction->setUpdatesEnabled(false);
             pbAction->setValue(percent);
-        if (m_progressPacer.Step(percent))
+            if (!paint)
+                pbAction->setUpdatesEnabled(true);
+        }
+        if (paint)
             pbAction->repaint();
     } else if (wParam == kProgressFinished) {
         m_progressPacer.Finished();
@@ -877,6 +884,11 @@ void TfrmTwain::HandleActionProgress(long long wParam, long long lParam)
 std::function<void(int, int)> TfrmTwain::ProgressSink()
 {
     return [this](int wParam, int lParam) {
+        // A step to the figure the bar already holds changes nothing that HandleActionProgress would show
+        // (at most it would paint that figure a little later); most of an operation's thousands of steps are
+        // such and stop here, without going through the event dispatch and the application's event filter.
+        if (wParam == kProgressStep && lParam == pbAction->value())
+            return;
         TWindowMessageEvent message(WM_ACTION_PROGRESS, wParam, lParam);
         QCoreApplication::sendEvent(this, &message);
     };
