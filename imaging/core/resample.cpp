@@ -829,12 +829,39 @@ struct TBandKernels {
     int group; // source rows the row pass takes at once
     void (*horizontal)(const std::uint8_t* const* rows, int rowCount, int sourceBytes, const TFlatLists& lists,
                        int first, int last, std::ptrdiff_t base, float* columns, float* sums, float* const* out);
-    void (*vertical)(const float* const* rows, const float* weights, int taps, std::uint8_t* dst, int from,
-                     int bytes);
+    void (*vertical)(const float* const* rows, const std::int32_t* start, const float* weight, int count,
+                     std::uint8_t* const* dst, int bytes);
 };
 
-constexpr TBandKernels kBandAvx2{8, HorizontalBandAvx2, VerticalBandAvx2};
-constexpr TBandKernels kBandAvx512{16, HorizontalBandAvx512, VerticalBandAvx512};
+// The column pass of `count` target rows: row k reads the intermediate rows rows[start[k] - start[0]] on, with
+// the weights weight[start[k]] on, and writes dst[k]. The rows go through in strips of columns, so that the
+// intermediate rows they share are read from the first-level cache again and again.
+constexpr int kStripFloats = 256;
+
+LUMIVO_AVX2 void VerticalBatchAvx2(const float* const* rows, const std::int32_t* start, const float* weight,
+                                   int count, std::uint8_t* const* dst, int bytes)
+{
+    for (int x0 = 0; x0 < bytes; x0 += kStripFloats) {
+        const int x1 = std::min(bytes, x0 + kStripFloats);
+        for (int k = 0; k < count; ++k)
+            VerticalBandAvx2(rows + (start[k] - start[0]), weight + start[k], start[k + 1] - start[k], dst[k], x0,
+                             x1);
+    }
+}
+
+LUMIVO_AVX512 void VerticalBatchAvx512(const float* const* rows, const std::int32_t* start, const float* weight,
+                                       int count, std::uint8_t* const* dst, int bytes)
+{
+    for (int x0 = 0; x0 < bytes; x0 += kStripFloats) {
+        const int x1 = std::min(bytes, x0 + kStripFloats);
+        for (int k = 0; k < count; ++k)
+            VerticalBandAvx512(rows + (start[k] - start[0]), weight + start[k], start[k + 1] - start[k], dst[k],
+                               x0, x1);
+    }
+}
+
+constexpr TBandKernels kBandAvx2{8, HorizontalBandAvx2, VerticalBatchAvx2};
+constexpr TBandKernels kBandAvx512{16, HorizontalBandAvx512, VerticalBatchAvx512};
 
 // A strip of target columns with the source columns its pixels draw on.
 struct TStrip {
@@ -857,10 +884,10 @@ struct TBandScratch {
 class TBandedResample {
 public:
     static constexpr int kBatchRows = 8;
-    static constexpr int kStripFloats = 256;
+    static constexpr int kSumPixels = 16; // the target pixels whose row-pass results are turned at once
 
     TBandedResample(const TConstPixelView& source, const TPixelView& target, const TBandKernels& kernels,
-                    const TFlatLists& horizontal, const TFlatLists& vertical, int stripPixels)
+                    const TFlatLists& horizontal, const TFlatLists& vertical, int ringSlots, int stripPixels)
         : m_source(source), m_target(target), m_kernels(kernels), m_horizontal(horizontal), m_vertical(vertical),
           m_stripPixels(std::min(stripPixels, target.Width)),
           m_pitch((static_cast<std::ptrdiff_t>(m_stripPixels) * 3 + 15) & ~std::ptrdiff_t(15))
@@ -879,58 +906,12 @@ public:
                                                                                  strip.sourceFirst + 1) * 3 * group);
             m_strips.push_back(strip);
         }
-        m_slots = SlotsNeeded(vertical, group);
+        m_slots = ringSlots;
         m_groups = (source.Height + group - 1) / group;
     }
 
     int Strips() const { return static_cast<int>(m_strips.size()); }
 
-    // Target rows first .. last - 1 of strip `strip`.
-    void Run(int strip, int first, int last, TBandScratch& s)
-    {
-        const int group = m_kernels.group;
-        if (!s.ring) {
-            s.columns = NewPixels<float>(m_columnsFloats);
-            s.sums = NewPixels<float>(static_cast<std::size_t>(m_stripPixels) * 3 * group);
-            s.ring = NewPixels<float>(static_cast<std::size_t>(m_slots) * group * static_cast<std::size_t>(m_pitch));
-            s.tags.assign(static_cast<std::size_t>(m_slots), -1);
-        }
-        const TStrip& st = m_strips[static_cast<std::size_t>(strip)];
-        const std::int32_t* start = m_vertical.start.data();
-        const std::ptrdiff_t* index = m_vertical.offset.data();
-        const float* weight = m_vertical.weight.data();
-        const int bytes = (st.last - st.first) * 3;
-        // A batch of target rows at a time, in strips of columns, so that the intermediate rows the batch shares
-        // are read from the fastest cache over and over.
-        for (int i0 = first; i0 < last; i0 += kBatchRows) {
-            const int i1 = std::min(last, i0 + kBatchRows);
-            const std::int32_t t0 = start[i0], t1 = start[i1];
-            for (std::int32_t t = t0; t < t1; ++t) {
-                const int g = static_cast<int>(index[t]) / group;
-                const int slot = g % m_slots;
-                const long long tag = static_cast<long long>(strip) * m_groups + g;
-                if (s.tags[slot] != tag) {
-                    s.tags[slot] = -1;
-                    Fill(st, g, slot, s);
-                    s.tags[slot] = tag;
-                }
-            }
-            s.rows.resize(static_cast<std::size_t>(t1 - t0));
-            for (std::int32_t t = t0; t < t1; ++t) {
-                const int y = static_cast<int>(index[t]);
-                s.rows[t - t0] =
-                    s.ring.get() + (static_cast<std::ptrdiff_t>(y / group % m_slots) * group + y % group) * m_pitch;
-            }
-            for (int x0 = 0; x0 < bytes; x0 += kStripFloats) {
-                const int x1 = std::min(bytes, x0 + kStripFloats);
-                for (int i = i0; i < i1; ++i)
-                    m_kernels.vertical(s.rows.data() + (start[i] - t0), weight + start[i], start[i + 1] - start[i],
-                                       m_target.Row(i) + 3 * st.first, x0, x1);
-            }
-        }
-    }
-
-private:
     // The ring slots one batch of target rows needs at most: the groups from its lowest to its highest source
     // row, for a batch starting anywhere.
     static int SlotsNeeded(const TFlatLists& vertical, int group)
@@ -958,6 +939,49 @@ private:
         return ringSlots;
     }
 
+    // Target rows first .. last - 1 of strip `strip`.
+    void Run(int strip, int first, int last, TBandScratch& s)
+    {
+        const int group = m_kernels.group;
+        if (!s.ring) {
+            s.columns = NewPixels<float>(m_columnsFloats);
+            s.sums = NewPixels<float>(static_cast<std::size_t>(kSumPixels) * 3 * group);
+            s.ring = NewPixels<float>(static_cast<std::size_t>(m_slots) * group * static_cast<std::size_t>(m_pitch));
+            s.tags.assign(static_cast<std::size_t>(m_slots), -1);
+        }
+        const TStrip& st = m_strips[static_cast<std::size_t>(strip)];
+        const std::int32_t* start = m_vertical.start.data();
+        const std::ptrdiff_t* index = m_vertical.offset.data();
+        const float* weight = m_vertical.weight.data();
+        const int bytes = (st.last - st.first) * 3;
+        // A batch of target rows at a time: their intermediate rows first, then the column pass of them all.
+        for (int i0 = first; i0 < last; i0 += kBatchRows) {
+            const int i1 = std::min(last, i0 + kBatchRows);
+            const std::int32_t t0 = start[i0], t1 = start[i1];
+            for (std::int32_t t = t0; t < t1; ++t) {
+                const int g = static_cast<int>(index[t]) / group;
+                const int slot = g % m_slots;
+                const long long tag = static_cast<long long>(strip) * m_groups + g;
+                if (s.tags[slot] != tag) {
+                    s.tags[slot] = -1;
+                    Fill(st, g, slot, s);
+                    s.tags[slot] = tag;
+                }
+            }
+            s.rows.resize(static_cast<std::size_t>(t1 - t0));
+            for (std::int32_t t = t0; t < t1; ++t) {
+                const int y = static_cast<int>(index[t]);
+                s.rows[t - t0] =
+                    s.ring.get() + (static_cast<std::ptrdiff_t>(y / group % m_slots) * group + y % group) * m_pitch;
+            }
+            std::uint8_t* dst[kBatchRows];
+            for (int i = i0; i < i1; ++i)
+                dst[i - i0] = m_target.Row(i) + 3 * st.first;
+            m_kernels.vertical(s.rows.data(), start + i0, weight, i1 - i0, dst, bytes);
+        }
+    }
+
+private:
     // The row pass of source row group g of a strip into ring slot `slot`.
     void Fill(const TStrip& st, int g, int slot, TBandScratch& s)
     {
@@ -1018,14 +1042,23 @@ bool BandedPasses(const TConstPixelView& source, const TPixelView& target, TFilt
     const TFlatLists horizontal = Flatten(columnLists, 3 * kernels.group);
     columnLists = {};
     // Reductions run in strips of target columns, each small enough for its scratch and ring to stay in the
-    // second-level cache; enlargements read short source rows and run best on whole rows (as measured).
-    TBandedResample band(source, target, kernels, horizontal, vertical, dw < sw ? 1024 : dw);
+    // second-level cache; enlargements read short source rows and run best on whole rows (as measured). Strips
+    // are narrower where a target row reaches over very many source rows, so that the ring stays a few MB.
+    const int ringSlots = TBandedResample::SlotsNeeded(vertical, kernels.group);
+    const long long ringLimit = 8LL << 20;
+    const long long ringPixels = ringLimit / (12LL * kernels.group * ringSlots);
+    const int stripPixels =
+        static_cast<int>(std::min<long long>(std::max<long long>(ringPixels, 64), dw < sw ? 1024 : dw));
+    TBandedResample band(source, target, kernels, horizontal, vertical, ringSlots, stripPixels);
 
     // Whole strips where there are enough of them for every thread to take several (a thread slowed down by
     // other work on the machine then leaves little to wait for); otherwise strips cut into runs of rows.
     const int threads = KernelThreads();
     const int strips = band.Strips();
-    const int runs = std::min(dh, (4 * threads + strips - 1) / strips);
+    int runs = std::min(dh, (4 * threads + strips - 1) / strips);
+    // a number of blocks every thread can take the same share of
+    while (runs < dh && strips * runs % threads != 0)
+        ++runs;
     const int runRows = (dh + runs - 1) / runs;
     const int items = strips * runs;
     std::vector<TBandScratch> scratch(static_cast<std::size_t>(threads));
