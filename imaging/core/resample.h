@@ -59,9 +59,10 @@ std::vector<ContributorList> BuildContributors(int targetLength, int sourceLengt
                                                float radius, const std::function<void()>& step = {});
 
 // Resamples source into target (each at least 1 x 1, 24-bit): rows first into an intermediate picture of
-// target width and source height, then columns, with 32-bit float weights and sums. Sends
-// (kProgressStep, percent) once per step of the four passes and (kProgressFinished, 0) at the end, also when
-// a step fails after the intermediate picture exists. Raises lumivo::Error on a source or target under 1 x 1
+// target width and source height (rounded to bytes), then columns, with 32-bit float weights and sums. With
+// vector code the intermediate rows are made band by band, just before the columns need them; the bytes are
+// the same. Sends (kProgressStep, percent) once per step of the four passes (as the bands are finished) and
+// (kProgressFinished, 0) at the end, also when a step fails after the work has begun. Raises lumivo::Error on a source or target under 1 x 1
 // ("Source bitmap too small", "Target bitmap too small") before any progress, and when memory runs out.
 void ResampleBitmap(const TConstPixelView& source, const TPixelView& target, TFilterFunction filter, float radius,
                     const ProgressSink& progress = {});
