@@ -552,8 +552,10 @@ void TfrmVeluraControl::FormShow()
         CoolBar2Band1->setText(tr("Profily"));
         Cap->RefreshDevices();
         NoVideoDevice = Cap->VideoCaptureDevices().isEmpty();
+        const bool hadDevice = !NoVideoDevice;
+        // Without a device, connecting starts the live picture on the camera's own live view where it has one.
         RunGuarded([this] { acConnectExecute(); });
-        if (!NoVideoDevice)
+        if (hadDevice)
             RunGuarded([this] { InitLiveVideo(); });
     }
     pcControl->setCurrentIndex(0);
@@ -696,6 +698,20 @@ void TfrmVeluraControl::acConnectExecute()
     }
     m_connecting = false;
     WatchForCamera();
+    StartCameraLiveView();
+}
+
+// A camera's live view over USB is a video device only while the camera is connected: with no other device, the
+// live picture starts on it once the camera connects. Beside other devices it is one more entry of their list.
+void TfrmVeluraControl::StartCameraLiveView()
+{
+    auto* gphoto = CameraLib ? dynamic_cast<GPhotoCamera*>(&CameraLib->Library()) : nullptr;
+    if (!Connected || !NoVideoDevice || !isVisible() || !gphoto || !gphoto->HasLivePreview())
+        return;
+    Cap->RefreshDevices();
+    NoVideoDevice = Cap->VideoCaptureDevices().isEmpty();
+    if (!NoVideoDevice)
+        InitLiveVideo();
 }
 
 void TfrmVeluraControl::WatchForCamera()

@@ -335,6 +335,7 @@ private:
     std::optional<QStringList> m_seenPorts;
     // Starts or stops the rescan after a connection attempt or a loss.
     void WatchForCamera();
+    void StartCameraLiveView();
     std::unique_ptr<TfrmProgress> m_ownProgress;
     bool m_capturing = false;
     int m_downloadPercent = -1; // the download's figure on the bar, -1 while the bar counts steps

@@ -18,6 +18,7 @@
 #include <QFrame>
 #include <QSlider>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolBar>
 
 namespace lumivo::camera {
@@ -257,6 +258,18 @@ void TfrmVeluraControl::VideoDeviceLost(const QString& message)
     NoVideoDevice = true;
     CapView->Clear();
     EnableFullscreen();
+    // The camera's own live view ends when the camera goes: a camera that no longer answers gives the one
+    // message of a lost camera instead.
+    const video::VideoDevice* device = Cap->Device();
+    if (Connected && device && device->Info().Driver == QLatin1String("gphoto2")) {
+        try {
+            RemainCount = CameraLib->GetRemainCount();
+        } catch (const std::exception&) {
+            Timer1->stop();
+            HandleCameraLost();
+            return;
+        }
+    }
     ShowProgramMessage(message + QStringLiteral("\nŽivý obraz není k dispozici, fotografovat lze dál."), mkWarning);
 }
 

@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include "video/core/VideoCapture.h"
+#include <QPushButton>
 #include <QSlider>
 #include <QTimer>
 #include <QToolButton>
@@ -277,6 +278,50 @@ TEST(GPhotoPanel, TheCamerasLiveViewIsAVideoSourceThatPausesWithTheLivePicture)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_FALSE(lost.isEmpty()) << "a camera gone ends the stream";
     EXPECT_FALSE(live->IsStreaming());
+}
+
+QByteArray Jpeg(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB888);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixelColor(x, y, QColor(x * 255 / width, y * 255 / height, 128));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG");
+    return bytes;
+}
+
+TEST(GPhotoPanel, WithoutAnotherDeviceTheLivePictureRunsOnTheCamerasLiveViewAndEndsWithTheCamera)
+{
+    test::TScriptedCamera fake;
+    Ready(fake);
+    fake.PreviewFrame = Jpeg(320, 240);
+    GPhotoPanel rig([&] { return std::make_unique<GPhotoCamera>(fake.Table()); });
+    rig.panel->Cap->SetDeviceLister([] { return video::ListVideoDevices(video::TVideoChoice{}, false, {}); });
+    rig.panel->show();
+    ASSERT_TRUE(rig.panel->Connected) << rig.Texts().join('|').toStdString();
+    EXPECT_FALSE(rig.panel->NoVideoDevice);
+    EXPECT_EQ(rig.panel->Cap->VideoCaptureDeviceName(), "Fake Camera");
+    QElapsedTimer clock;
+    clock.start();
+    while (rig.panel->CapView->Frame().isNull() && clock.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(rig.panel->CapView->Frame().size(), QSize(320, 240)) << "the camera's frames in the panel";
+    EXPECT_TRUE(rig.panel->btnFullscreen->isEnabled());
+
+    // Unplugged while its live view runs: the one message of a lost camera, not a second one for the picture.
+    fake.Fail("CapturePreview", GP_ERROR_IO_USB_FIND);
+    fake.Fail("GetStorageInfo", GP_ERROR_IO_USB_FIND);
+    clock.restart();
+    while (rig.Texts().isEmpty() && clock.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(rig.Texts(), QStringList{kLost});
+    EXPECT_FALSE(rig.panel->Connected);
+    EXPECT_TRUE(rig.panel->NoVideoDevice);
 }
 
 TEST(GPhotoPanel, AWholeSessionOnTheVirtualPtpCamera)
