@@ -228,22 +228,31 @@ void BuildScaleAxis(FrameScaler::TAxis& axis, int source, int target, int first,
         axis.Pairwise == pairwise && !axis.Start.empty())
         return;
     const double scale = double(source) / target;
-    const double half = std::max(scale, 1.0); // the tent's half width in source pixels
     std::vector<int> start(static_cast<std::size_t>(count), 0);
     std::vector<std::vector<int>> weights(static_cast<std::size_t>(count));
     int taps = 1;
     for (int i = 0; i < count; ++i) {
-        // Pixel j covers [j, j + 1); the output pixel's centre in source coordinates.
-        const double centre = (first + i + 0.5) * scale;
-        const int lo = std::max(0, int(std::floor(centre - half - 0.5)));
-        const int hi = std::min(source - 1, int(std::ceil(centre + half - 0.5)));
+        // Pixel j covers [j, j + 1). Enlarging weighs the two pixels nearest the output pixel's centre by
+        // distance (bilinear); reducing weighs every pixel by how much of it the output pixel covers (the
+        // area average), which keeps edges as crisp as the step allows and lets no detail alias.
         std::vector<double> w;
-        double total = 0;
-        for (int j = lo; j <= hi; ++j) {
-            const double v = std::max(0.0, 1.0 - std::abs(j + 0.5 - centre) / half);
-            w.push_back(v);
-            total += v;
+        int lo = 0;
+        if (scale <= 1.0) {
+            const double centre = (first + i + 0.5) * scale;
+            lo = std::max(0, int(std::floor(centre - 1.5)));
+            const int hi = std::min(source - 1, int(std::ceil(centre + 0.5)));
+            for (int j = lo; j <= hi; ++j)
+                w.push_back(std::max(0.0, 1.0 - std::abs(j + 0.5 - centre)));
+        } else {
+            const double from = (first + i) * scale, to = (first + i + 1) * scale;
+            lo = std::max(0, int(std::floor(from)));
+            const int hi = std::min(source - 1, int(std::ceil(to)) - 1);
+            for (int j = lo; j <= hi; ++j)
+                w.push_back(std::max(0.0, std::min(to, j + 1.0) - std::max(from, double(j))));
         }
+        double total = 0;
+        for (const double v : w)
+            total += v;
         // To 14 bits, the rounding's remainder going to the largest weight, so that a plain area stays plain.
         std::vector<int> q(w.size());
         int sum = 0;

@@ -23,8 +23,8 @@ struct TScaleSource {
 
 // Scales a whole picture smoothly to a target size and writes only one rectangle of the target, in 32-bit
 // pixels (blue, green, red, 255: QImage's Format_RGB32), so a view can paint the result without scaling it
-// again. Enlarging is bilinear; reducing weighs each source pixel with a tent as wide as the step, so fine
-// detail averages out instead of breaking into jaggies. Two passes in 14-bit fixed point: across each source
+// again. Enlarging is bilinear; reducing averages the source pixels each output pixel covers, so fine detail
+// averages out instead of breaking into jaggies. Two passes in 14-bit fixed point: across each source
 // row that the rectangle needs, then down; the weight tables are built when a size changes and kept.
 class FrameScaler {
 public:
