@@ -175,8 +175,9 @@ int LumivoMain(QStringList arguments, const TStartupHooks& hooks, TStartOutcome*
             if (dialog && dialog->isVisible())
                 dialog->raise();
     };
-    // The panel has a task-bar button of its own: a top-level window of its own, not a child of the main window.
-    panel->setWindowFlag(Qt::Window, true);
+    // The panel is a tool window of the main window: a window manager keeps it above the main window instead of
+    // letting it fall behind at the first click in the picture. The start-up still deletes it first.
+    panel->setParent(frmTwain, Qt::Tool);
 
     // Other copies and the set-up program find the main window by its class and title, and post to it.
     auto server = std::make_unique<platform::TWindowClassServer>(
@@ -191,6 +192,8 @@ int LumivoMain(QStringList arguments, const TStartupHooks& hooks, TStartOutcome*
     server->Listen();
 
     QApplication::setQuitOnLastWindowClosed(false);
+    // Placed before the first showing, so a window manager takes the places as they are.
+    frmTwain->PlaceWindows();
     frmTwain->show();
     frmTwain->activateWindow();
     // Without a window manager no activation ever arrives; the first activation's work must still run.

@@ -27,6 +27,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSlider>
 #include <QTabWidget>
 #include <QTime>
@@ -104,7 +105,7 @@ TfrmVeluraControl::TfrmVeluraControl(const QStringList& args, TLibraryFactory fa
     const int dpi = logicalDpiY() > 0 ? logicalDpiY() : 96;
     pcControl->setMinimumHeight(RoundInt(dpi * 123.0 / 96.0));
     pcControl->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    resize(dpi * 610 / 96, 652);
+    resize(sizeHint().expandedTo(QSize(dpi * 610 / 96, 652)));
 
     PictureStream = new QBuffer(this);
     PictureStream->open(QIODevice::ReadWrite);
@@ -219,17 +220,30 @@ void TfrmVeluraControl::BuildControls()
     tmRescan = new QTimer(this);
     tmRescan->setInterval(2000);
 
+    // The content scrolls in a window smaller than it, as on a small screen or at a large scale, so the window
+    // always fits the screen and no control is squeezed below its text.
+    auto* window = new QVBoxLayout(this);
+    window->setContentsMargins(0, 0, 0, 0);
+    ScrollBox = new QScrollArea(this);
+    ScrollBox->setObjectName(QStringLiteral("ScrollBox"));
+    ScrollBox->setFrameShape(QFrame::NoFrame);
+    ScrollBox->setWidgetResizable(true);
+    window->addWidget(ScrollBox);
+    auto* content = new QWidget(ScrollBox);
     // The form's 610 x 683 is a floor under what the content needs, given as struts of the layouts: a minimum set
     // on a widget would replace the content's own and let the layout squeeze the labels below their texts with
-    // larger fonts or in English.
-    auto* floorHeight = new QHBoxLayout(this);
+    // larger fonts or in English. The floor never exceeds the screen (less a window frame), so the picture
+    // area rather than the controls gives way there, also in full screen.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1600, 1000);
+    auto* floorHeight = new QHBoxLayout(content);
     floorHeight->setContentsMargins(0, 0, 0, 0);
-    floorHeight->addStrut(683);
+    floorHeight->addStrut(std::max(std::min(683, area.height() - 48), 0));
     auto* outer = new QVBoxLayout;
     outer->setContentsMargins(0, 0, 0, 0);
-    outer->addStrut(610);
+    outer->addStrut(std::max(std::min(610, area.width() - 16), 0));
     floorHeight->addLayout(outer);
-    pnlMain = Control(new QWidget(this));
+    pnlMain = Control(new QWidget(content));
     outer->addWidget(pnlMain);
     auto* main = new QVBoxLayout(pnlMain);
     main->setContentsMargins(0, 0, 0, 0);
@@ -450,6 +464,14 @@ void TfrmVeluraControl::BuildControls()
         grid->setColumnStretch(column, 1);
 
     BuildLiveImagePage();
+    ScrollBox->setWidget(content);
+}
+
+QSize TfrmVeluraControl::sizeHint() const
+{
+    // The whole content, where the scroll area alone would offer a part of it.
+    const QWidget* content = ScrollBox->widget();
+    return content->sizeHint().expandedTo(content->minimumSizeHint()) + QSize(2, 2) * ScrollBox->frameWidth();
 }
 
 // The live picture's page: four picture controls, their default button and the border zoom. The page's tab
@@ -622,8 +644,12 @@ bool TfrmVeluraControl::eventFilter(QObject* watched, QEvent* event)
             RunGuarded([this] { acFullscreenExecute(); });
             return true;
         }
-        if (event->type() == QEvent::Resize)
+        if (event->type() == QEvent::Resize) {
+            // The content may change its size inside the scroll area while the window keeps its own.
+            PlaceShape1();
+            PlaceFullscreenProgress();
             RunGuarded([this] { pnlVideoResize(); });
+        }
         return QWidget::eventFilter(watched, event);
     }
     // Key preview: the panel sees keys before its controls.

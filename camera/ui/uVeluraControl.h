@@ -24,6 +24,7 @@ class QKeyEvent;
 class QLabel;
 class QListWidget;
 class QProgressBar;
+class QScrollArea;
 class QPushButton;
 class QSlider;
 class QTabWidget;
@@ -91,6 +92,7 @@ public:
     std::function<void()> OnActivated;      // bring the settings and video device dialogs forward
 
     // --- Controls, named as on the form ---
+    QScrollArea* ScrollBox = nullptr;       // holds everything below; scrolls in a window smaller than that
     QWidget* pnlMain = nullptr;
     QWidget* CoolBar2 = nullptr;
     QToolBar* ToolBar3 = nullptr;
@@ -290,6 +292,9 @@ public:
     void btnDefaultClick();
     // The device disappeared while the picture ran: one message; still capture goes on without it.
     void VideoDeviceLost(const QString& message);
+
+    // The size the whole content asks for (the scroll area alone would offer only a part of it).
+    QSize sizeHint() const override;
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -32,6 +32,7 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QThread>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace lumivo::app {
@@ -142,6 +143,11 @@ TEST(Startup, RunsWithAnOldIniAndRetiresItAtTheEnd)
             ASSERT_NE(created, nullptr);
             EXPECT_FALSE(created->isVisible()) << "other windows wait until they are needed";
         }
+        // The camera panel stays above the main window: a window manager is told it belongs to it.
+        QWidget* panel = w.frmVeluraControl.data();
+        panel->winId();
+        EXPECT_EQ(panel->windowHandle()->transientParent(), window.windowHandle());
+        EXPECT_EQ(panel->windowType(), Qt::Tool);
         ASSERT_NE(config::Options, nullptr);
         EXPECT_FALSE(config::Options->NoSave);
         EXPECT_TRUE(config::Options->PicOnCard);

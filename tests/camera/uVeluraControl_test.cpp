@@ -16,6 +16,8 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTimer>
 #include <QToolButton>
@@ -567,6 +569,39 @@ TEST(VeluraControl, ThePanelSeesTheLogKeysBeforeItsControlsAndOnlyOnce)
     PanelRig rig;
     rig.panel->FormKeyDown(Qt::Key_L, Qt::ControlModifier);
     EXPECT_EQ(rig.panel->LogView, nullptr);
+}
+
+} // namespace
+} // namespace lumivo::camera
+
+namespace lumivo::camera {
+namespace {
+
+// On a screen smaller than the panel (a small display, or a large scale), the window may be smaller than its
+// controls: they keep the room their texts need and scroll; at its own size hint the panel needs no scrolling.
+TEST(VeluraControl, AWindowSmallerThanTheControlsScrollsThemInsteadOfSqueezing)
+{
+    PanelRig rig;
+    TfrmVeluraControl& panel = *rig.panel;
+    panel.show();
+    QWidget* content = panel.ScrollBox->widget();
+    auto settle = [] {
+        for (int pass = 0; pass < 4; ++pass)
+            QCoreApplication::processEvents();
+    };
+    settle();
+    panel.resize(320, 240);
+    settle();
+    EXPECT_EQ(panel.size(), QSize(320, 240)) << "the window's minimum does not hold it larger than the screen";
+    EXPECT_GE(content->width(), content->minimumSizeHint().width());
+    EXPECT_GE(content->height(), content->minimumSizeHint().height());
+    EXPECT_GE(panel.Label7->width(), panel.Label7->sizeHint().width()) << "Vyvážení bílé barvy";
+    EXPECT_TRUE(panel.ScrollBox->horizontalScrollBar()->isVisible());
+    EXPECT_TRUE(panel.ScrollBox->verticalScrollBar()->isVisible());
+    panel.resize(panel.sizeHint());
+    settle();
+    EXPECT_FALSE(panel.ScrollBox->horizontalScrollBar()->isVisible());
+    EXPECT_FALSE(panel.ScrollBox->verticalScrollBar()->isVisible());
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include <QStatusBar>
 #include <QTextBlock>
 #include <QTextBrowser>
+#include <QScreen>
 #include <QTextDocument>
 #include <QToolBar>
 #include <QWheelEvent>
@@ -473,7 +474,10 @@ TEST_F(MainWindowTest, ThePanelOpensBesideTheMainWindowAndThePlacesAreKeptForThe
         first.FormActivate();
         ASSERT_TRUE(panel.isVisible());
         EXPECT_FALSE(first.frameGeometry().intersects(panel.frameGeometry())) << "the panel does not cover the picture";
-        EXPECT_EQ(panel.windowHandle()->transientParent(), first.windowHandle()) << "it stays above the main window";
+        const QRect screen = first.screen()->availableGeometry();
+        EXPECT_TRUE(screen.contains(first.frameGeometry())) << "both windows fit the screen";
+        EXPECT_TRUE(screen.contains(panel.frameGeometry()));
+        EXPECT_EQ(first.frameGeometry().right() + 1, panel.frameGeometry().left()) << "side by side";
         first.acShowPreview->trigger();
         first.setGeometry(100, 120, 640, 480);
         panel.setGeometry(800, 90, 520, 410);

@@ -48,33 +48,3 @@ TEST(ViewZoom, SameZoomAndPlaceKeepsTheScroll)
 
 } // namespace
 } // namespace lumivo::workspace
-
-namespace lumivo::workspace {
-namespace {
-
-TEST(WindowPlaces, ThePanelStandsBesideTheMainWindowWhenThereIsRoom)
-{
-    struct Case {
-        const char* What;
-        QRect Available;
-        QSize Panel;
-        QRect Main;
-        QRect PanelPlace;
-    };
-    const Case cases[] = {
-        {"wide screen", {0, 0, 1600, 1000}, {700, 720}, {0, 0, 900, 1000}, {900, 0, 700, 720}},
-        {"screen with a panel bar on the left", {48, 24, 1872, 1056}, {760, 700}, {48, 24, 1112, 1056}, {1160, 24, 760, 700}},
-        {"panel taller than the screen", {0, 0, 1600, 600}, {700, 720}, {0, 0, 900, 600}, {900, 0, 700, 600}},
-        // Too narrow for both: the main window keeps the whole area, the panel stands at its right edge over it.
-        {"narrow screen", {0, 0, 1024, 768}, {700, 720}, {0, 0, 1024, 768}, {324, 0, 700, 720}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.What);
-        const TWindowPlaces places = PlaceBeside(c.Available, c.Panel, 400);
-        EXPECT_EQ(places.Main, c.Main);
-        EXPECT_EQ(places.Panel, c.PanelPlace);
-    }
-}
-
-} // namespace
-} // namespace lumivo::workspace

@@ -2,8 +2,6 @@
 
 #include "platform/core/Rounding.h"
 
-#include <algorithm>
-
 namespace lumivo::workspace {
 
 QPoint ScrollKeepingAnchor(QPoint anchorBefore, const TViewPlace& before, QPoint anchorAfter, QPoint newImageOrigin,
@@ -16,19 +14,6 @@ QPoint ScrollKeepingAnchor(QPoint anchorBefore, const TViewPlace& before, QPoint
     const double pictureY = double(before.Scroll.y() + anchorBefore.y() - before.ImageOrigin.y()) / before.Zoom;
     return QPoint(RoundInt(newImageOrigin.x() + pictureX * newZoom) - anchorAfter.x(),
                   RoundInt(newImageOrigin.y() + pictureY * newZoom) - anchorAfter.y());
-}
-
-} // namespace lumivo::workspace
-
-namespace lumivo::workspace {
-
-TWindowPlaces PlaceBeside(const QRect& available, const QSize& panel, int minimumMainWidth)
-{
-    const int panelHeight = std::min(panel.height(), available.height());
-    const QRect panelPlace(available.right() + 1 - panel.width(), available.top(), panel.width(), panelHeight);
-    if (available.width() - panel.width() < minimumMainWidth)
-        return {available, panelPlace};
-    return {QRect(available.left(), available.top(), available.width() - panel.width(), available.height()), panelPlace};
 }
 
 } // namespace lumivo::workspace

@@ -23,18 +23,3 @@ inline QPoint ScrollKeepingAnchor(QPoint anchor, const TViewPlace& before, QPoin
 }
 
 } // namespace lumivo::workspace
-
-#include <QRect>
-
-namespace lumivo::workspace {
-
-// The first places of the main window and the camera panel on a screen's available area: the panel (at its
-// size, no taller than the area) at the right edge, the main window filling the rest to its left, so the panel
-// never covers the picture. An area too narrow for both leaves the main window the whole area.
-struct TWindowPlaces {
-    QRect Main;
-    QRect Panel;
-};
-TWindowPlaces PlaceBeside(const QRect& available, const QSize& panel, int minimumMainWidth);
-
-} // namespace lumivo::workspace

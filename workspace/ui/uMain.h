@@ -196,9 +196,16 @@ public:
     // --- life cycle ---
     void FormShow();
     void FormActivate();
-    // First places of the main window and of the panel (null: not shown), and their keeping in lumivo.ini.
-    void PlaceWindows(QWidget* panel);
+    // Before the first showing: the places of the last run (lumivo.ini), else the first places, the camera panel
+    // (when this run shows it) beside the main window. Runs once; the first activation runs it when the start-up
+    // did not.
+    void PlaceWindows();
+    // Once the main window is shown: the first places again, now with the window manager's frames known, so both
+    // windows with their frames fit the screen. Places taken from the last run stay as they are.
+    void FitFirstPlacesToFrames();
     void SaveWindowPlaces();
+    // The camera panel this run shows; null with "-NOCAMERA" first on the command line.
+    QWidget* ShownPanel() const;
     void FormDeactivate();
     bool FormCloseQuery();
 
@@ -303,6 +310,9 @@ private:
     void ConnectDialogCallbacks();
 
     bool m_shownOnce = false;
+    bool m_placed = false;
+    bool m_mainAtFirstPlace = false;  // placed by PlaceWindows, not taken from the last run
+    bool m_panelAtFirstPlace = false; // the same for the panel
     TProgressPacer m_progressPacer;
 };
 

@@ -3,7 +3,7 @@
 #include "workspace/ui/uMain.h"
 
 #include "platform/core/ProgramSettings.h"
-#include "workspace/core/ViewZoom.h"
+#include "workspace/core/WindowPlaces.h"
 
 #include "camera/ui/uVeluraControl.h"
 #include "config/core/uOptions.h"
@@ -73,41 +73,99 @@ void TfrmTwain::ConnectDialogCallbacks()
     }
 }
 
-// The places of the last run when there are any; else the panel at the right edge of the screen and the main
-// window beside it, so the panel never covers the picture. The panel stays above the main window as its tool
-// window does, also under a window manager.
-void TfrmTwain::PlaceWindows(QWidget* panel)
+namespace {
+
+// Narrower than this, the main window's tool bar and picture are of little use.
+constexpr int kMinimumMainWidth = 400;
+// The camera panel scrolls its controls; below this it shows too little of them to be of use.
+constexpr QSize kMinimumPanelSize(320, 240);
+
+// What the window manager adds around a window; nothing before it is shown or without a window manager.
+QMargins FrameOf(const QWidget& window)
 {
+    const QRect inner = window.geometry();
+    const QRect outer = window.frameGeometry();
+    return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+            outer.bottom() - inner.bottom()};
+}
+
+QSize Grown(const QSize& size, const QMargins& frame)
+{
+    return size + QSize(frame.left() + frame.right(), frame.top() + frame.bottom());
+}
+
+// The outer places side by side on the screen's available area, each window with the given frame.
+TWindowPlaces FirstPlaces(const QWidget& main, const QWidget& panel, const QMargins& frame)
+{
+    const QScreen* screen = main.screen() ? main.screen() : QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1600, 1000);
+    // The panel's own wish, or its size for a window without a layout.
+    const QSize wanted = panel.sizeHint().expandedTo(panel.size());
+    const QSize minimum = panel.minimumSizeHint().expandedTo(kMinimumPanelSize);
+    return PlaceBeside(available, Grown(wanted, frame), Grown(minimum, frame), kMinimumMainWidth);
+}
+
+// Moves a window's frame to the outer place and gives the window what is left inside the frame. A window not
+// yet shown takes the place as its frame's; a shown one whose frame has not come yet, as its own.
+void PutAt(QWidget& window, const QRect& outer, const QMargins& frame)
+{
+    const bool frameToCome = window.isVisible() && FrameOf(window).isNull();
+    window.move(frameToCome ? outer.topLeft() + QPoint(frame.left(), frame.top()) : outer.topLeft());
+    window.resize(outer.size().shrunkBy(frame).expandedTo(QSize(1, 1)));
+}
+
+} // namespace
+
+QWidget* TfrmTwain::ShownPanel() const
+{
+    if (!CommandLine.isEmpty() && CommandLine.first().toUpper() == QLatin1String("-NOCAMERA"))
+        return nullptr;
+    return AppWindows().frmVeluraControl.data();
+}
+
+// Places given before a window is first shown are where its frame goes: the window manager keeps them.
+void TfrmTwain::PlaceWindows()
+{
+    if (m_placed)
+        return;
+    m_placed = true;
     const auto settings = platform::OpenProgramSettings();
     if (settings->value(QStringLiteral("Windows/Preview"), false).toBool() != acShowPreview->isChecked())
         btnPreviewClick();
     const QByteArray mainPlace = settings->value(QStringLiteral("Windows/Main")).toByteArray();
     const QByteArray panelPlace = settings->value(QStringLiteral("Windows/Panel")).toByteArray();
     const bool restored = !mainPlace.isEmpty() && restoreGeometry(mainPlace);
+    QWidget* panel = ShownPanel();
     if (!panel) {
-        if (restored)
-            show();
-        else
-            showMaximized();
+        if (!restored)
+            setWindowState(windowState() | Qt::WindowMaximized);
         return;
     }
-    const QRect available = screen() ? screen()->availableGeometry() : QRect(0, 0, 1600, 1000);
-    const TWindowPlaces places = PlaceBeside(available, panel->size().expandedTo(panel->minimumSizeHint()), 400);
-    // The places are the windows' outer edges; the frames the window manager adds are known once one is shown.
-    show();
-    const QMargins frame(geometry().left() - frameGeometry().left(), geometry().top() - frameGeometry().top(),
-                         frameGeometry().right() - geometry().right(), frameGeometry().bottom() - geometry().bottom());
-    if (!restored) {
-        move(places.Main.topLeft());
-        resize(places.Main.size().shrunkBy(frame));
-    }
-    if (panelPlace.isEmpty() || !panel->restoreGeometry(panelPlace)) {
-        panel->move(places.Panel.topLeft());
-        panel->resize(places.Panel.size().shrunkBy(frame));
-    }
-    panel->winId();
-    if (panel->windowHandle() && windowHandle())
-        panel->windowHandle()->setTransientParent(windowHandle());
+    const bool panelRestored = !panelPlace.isEmpty() && panel->restoreGeometry(panelPlace);
+    // The frames are not known yet: FitFirstPlacesToFrames corrects the sizes once they are.
+    const TWindowPlaces places = FirstPlaces(*this, *panel, FrameOf(*this));
+    m_mainAtFirstPlace = !restored;
+    m_panelAtFirstPlace = !panelRestored;
+    if (m_mainAtFirstPlace)
+        PutAt(*this, places.Main, FrameOf(*this));
+    if (m_panelAtFirstPlace)
+        PutAt(*panel, places.Panel, FrameOf(*panel));
+}
+
+void TfrmTwain::FitFirstPlacesToFrames()
+{
+    QWidget* panel = ShownPanel();
+    if (!panel || (!m_mainAtFirstPlace && !m_panelAtFirstPlace))
+        return;
+    // The panel's frame is taken to be the main window's: the window manager may not have framed it yet.
+    const QMargins frame = FrameOf(*this);
+    const TWindowPlaces places = FirstPlaces(*this, *panel, frame);
+    if (m_mainAtFirstPlace)
+        PutAt(*this, places.Main, frame);
+    if (m_panelAtFirstPlace)
+        PutAt(*panel, places.Panel, frame);
+    m_mainAtFirstPlace = false;
+    m_panelAtFirstPlace = false;
 }
 
 void TfrmTwain::SaveWindowPlaces()
@@ -129,9 +187,8 @@ void TfrmTwain::FormActivate()
     // Showing runs the message loop, which may deliver this activation again: it must find the work begun.
     FirstActivation = false;
     camera::TfrmVeluraControl* panel = Panel();
-    const bool panelShown = !(!CommandLine.isEmpty() && CommandLine.first().toUpper() == QLatin1String("-NOCAMERA"));
-    PlaceWindows(panelShown ? AppWindows().frmVeluraControl.data() : nullptr);
-    QCoreApplication::processEvents();
+    PlaceWindows();
+    show();
     if (panel)
         panel->OnPictureCaptured = [this](QObject* sender) { Run([this, sender] { TakeDownloadedPicture(sender); }); };
     if (panel)
@@ -151,6 +208,11 @@ void TfrmTwain::FormActivate()
         Run([panel] { panel->ShowPanel(); });
     else if (QWidget* other = AppWindows().frmVeluraControl)
         other->show();
+    // Connected, the panel asks for the room its camera's controls need once its layouts have settled (a layout
+    // request travels up one parent per pass of the event loop); the main window's frame is known by now.
+    for (int pass = 0; pass < 4; ++pass)
+        QCoreApplication::processEvents();
+    FitFirstPlacesToFrames();
 }
 
 void TfrmTwain::HandleConfigChanged()
