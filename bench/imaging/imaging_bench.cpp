@@ -57,31 +57,30 @@ public:
         auto* message = static_cast<TWindowMessageEvent*>(e);
         if (message->WParam == kProgressStep) {
             const int percent = static_cast<int>(message->LParam);
-            const bool paint = Pacer.Step(percent);
-            if (percent != Bar.value()) {
-                if (!paint)
-                    Bar.setUpdatesEnabled(false);
+            Figure = percent;
+            if (Pacer.Step(percent)) {
                 Bar.setValue(percent);
-                if (!paint)
-                    Bar.setUpdatesEnabled(true);
-            }
-            if (paint)
                 Bar.repaint();
+            }
         } else {
             Pacer.Finished();
+            Figure = 0;
+            Bar.setUpdatesEnabled(false);
             Bar.setValue(0);
+            Bar.setUpdatesEnabled(true);
         }
         return true;
     }
     QProgressBar Bar;
     TProgressPacer Pacer;
+    int Figure = 0;
 };
 
 ProgressSink WindowSink(TProgressReceiver& receiver)
 {
     return [&receiver](int wParam, int lParam) {
-        // as the main window's sink: a step that repeats the bar's figure is not sent on
-        if (wParam == kProgressStep && lParam == receiver.Bar.value())
+        // as the main window's sink: a step that repeats the figure is not sent on
+        if (wParam == kProgressStep && lParam == receiver.Figure)
             return;
         TWindowMessageEvent message(WM_ACTION_PROGRESS, wParam, lParam);
         QCoreApplication::sendEvent(&receiver, &message);

@@ -2,8 +2,9 @@
 // window's own receiver (its ProgressSink, its bar shown). Each iteration runs the operation twice, once with
 // the window's receiver and once with none, in alternating order, so that both see the same machine; the
 // counters give the median of the pairs' ratios as share_pct (with its quartiles q1_pct and q3_pct), the
-// median times, the steps one run sends, and step_ns, the cost of one step measured apart, which gives
-// step_share_pct = steps x step_ns / time without progress, the same figure without the noise of whole runs.
+// median times, the steps one run sends, and step_ns, the cost of one step measured apart (in the thread's own
+// time, as the operation's steps are replayed through the receiver), which gives step_share_pct = steps x
+// step_ns / time without progress, the same figure without the noise of whole runs.
 #include "formats/core/PictureBuffer.h"
 #include "imaging/core/resample.h"
 #include "platform/core/Messages.h"
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -62,16 +64,23 @@ double Quantile(std::vector<double> values, double q)
     return values[below] + (values[above] - values[below]) * (at - double(below));
 }
 
-// The steps of one run as the kernels send them, replayed through the receiver many times: nanoseconds a step.
+double ThreadCpuNanoseconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e9 + double(t.tv_nsec);
+}
+
+// The steps of one run as the kernels send them, replayed through the receiver many times: nanoseconds of this
+// thread's time a step, which other work on the machine does not stretch.
 double StepNanoseconds(const ProgressSink& sink, const std::vector<std::pair<int, int>>& messages)
 {
-    const int rounds = std::max(1, 2000000 / int(std::max<std::size_t>(1, messages.size())));
-    const auto start = std::chrono::steady_clock::now();
+    const int rounds = std::max(1, 400000 / int(std::max<std::size_t>(1, messages.size())));
+    const double start = ThreadCpuNanoseconds();
     for (int r = 0; r < rounds; ++r)
         for (const auto& [w, l] : messages)
             sink(w, l);
-    const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
-    return ns / (double(rounds) * double(messages.size()));
+    return (ThreadCpuNanoseconds() - start) / (double(rounds) * double(messages.size()));
 }
 
 void Share(benchmark::State& state, const TOperation& operation)
@@ -160,8 +169,25 @@ void BM_ProgressShare_Mirror(benchmark::State& state)
     });
 }
 
+// One step through the window's sink that repeats the figure shown, and one that moves it (the figure goes
+// round 1..100, and a finished message every hundred steps starts the next round as an operation would).
+void BM_WindowStep(benchmark::State& state)
+{
+    const ProgressSink sink = Window().ProgressSink();
+    const bool moving = state.range(0) != 0;
+    int i = 0;
+    for (auto _ : state) {
+        const int percent = moving ? i % 100 + 1 : 50;
+        sink(kProgressStep, percent);
+        if (moving && percent == 100)
+            sink(kProgressFinished, 0);
+        ++i;
+    }
+}
+
 } // namespace
 
+BENCHMARK(BM_WindowStep)->Arg(0)->Arg(1)->ArgName("moving");
 BENCHMARK(BM_ProgressShare_Lanczos3Halve)->Iterations(30)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ProgressShare_Lanczos3Double)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ProgressShare_Rotate90)->Iterations(60)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -23,7 +23,9 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <thread>
 
 namespace lumivo::workspace {
 namespace {
@@ -361,15 +363,19 @@ TEST_F(MainWindowTest, ProgressMessagesMoveTheBar)
     EXPECT_EQ(window.pbAction->value(), 0);
     window.ProgressSink()(1, 77);
     EXPECT_EQ(window.pbAction->value(), 77);
-    // The sink passes over the many steps that repeat the figure shown, but never one that changes it,
-    // also right after the bar was reset by the finished message.
+    // The bar takes a new figure at once when it is the first of an operation or 100, else only after the
+    // pacer's interval; the sink passes over the steps that repeat the figure.
     const ProgressSink sink = window.ProgressSink();
-    const std::pair<int, int> steps[] = {{1, 77}, {1, 77}, {1, 78}, {1, 78}, {1, 100}, {2, 0}, {1, 0}, {1, 0}, {1, 1}};
-    const int shown[] = {77, 77, 78, 78, 100, 0, 0, 0, 1};
+    sink(2, 0);
+    const std::pair<int, int> steps[] = {{1, 0}, {1, 3}, {1, 3}, {1, 4}, {1, 99}, {1, 100}, {1, 100}, {2, 0}, {1, 5}};
+    const int shown[] = {0, 3, 3, 3, 3, 100, 100, 0, 5};
     for (int i = 0; i < int(std::size(steps)); ++i) {
         sink(steps[i].first, steps[i].second);
         EXPECT_EQ(window.pbAction->value(), shown[i]) << "after message " << i;
     }
+    std::this_thread::sleep_for(std::chrono::milliseconds(TProgressPacer::kMinPaintMs + 5));
+    sink(1, 6);
+    EXPECT_EQ(window.pbAction->value(), 6) << "after the pacer's interval";
 }
 
 TEST_F(MainWindowTest, CloseQuestionAnswers)

@@ -861,33 +861,33 @@ void TfrmTwain::ClipboardChanged()
 void TfrmTwain::HandleActionProgress(long long wParam, long long lParam)
 {
     if (wParam == kProgressStep) {
-        // The bar keeps every figure but repaints at once only as the pacer allows: a repaint per row, or even
-        // per percent, would cost more than a fast operation itself.
+        // The figure is kept at every step, but the bar takes it and repaints only as the pacer allows: a
+        // repaint per row, or even per percent, would cost more than a fast operation itself (and QProgressBar
+        // repaints itself whenever its figure moves).
         const int percent = int(std::clamp<long long>(lParam, 0, 100));
-        const bool paint = m_progressPacer.Step(percent);
-        if (percent != pbAction->value()) {
-            // QProgressBar repaints itself at once whenever its shown figure moves; here the pacer decides.
-            if (!paint)
-                pbAction->setUpdatesEnabled(false);
+        m_progressFigure = percent;
+        if (m_progressPacer.Step(percent)) {
             pbAction->setValue(percent);
-            if (!paint)
-                pbAction->setUpdatesEnabled(true);
-        }
-        if (paint)
             pbAction->repaint();
+        }
     } else if (wParam == kProgressFinished) {
         m_progressPacer.Finished();
+        m_progressFigure = 0;
+        // Back to 0 without a paint at once: the command that ran hides the bar, and a bar still shown is
+        // painted with the next events.
+        pbAction->setUpdatesEnabled(false);
         pbAction->setValue(0);
+        pbAction->setUpdatesEnabled(true);
     }
 }
 
 std::function<void(int, int)> TfrmTwain::ProgressSink()
 {
     return [this](int wParam, int lParam) {
-        // A step to the figure the bar already holds changes nothing that HandleActionProgress would show
-        // (at most it would paint that figure a little later); most of an operation's thousands of steps are
-        // such and stop here, without going through the event dispatch and the application's event filter.
-        if (wParam == kProgressStep && lParam == pbAction->value())
+        // A step that repeats the figure changes nothing HandleActionProgress would show (at most it would
+        // paint that figure a little later); most of an operation's thousands of steps are such and stop here,
+        // without going through the event dispatch and the application's event filter.
+        if (wParam == kProgressStep && lParam == m_progressFigure)
             return;
         TWindowMessageEvent message(WM_ACTION_PROGRESS, wParam, lParam);
         QCoreApplication::sendEvent(this, &message);

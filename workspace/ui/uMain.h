@@ -314,6 +314,7 @@ private:
     bool m_mainAtFirstPlace = false;  // placed by PlaceWindows, not taken from the last run
     bool m_panelAtFirstPlace = false; // the same for the panel
     TProgressPacer m_progressPacer;
+    int m_progressFigure = 0; // the last step's percentage; the bar takes it when the pacer lets it paint
 };
 
 // Guards UpdateView against re-entry from layout changes.
