@@ -104,12 +104,13 @@ struct TFreshBuffers {
     ~TFreshBuffers() { formats::KeepFreedPictureBuffers(true); }
 };
 
-void Resample(benchmark::State& state, int sw, int sh, int dw, int dh)
+// progress and threads: the indexes of those arguments
+void Resample(benchmark::State& state, int sw, int sh, int dw, int dh, int progress = 0, int threadCount = 1)
 {
     QImage source = Picture(sw, sh);
     TProgressReceiver receiver;
-    ProgressSink sink = state.range(0) ? WindowSink(receiver) : ProgressSink();
-    TThreads threads(state, 1);
+    ProgressSink sink = state.range(progress) ? WindowSink(receiver) : ProgressSink();
+    TThreads threads(state, threadCount);
     // a resized picture never has the size of a buffer freed before it, so every target is a fresh one
     TFreshBuffers fresh(true);
     const auto& lanczos = imaging::DefaultResampleFilter();
@@ -122,6 +123,23 @@ void Resample(benchmark::State& state, int sw, int sh, int dw, int dh)
 
 void BM_Lanczos3Halve(benchmark::State& state) { Resample(state, 6000, 4000, 3000, 2000); }
 void BM_Lanczos3Double(benchmark::State& state) { Resample(state, 3000, 2000, 6000, 4000); }
+
+// The same halving and doubling (two threads, no progress) on each code path this CPU can run, narrowest
+// first: the plain C++ one, AVX2 (what most desktop processors take) and AVX-512.
+void BM_Lanczos3Path(benchmark::State& state)
+{
+    const auto codes = imaging::detail::ResampleCodes();
+    if (static_cast<std::size_t>(state.range(0)) >= codes.size()) {
+        state.SkipWithError("this processor lacks that code path");
+        return;
+    }
+    imaging::detail::LimitResampleCode(codes[static_cast<std::size_t>(state.range(0))]);
+    if (state.range(1))
+        Resample(state, 3000, 2000, 6000, 4000, 2, 3);
+    else
+        Resample(state, 6000, 4000, 3000, 2000, 2, 3);
+    imaging::detail::LimitResampleCode(imaging::detail::TResampleCode::Avx512);
+}
 
 void BM_Rotate90(benchmark::State& state)
 {
@@ -210,6 +228,8 @@ void BM_PlainTableLoop(benchmark::State& state)
 // progress: 0 none, 1 to a progress bar as the main window shows it; threads: the kernels' threads.
 BENCHMARK(BM_Lanczos3Halve)->ArgsProduct({{0, 1}, {1, 2}})->ArgNames({"progress", "threads"})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Lanczos3Double)->ArgsProduct({{0, 1}, {1, 2}})->ArgNames({"progress", "threads"})->Unit(benchmark::kMillisecond)->UseRealTime();
+// code: 0 plain C++, 1 AVX2, 2 AVX-512; double: 0 halving 6000 x 4000, 1 doubling 3000 x 2000
+BENCHMARK(BM_Lanczos3Path)->ArgsProduct({{0, 1, 2}, {0, 1}, {0}, {2}})->ArgNames({"code", "double", "progress", "threads"})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Rotate90)->ArgsProduct({{0, 1}, {1, 2}, {0, 1}})->ArgNames({"progress", "threads", "fresh"})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Rotate90Cached)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FlipReverse)->ArgsProduct({{1}, {0}, {1, 2}, {0, 1}})->ArgsProduct({{0}, {1}, {1, 2}, {0, 1}})->ArgNames({"flip", "mirror", "threads", "fresh"})->Unit(benchmark::kMillisecond)->UseRealTime();
