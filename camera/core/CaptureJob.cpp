@@ -33,6 +33,9 @@ template <typename F> auto OnCamera(F&& call)
 {
     try {
         return call();
+    } catch (const ECardFullError&) {
+        // The card ran full during the capture: the camera is still there.
+        throw lumivo::Error(Plain(CardFullMessage()));
     } catch (const std::exception&) {
         throw ECameraLost();
     }

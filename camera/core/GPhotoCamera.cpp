@@ -494,7 +494,15 @@ std::int32_t GPhotoCamera::Capture(std::int32_t, std::int32_t)
     RequireCamera();
     TCLocale c;
     CameraFilePath captured{};
-    Check(m_calls.Capture(m_camera, GP_CAPTURE_IMAGE, &captured, m_context), "Capturing");
+    const int taken = m_calls.Capture(m_camera, GP_CAPTURE_IMAGE, &captured, m_context);
+    // PTP cameras report a card that runs full during the capture as "no memory" (ptp2's StoreFull event).
+    if (taken == GP_ERROR_NO_SPACE || taken == GP_ERROR_NO_MEMORY) {
+        const QString text = QStringLiteral("Capturing: %1%2").arg(Words(taken), m_contextError.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(m_contextError));
+        m_contextError.clear();
+        qCWarning(lcGPhoto).noquote() << text;
+        throw ECardFullError(text, taken);
+    }
+    Check(taken, "Capturing");
     std::vector<TPath> added{{QByteArray(captured.folder), QByteArray(captured.name)}};
     // The other half of a RAW+JPEG pair, and late files, arrive as events.
     int waited = 0;

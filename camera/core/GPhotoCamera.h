@@ -29,6 +29,12 @@ public:
     using EZephError::EZephError;
 };
 
+// A capture the camera refused because its card ran full: no picture was taken and the camera is still there.
+class ECardFullError : public EGPhotoError {
+public:
+    using EGPhotoError::EGPhotoError;
+};
+
 // Which camera to open when autodetection is not wanted: a port ("usb:001,005", "disk:/some/folder") and/or
 // a model name as libgphoto2 lists it. Empty fields are detected.
 struct TGPhotoTarget {

@@ -1,6 +1,7 @@
 // The camera panel's capture, card erasing and profiles: the window steps around the sequences of
 // camera/core/CaptureSequence, which the command line runs too.
 #include "camera/core/CaptureSequence.h"
+#include "camera/core/GPhotoCamera.h"
 #include "camera/ui/uVeluraControl.h"
 #include "config/core/uOptions.h"
 #include "platform/core/ProgramMessage.h"
@@ -268,6 +269,11 @@ void TfrmVeluraControl::CapturePicture()
                 PictureStream->seek(0);
             }
         }
+    } catch (const ECardFullError&) {
+        // The camera is still there: the card ran full while it took the picture.
+        RemainCount = 0;
+        HideProgress();
+        WarnCardFull();
     } catch (const std::exception&) {
         HandleCameraLost();
     }

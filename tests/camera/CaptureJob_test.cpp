@@ -1,10 +1,14 @@
 // Pictures taken without the panel: what lumivo-cli capture runs.
 #include "camera/core/CaptureJob.h"
 #include "camera/core/CaptureSequence.h"
+#include "camera/core/GPhotoCamera.h"
 #include "camera/core/VirtualCamera.h"
+#include "tests/camera/GPhotoFake.h"
 #include "tests/support/TempHome.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QImage>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -19,7 +23,7 @@ QByteArray ReadFile(const QString& path)
 
 // A wrapped virtual camera of a type, and the job's results.
 struct JobRig {
-    test::TTempHome home;
+    lumivo::test::TTempHome home;
     VirtualCamera* camera = nullptr;
     std::unique_ptr<TZephDLL> lib;
     std::vector<TSavedPicture> saved;
@@ -185,6 +189,36 @@ TEST(CaptureJob, FailuresGiveTheProgramsMessageAndWriteNothing)
             EXPECT_FALSE(rig.camera->IsConnected());
         }
     }
+}
+
+TEST(CaptureJob, ACardThatRunsFullDuringTheCaptureSaysSoAndClosesTheCameraInOrder)
+{
+    lumivo::test::TTempHome home;
+    test::TScriptedCamera fake;
+    fake.Storages.resize(1);
+    fake.Storages[0].fields = GP_STORAGEINFO_FREESPACEIMAGES;
+    fake.Storages[0].freeimages = 50;
+    QImage image(16, 16, QImage::Format_RGB888);
+    image.fill(Qt::gray);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG");
+    fake.Captures.push_back({"/DCIM", "IMG_0001.JPG", jpeg});
+    fake.Fail("Capture", GP_ERROR_NO_MEMORY, 1); // the profile's test shot is taken, the picture is not
+    TZephDLL lib(std::make_unique<GPhotoCamera>(fake.Table()));
+    lib.InitControl();
+    TCaptureJob job;
+    job.Output = home.file("shot.jpg");
+    const config::TProfile profile(config::kSlotKinds[1]);
+    try {
+        RunCaptureJob(lib, profile, job, [](const TSavedPicture&) { ADD_FAILURE() << "nothing is saved"; });
+        ADD_FAILURE() << "no error";
+    } catch (const lumivo::Error& e) {
+        EXPECT_EQ(e.text(), QString(CardFullMessage()).replace("\n\r", "\n"));
+    }
+    EXPECT_EQ(fake.CountOf("Exit"), 1);
+    EXPECT_FALSE(QFile::exists(job.Output));
 }
 
 } // namespace

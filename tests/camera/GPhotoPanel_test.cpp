@@ -1,5 +1,6 @@
 // The camera panel over the libgphoto2 camera library: a scripted camera for the failures, libgphoto2's
 // virtual PTP camera for a whole session.
+#include "camera/core/CaptureSequence.h"
 #include "camera/core/GPhotoCamera.h"
 #include "camera/ui/uVeluraControl.h"
 #include "config/core/uOptions.h"
@@ -278,6 +279,24 @@ TEST(GPhotoPanel, TheCamerasLiveViewIsAVideoSourceThatPausesWithTheLivePicture)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_FALSE(lost.isEmpty()) << "a camera gone ends the stream";
     EXPECT_FALSE(live->IsStreaming());
+}
+
+TEST(GPhotoPanel, ACardThatRunsFullDuringTheCaptureIsTheCardFullWarningNotALostCamera)
+{
+    test::TScriptedCamera fake;
+    Ready(fake);
+    fake.Captures.push_back({"/DCIM", "IMG_0002.JPG", Jpeg()});
+    GPhotoPanel rig([&] { return std::make_unique<GPhotoCamera>(fake.Table()); });
+    rig.panel->show();
+    ASSERT_TRUE(rig.panel->Connected);
+    fake.Fail("Capture", GP_ERROR_NO_MEMORY); // ptp2's answer to the camera's "store full" event
+    rig.panel->CapturePicture();
+    EXPECT_EQ(rig.delivered, 0);
+    ASSERT_EQ(rig.Texts().size(), 1);
+    EXPECT_TRUE(rig.Texts()[0].startsWith(CardFullMessage())) << rig.Texts()[0].toStdString();
+    EXPECT_TRUE(rig.panel->Connected) << "the camera is still there";
+    EXPECT_TRUE(rig.panel->btnCapture->isEnabled());
+    EXPECT_EQ(fake.CountOf("Exit"), 0);
 }
 
 QByteArray Jpeg(int width, int height)
