@@ -16,6 +16,7 @@
 #include <QStatusBar>
 #include <QTextBlock>
 #include <QTextBrowser>
+#include <QFileDialog>
 #include <QScreen>
 #include <QTextDocument>
 #include <QToolBar>
@@ -497,6 +498,24 @@ TEST_F(MainWindowTest, ThePanelOpensBesideTheMainWindowAndThePlacesAreKeptForThe
     EXPECT_EQ(panel.geometry().size(), QSize(520, 410));
     AppWindows().frmVeluraControl = nullptr;
     EXPECT_TRUE(rec.Messages.empty());
+}
+
+} // namespace
+} // namespace lumivo::workspace
+
+namespace lumivo::workspace {
+namespace {
+
+// The file dialogs open larger than Qt's default, but never larger than the screen (800 x 600 offscreen, as a
+// 1600 x 1000 screen at twice the scale), so their buttons stay in sight.
+TEST_F(MainWindowTest, FileDialogsOpenWithinTheScreen)
+{
+    const QSize room = window.screen()->availableGeometry().size();
+    for (QFileDialog* dialog : {window.OpenDialog, window.dlgSave}) {
+        EXPECT_LE(dialog->width(), room.width());
+        EXPECT_LE(dialog->height(), room.height());
+        EXPECT_GT(dialog->width(), 600) << "still larger than Qt's default";
+    }
 }
 
 } // namespace

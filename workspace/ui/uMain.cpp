@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QProgressBar>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStatusBar>
@@ -382,9 +383,12 @@ void TfrmTwain::CreateControls()
     dlgSave->setObjectName(QStringLiteral("dlgSave"));
     dlgSave->setOption(QFileDialog::DontUseNativeDialog);
     dlgSave->setAcceptMode(QFileDialog::AcceptSave);
-    // Qt's own default of about 600 x 400 shows a handful of files beside the preview; the user may resize.
+    // Qt's own default of about 600 x 400 shows a handful of files beside the preview; the user may resize. On a
+    // small screen (or at a large scale) the dialogs keep within it, their buttons and frame in sight.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QSize room = screen ? screen->availableGeometry().size() - QSize(16, 48) : QSize(860, 560);
     for (QFileDialog* dialog : {OpenDialog, dlgSave})
-        dialog->resize(860, 560);
+        dialog->resize(QSize(860, 560).boundedTo(room));
 }
 
 QAction* TfrmTwain::MakeAction(const QString& name, int tag, const QString& caption, const QString& hint,
