@@ -206,8 +206,8 @@ def main():
         if os.path.exists(progress):
             print("progress messages to the main window, runs with and without paired and interleaved "
                   "(goal at most +2 % each):")
-            out = subprocess.run([progress, "--benchmark_format=json"], check=True, capture_output=True,
-                                 text=True).stdout
+            out = subprocess.run([progress, "--benchmark_filter=ProgressShare", "--benchmark_format=json"],
+                                 check=True, capture_output=True, text=True).stdout
             for b in json.loads(out)["benchmarks"]:
                 name = b["name"].split("/")[0].replace("BM_ProgressShare_", "")
                 print(f"  {name:16s} {b['share_pct']:+5.1f} % (quartiles {b['q1_pct']:+.1f} .. {b['q3_pct']:+.1f}; "
