@@ -2,6 +2,9 @@
 
 #include "platform/core/AppFolder.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace lumivo::platform {
 
 namespace {
@@ -35,6 +38,34 @@ bool WriteAutoSave(bool on)
 {
     const auto settings = OpenProgramSettings();
     settings->setValue(kAutoSaveKey, on);
+    return SyncProgramSettings(*settings);
+}
+
+namespace {
+QString DialogGroup(TFileDialogKind kind)
+{
+    return kind == TFileDialogKind::Open ? QStringLiteral("OpenDialog/") : QStringLiteral("SaveDialog/");
+}
+QString Clean(const QString& folder) { return folder.isEmpty() ? folder : QDir::cleanPath(folder); }
+} // namespace
+
+QString FileDialogFolder(TFileDialogKind kind, const QString& saveFolder)
+{
+    const auto settings = OpenProgramSettings();
+    const QString group = DialogGroup(kind);
+    const QString folder = settings->value(group + QStringLiteral("Folder")).toString();
+    const QString under = settings->value(group + QStringLiteral("SaveFolder")).toString();
+    if (folder.isEmpty() || !QDir::isAbsolutePath(folder) || !QFileInfo(folder).isDir() || under != Clean(saveFolder))
+        return saveFolder;
+    return folder;
+}
+
+bool RememberFileDialogFolder(TFileDialogKind kind, const QString& folder, const QString& saveFolder)
+{
+    const auto settings = OpenProgramSettings();
+    const QString group = DialogGroup(kind);
+    settings->setValue(group + QStringLiteral("Folder"), Clean(folder));
+    settings->setValue(group + QStringLiteral("SaveFolder"), Clean(saveFolder));
     return SyncProgramSettings(*settings);
 }
 

@@ -23,6 +23,17 @@ bool ReadAutoSave();
 // False when the setting could not be stored.
 bool WriteAutoSave(bool on);
 
+// The program's two file dialogs, each with the folder last used in it: group "OpenDialog" or "SaveDialog",
+// key "Folder", with "SaveFolder" the save folder of the configuration it was used under.
+enum class TFileDialogKind { Open, Save };
+
+// Where a file dialog starts: the folder a file was last chosen in with it, in this run or an earlier one, while
+// that folder exists and the configured save folder is still the one it was chosen under (a save folder changed
+// in the settings is where the user wants to be next); else the save folder.
+QString FileDialogFolder(TFileDialogKind kind, const QString& saveFolder);
+// Records the folder a file was chosen in. False when the setting could not be stored.
+bool RememberFileDialogFolder(TFileDialogKind kind, const QString& folder, const QString& saveFolder);
+
 // `--auto-save` switches the option on for one run without storing it.
 void SetAutoSaveForRun(bool on);
 // What a capture follows: on when switched on for the run, else the stored option.

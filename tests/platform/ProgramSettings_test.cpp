@@ -60,5 +60,34 @@ TEST(ProgramSettings, TheRunSwitchTurnsAutoSaveOnWithoutStoringIt)
     EXPECT_TRUE(AutoSaveOn());
 }
 
+TEST(ProgramSettings, AFileDialogStartsWhereAFileWasLastChosenWhileThatStillFits)
+{
+    test::TTempHome home;
+    const QString saves = home.file(QStringLiteral("saves"));
+    const QString elsewhere = home.file(QStringLiteral("elsewhere"));
+    ASSERT_TRUE(QDir().mkpath(saves));
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    EXPECT_EQ(FileDialogFolder(TFileDialogKind::Open, saves), saves) << "nothing chosen yet";
+
+    ASSERT_TRUE(RememberFileDialogFolder(TFileDialogKind::Open, elsewhere + QStringLiteral("/"), saves));
+    EXPECT_EQ(FileDialogFolder(TFileDialogKind::Open, saves), elsewhere);
+    EXPECT_EQ(FileDialogFolder(TFileDialogKind::Save, saves), saves) << "each dialog keeps its own folder";
+    EXPECT_EQ(FileDialogFolder(TFileDialogKind::Open, saves + QStringLiteral("/")), elsewhere);
+
+    const QString moved = home.file(QStringLiteral("moved"));
+    ASSERT_TRUE(QDir().mkpath(moved));
+    EXPECT_EQ(FileDialogFolder(TFileDialogKind::Open, moved), moved) << "a save folder changed since wins";
+
+    ASSERT_TRUE(QDir(elsewhere).removeRecursively());
+    EXPECT_EQ(FileDialogFolder(TFileDialogKind::Open, saves), saves) << "a folder gone since is not offered";
+
+    // A relative folder in a hand-edited file would depend on the working folder: it is not offered either.
+    ASSERT_TRUE(RememberFileDialogFolder(TFileDialogKind::Save, QStringLiteral("saves"), saves));
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(home.path());
+    EXPECT_EQ(FileDialogFolder(TFileDialogKind::Save, saves), saves);
+    QDir::setCurrent(previous);
+}
+
 } // namespace
 } // namespace lumivo::platform

@@ -166,7 +166,9 @@ TEST_F(FileTest, UnchangedDownloadedJpegSavesAsExactCopyUnderAnyJpegName)
     WriteFile("old.jpg", QByteArray(jpeg.size() * 2, 'x'));
     w.SaveUnchanged(home.file("old.jpg"));
     EXPECT_EQ(home.read("old.jpg"), jpeg);
-    EXPECT_EQ(QDir(home.path()).entryList(QDir::Files), (QStringList{"old.jpg", "x.jpg", "y.jpeg"}));
+    QStringList left = QDir(home.path()).entryList(QDir::Files);
+    left.removeOne("lumivo.ini"); // the program's settings, which keep the save dialog's folder
+    EXPECT_EQ(left, (QStringList{"old.jpg", "x.jpg", "y.jpeg"}));
     EXPECT_TRUE(messages.Messages.empty());
 }
 
@@ -407,14 +409,26 @@ TEST_F(FileTest, EditedCameraPictureSavesLosslesslyAsTiffAndAsJpegWithTheCameraT
     }
 }
 
-TEST_F(FileTest, BothFileDialogsStartInTheSaveFolder)
+TEST_F(FileTest, FileDialogsStartInTheSaveFolderThenWhereAFileWasLastChosenAlsoInTheNextRun)
 {
     ASSERT_TRUE(QDir().mkpath(home.file("pics")));
+    ASSERT_TRUE(QDir().mkpath(home.file("specimens")));
     config::Options = new config::TOptions();
     config::Options->SaveFolder = home.file("pics");
     w.FormShow();
     EXPECT_EQ(w.OpenDialog->directory().absolutePath(), QDir(home.file("pics")).absolutePath());
     EXPECT_EQ(w.dlgSave->directory().absolutePath(), QDir(home.file("pics")).absolutePath());
+
+    const QString picture = home.write("specimens/a.jpg", jpeg);
+    AnswerDialog(w.OpenDialog, picture);
+    w.btnOpenClick();
+    ASSERT_EQ(w.PictureOptions->FileName, "a.jpg");
+    {
+        TfrmTwain next({QStringLiteral("-NOCAMERA")}); // the next run
+        next.FormShow();
+        EXPECT_EQ(next.OpenDialog->directory().absolutePath(), QDir(home.file("specimens")).absolutePath());
+        EXPECT_EQ(next.dlgSave->directory().absolutePath(), QDir(home.file("pics")).absolutePath());
+    }
     delete config::Options;
     config::Options = nullptr;
 }

@@ -147,6 +147,14 @@ int SelectedFilterIndex(const QFileDialog* dialog)
     }
 }
 
+// The folder of a chosen file is where that dialog starts next time, also in the next run. A settings file that
+// cannot be written only means the folder is not kept.
+void RememberDialogFolder(platform::TFileDialogKind kind, const QString& chosen)
+{
+    platform::RememberFileDialogFolder(kind, QFileInfo(chosen).absolutePath(),
+                                       config::Options ? config::Options->SaveFolder : QString());
+}
+
 formats::TfrmCompress* CompressDialog(QWidget* owner)
 {
     auto* dialog = qobject_cast<formats::TfrmCompress*>(AppWindows().frmCompress.data());
@@ -179,6 +187,7 @@ void TfrmTwain::btnOpenClick()
     InstallPicturePreview(OpenDialog);
     if (RunFileDialog(OpenDialog) != QDialog::Accepted || OpenDialog->selectedFiles().isEmpty())
         return;
+    RememberDialogFolder(platform::TFileDialogKind::Open, OpenDialog->selectedFiles().first());
     OpenPicture(OpenDialog->selectedFiles().first());
 }
 
@@ -355,6 +364,7 @@ void TfrmTwain::btnSaveClick()
         return;
     }
     const QString target = dlgSave->selectedFiles().first();
+    RememberDialogFolder(platform::TFileDialogKind::Save, target);
     if (PictureOptions->Modified)
         SaveEncoded(target);
     else

@@ -66,10 +66,10 @@ void TfrmTwain::ConnectDialogCallbacks()
         setup->OnHelp = [] { platform::ShowHelpContents(); };
         setup->OnPreviewJob = [this] { return PrintJobOfPicture(); };
     }
-    // Both file dialogs start in the save folder; each then keeps the last folder used in it for the run.
+    // Each file dialog starts in the folder last used in it, also in an earlier run, else in the save folder.
     if (config::Options) {
-        dlgSave->setDirectory(config::Options->SaveFolder);
-        OpenDialog->setDirectory(config::Options->SaveFolder);
+        dlgSave->setDirectory(platform::FileDialogFolder(platform::TFileDialogKind::Save, config::Options->SaveFolder));
+        OpenDialog->setDirectory(platform::FileDialogFolder(platform::TFileDialogKind::Open, config::Options->SaveFolder));
     }
 }
 
