@@ -69,9 +69,9 @@ QString AppFile(const QString& name)
 
 QString DefaultPicturesFolder()
 {
+    // Pictures are the user's whichever way the program runs: never beside the executable, never in the settings
+    // folder that LUMIVO_HOME names.
     const TFolderEnvironment environment = TFolderEnvironment::Current();
-    if (!environment.LumivoHome.isEmpty() || !IsInstalledProgramFolder(ProgramFolder()))
-        return AppFile(QStringLiteral("Images"));
     QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
     if (pictures.isEmpty())
         pictures = environment.Home;

@@ -35,8 +35,9 @@ struct TFolderEnvironment {
 // The settings folder for an executable in programFolder under the given environment; makes nothing.
 QString SettingsFolderFor(const QString& programFolder, const TFolderEnvironment& environment);
 
-// Where new pictures go when the configuration names no folder: AppFile("Images"), but for an installed program
-// without LUMIVO_HOME the user's pictures folder ($XDG_PICTURES_DIR, else ~/Pictures) with "Lumivo" appended.
+// Where new pictures go when the configuration names no folder: the user's pictures folder ($XDG_PICTURES_DIR,
+// else ~/Pictures) with "Lumivo" appended, for an installed program, a run from the build folder and with
+// LUMIVO_HOME alike.
 QString DefaultPicturesFolder();
 
 } // namespace lumivo::platform

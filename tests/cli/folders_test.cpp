@@ -42,12 +42,12 @@ TEST(CliFolders, BuildFolderRunKeepsEverythingBesideTheExecutable)
     auto folders = RunFolders(program, {{"LUMIVO_HOME", ""}});
     EXPECT_EQ(folders["settings"], folder);
     EXPECT_EQ(folders["setup"], folder + "/SetupWizard");
-    EXPECT_EQ(folders["pictures"], folder + "/Images");
+    EXPECT_EQ(folders["pictures"], test::DefaultPictures()) << "the user's, not beside the executable";
 
     test::TTempHome home;
     folders = RunFolders(program, {{"LUMIVO_HOME", home.path()}});
     EXPECT_EQ(folders["settings"], QDir::cleanPath(home.path()));
-    EXPECT_EQ(folders["pictures"], QDir::cleanPath(home.path()) + "/Images");
+    EXPECT_EQ(folders["pictures"], test::DefaultPictures()) << "LUMIVO_HOME moves the settings only";
 }
 
 TEST(CliFolders, InstalledProgramKeepsSettingsInTheUsersConfigurationFolder)

@@ -94,7 +94,7 @@ TEST(Options, NoFileGivesDefaultsAndNoSaveWritesNothing)
     EXPECT_EQ(Options->CapSource, "");
     EXPECT_EQ(Options->VideoFormat, 32);
     EXPECT_EQ(Options->CameraType, 0);
-    EXPECT_EQ(Options->SaveFolder, home.path() + "/Images");
+    EXPECT_EQ(Options->SaveFolder, test::DefaultPictures());
     EXPECT_TRUE(Options->PrintOptions.Empty());
     EXPECT_EQ(Options->Margins, TMargins{});
     EXPECT_EQ(Options->LiveImage, TLiveImageProp{});
@@ -226,7 +226,7 @@ TEST(Options, IniFollowsProfileFileRules)
         EXPECT_EQ(Options->PicOnCard, c.picOnCard);
         EXPECT_EQ(Options->CapSource, c.capSource);
         EXPECT_EQ(Options->VideoFormat, c.videoFormat);
-        EXPECT_EQ(Options->SaveFolder, home.path() + "/Images");
+        EXPECT_EQ(Options->SaveFolder, test::DefaultPictures());
     }
 }
 
@@ -269,7 +269,7 @@ TEST(Options, XmlValueRules)
         CreateOptions(false);
         EXPECT_EQ(Options->PicOnCard, c.picOnCard);
         EXPECT_EQ(Options->CameraType, c.cameraType);
-        const QString folder = c.saveFolder.isEmpty() ? home.path() + "/Images"
+        const QString folder = c.saveFolder.isEmpty() ? test::DefaultPictures()
                                : c.saveFolder == "(empty)" ? QString()
                                                            : c.saveFolder;
         EXPECT_EQ(Options->SaveFolder, folder);

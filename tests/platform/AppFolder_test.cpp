@@ -53,16 +53,43 @@ TEST(AppFolder, SettingsFolderFollowsTheLayoutAndTheEnvironment)
     EXPECT_FALSE(IsInstalledProgramFolder(r + "/build/bin"));
 }
 
-TEST(AppFolder, LumivoHomeHoldsSettingsPicturesAndItsOwnSetUpProgram)
+TEST(AppFolder, LumivoHomeHoldsSettingsAndItsOwnSetUpProgram)
 {
     test::TTempHome home;
     EXPECT_EQ(AppFolder(), QDir::cleanPath(home.path()));
     EXPECT_EQ(AppFile("config.xml"), QDir::cleanPath(home.path()) + "/config.xml");
-    EXPECT_EQ(DefaultPicturesFolder(), QDir::cleanPath(home.path()) + "/Images");
     // Without a set-up program of its own the home leaves it to the one beside the executable.
     EXPECT_EQ(SetupWizardPath(), ProgramFolder() + "/SetupWizard");
     home.write("SetupWizard", "#!/bin/sh\n");
     EXPECT_EQ(SetupWizardPath(), QDir::cleanPath(home.path()) + "/SetupWizard");
+}
+
+// New pictures go to the user's pictures folder however the program runs; LUMIVO_HOME moves the settings only.
+TEST(AppFolder, DefaultPicturesFolderIsLumivoInTheUsersPicturesFolder)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString config = root.path() + "/config";
+    const QString pictures = root.path() + "/Obrázky";
+    ASSERT_TRUE(QDir().mkpath(config));
+    QFile dirs(config + "/user-dirs.dirs");
+    ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
+    dirs.write("XDG_PICTURES_DIR=\"" + pictures.toUtf8() + "\"\n");
+    dirs.close();
+    const QByteArray previousConfig = qgetenv("XDG_CONFIG_HOME");
+    const QByteArray previousHome = qgetenv("LUMIVO_HOME");
+    qputenv("XDG_CONFIG_HOME", config.toUtf8());
+
+    ASSERT_FALSE(IsInstalledProgramFolder(ProgramFolder())) << "the tests run from the build folder";
+    qunsetenv("LUMIVO_HOME");
+    EXPECT_EQ(DefaultPicturesFolder(), pictures + "/Lumivo") << "a run from the build folder";
+    {
+        test::TTempHome home;
+        EXPECT_EQ(DefaultPicturesFolder(), pictures + "/Lumivo") << "with LUMIVO_HOME";
+        EXPECT_EQ(AppFolder(), QDir::cleanPath(home.path()));
+    }
+    qputenv("XDG_CONFIG_HOME", previousConfig);
+    qputenv("LUMIVO_HOME", previousHome);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "tests/support/TempHome.h"
 
 #include <QFile>
+#include <QStandardPaths>
 #include <stdexcept>
 
 namespace lumivo::test {
@@ -28,6 +29,11 @@ QByteArray TTempHome::read(const QString& name) const
     if (!f.open(QIODevice::ReadOnly))
         return {};
     return f.readAll();
+}
+
+QString DefaultPictures()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::PicturesLocation) + QStringLiteral("/Lumivo");
 }
 
 } // namespace lumivo::test

@@ -25,4 +25,8 @@ private:
     QByteArray m_previous;
 };
 
+// Where new pictures go by default under the tests' environment: the test program's own pictures folder (see
+// TestMain) with "Lumivo" appended.
+QString DefaultPictures();
+
 } // namespace lumivo::test

@@ -1,5 +1,5 @@
 // Test main: one QApplication for the whole program (offscreen unless a display is asked for), and
-// private runtime, configuration and home folders so no test touches the user's own files.
+// private runtime, configuration, home and pictures folders so no test touches the user's own files.
 #include "platform/core/Parallel.h"
 
 #include <QApplication>
@@ -23,6 +23,12 @@ int main(int argc, char** argv)
     QDir().mkpath(scratch.path() + "/run");
     QDir().mkpath(scratch.path() + "/config");
     QDir().mkpath(scratch.path() + "/home");
+    // New pictures go to the user's pictures folder by default: here one of the scratch folder's own.
+    QDir().mkpath(scratch.path() + "/pictures");
+    QFile dirs(scratch.path() + "/config/user-dirs.dirs");
+    if (dirs.open(QIODevice::WriteOnly))
+        dirs.write("XDG_PICTURES_DIR=\"" + scratch.path().toUtf8() + "/pictures\"\n");
+    dirs.close();
     QFile::setPermissions(scratch.path() + "/run", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     // The program's language follows the locale: tests run in Czech whatever the machine's locale is.
     qputenv("LANGUAGE", "cs");

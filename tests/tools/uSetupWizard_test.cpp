@@ -34,7 +34,7 @@ TEST(SetupWizardConfig, CameraList)
 TEST(SetupWizardConfig, FirstRunWritesTheProgramsLayout)
 {
     TTempHome home;
-    EXPECT_EQ(ReadWizardChoices(), (TWizardChoices{0, false, home.path() + "/Images"}));
+    EXPECT_EQ(ReadWizardChoices(), (TWizardChoices{0, false, test::DefaultPictures()}));
     EXPECT_FALSE(QFileInfo::exists(home.file("config.xml"))); // reading writes nothing
 
     WriteWizardConfig({6, true, home.file("Snímky")});
@@ -56,7 +56,7 @@ TEST(SetupWizardConfig, RerunKeepsEverythingElse)
     home.write("config.xml", "<?xml version='1.0' encoding='ISO-8859-1' ?>\r\n<XML>\r\n  <Lumivo>\r\n"
                              "    <General Profile='3' CapSource='Grabber' CameraType='2' PicOnCard='True'/>\r\n" +
                                  others + "  </Lumivo>\r\n  <CaptureDevice/>\r\n</XML>");
-    EXPECT_EQ(ReadWizardChoices(), (TWizardChoices{2, true, home.path() + "/Images"}));
+    EXPECT_EQ(ReadWizardChoices(), (TWizardChoices{2, true, test::DefaultPictures()}));
     WriteWizardConfig({5, false, home.path()});
     const QByteArray file = home.read("config.xml");
     EXPECT_TRUE(file.contains("<General Profile='3' CapSource='Grabber' CameraType='5' PicOnCard='False' "

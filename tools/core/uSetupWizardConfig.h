@@ -18,8 +18,8 @@ struct TWizardChoices {
 QStringList WizardCameraNames();
 
 // The current configuration in AppFolder() (config.ini first, else config.xml), defaults where it has no value:
-// camera 0, pictures not kept on the card, AppFile("Images"). A configuration that cannot be read gives the
-// defaults.
+// camera 0, pictures not kept on the card, platform::DefaultPicturesFolder(). A configuration that cannot be read
+// gives the defaults.
 TWizardChoices ReadWizardChoices();
 
 // Creates the save folder when missing, then writes the choices into config.xml in AppFolder() through the
