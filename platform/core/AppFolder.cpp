@@ -1,6 +1,7 @@
 #include "platform/core/AppFolder.h"
 
 #include "platform/core/Language.h"
+#include "platform/core/ProgramSettings.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -97,6 +98,8 @@ bool StartSetupWizard(const QStringList& arguments)
     const QString program = SetupWizardPath();
     if (!QFileInfo(program).isExecutable())
         return false;
+    // A set-up program that does not lie beside this one finds it again through the record.
+    RecordProgramPath(QCoreApplication::applicationFilePath());
     return QProcess::startDetached(program, all, AppFolder());
 }
 

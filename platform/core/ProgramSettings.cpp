@@ -69,6 +69,21 @@ bool RememberFileDialogFolder(TFileDialogKind kind, const QString& folder, const
     return SyncProgramSettings(*settings);
 }
 
+void RecordProgramPath(const QString& executable)
+{
+    const auto settings = OpenProgramSettings();
+    if (settings->value(QStringLiteral("Program/Path")).toString() == executable)
+        return;
+    settings->setValue(QStringLiteral("Program/Path"), executable);
+    SyncProgramSettings(*settings);
+}
+
+QString RecordedProgramPath()
+{
+    const auto settings = OpenProgramSettings();
+    return settings->value(QStringLiteral("Program/Path")).toString();
+}
+
 void SetAutoSaveForRun(bool on)
 {
     autoSaveForRun = on;

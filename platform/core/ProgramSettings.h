@@ -34,6 +34,11 @@ QString FileDialogFolder(TFileDialogKind kind, const QString& saveFolder);
 // Records the folder a file was chosen in. False when the setting could not be stored.
 bool RememberFileDialogFolder(TFileDialogKind kind, const QString& folder, const QString& saveFolder);
 
+// "Program/Path": the executable of the program as it last started the set-up program, so a set-up program kept
+// elsewhere (a copy in LUMIVO_HOME) can start it again. Recording it fails silently.
+void RecordProgramPath(const QString& executable);
+QString RecordedProgramPath();
+
 // `--auto-save` switches the option on for one run without storing it.
 void SetAutoSaveForRun(bool on);
 // What a capture follows: on when switched on for the run, else the stored option.

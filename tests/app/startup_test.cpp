@@ -9,6 +9,7 @@
 #include "video/ui/uGraphConfig.h"
 #include "platform/core/InstanceGuard.h"
 #include "platform/core/ProgramMessage.h"
+#include "platform/core/ProgramSettings.h"
 #include "platform/core/Registry.h"
 #include "platform/ui/uAuxUtils.h"
 #include "workspace/ui/AppWindows.h"
@@ -85,6 +86,8 @@ TEST(Startup, NoConfigurationHandsOverToTheSetupProgram)
     EXPECT_EQ(platform::ReadRegistryString(QStringLiteral("SupportedCamera"), QStringLiteral("Type_S")),
               QString::fromLatin1(kTypeS))
         << "the supported cameras are written also when the set-up program takes over";
+    EXPECT_EQ(platform::RecordedProgramPath(), QCoreApplication::applicationFilePath())
+        << "a set-up program kept in LUMIVO_HOME finds the program through the record";
 }
 
 TEST(Startup, AMissingSetupProgramIsReportedWithWhereItWasLookedFor)

@@ -1,9 +1,11 @@
 #include "tools/core/uSetupWizardConfig.h"
 #include "tools/ui/uSetupWizard.h"
 
+#include "platform/core/AppFolder.h"
 #include "platform/core/Error.h"
 #include "platform/core/Messages.h"
 #include "platform/core/ProgramMessage.h"
+#include "platform/core/ProgramSettings.h"
 #include "platform/core/WindowSocket.h"
 #include "tests/config/Printers.h"
 #include "tests/support/TempHome.h"
@@ -15,9 +17,10 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QThread>
+#include <QTemporaryDir>
 #include <atomic>
-#include <vector>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace lumivo::tools {
 namespace {
@@ -237,6 +240,72 @@ TEST(SetupWizardWindow, AFirstRunStartsTheProgramWhenFinishedButNotWhenCancelled
     wizard.accept();
     ASSERT_EQ(presenter.Messages.size(), 1u);
     EXPECT_TRUE(presenter.Messages[0].Text.contains(ProgramPath()));
+}
+
+// "lumivo" beside the set-up program first, then where the program recorded itself, then on PATH; never in the
+// working folder, whatever PATH or the record say.
+TEST(SetupWizardConfig, TheProgramIsLookedForBesideTheWizardThenWhereItWasRecordedThenOnThePath)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString r = root.path();
+    const auto program = [&r](const QString& folder, bool executable = true) {
+        EXPECT_TRUE(QDir().mkpath(r + '/' + folder));
+        QFile file(r + '/' + folder + "/lumivo");
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\n");
+        file.close();
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                            (executable ? QFileDevice::ExeOwner : QFileDevice::Permissions()));
+        return file.fileName();
+    };
+    for (const char* folder : {"empty", "path1"})
+        ASSERT_TRUE(QDir().mkpath(r + '/' + folder));
+    const QString beside = program("wizard");
+    const QString recorded = program("recorded/bin");
+    const QString onPath = program("path2");
+    program("plain", false);
+    program("cwd");
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(r + "/cwd"));
+
+    struct Case {
+        const char* What;
+        QString Wizard;
+        QString Recorded;
+        QStringList Path;
+        QString Expected;
+    };
+    const QStringList path{r + "/path1", r + "/path2"};
+    const Case cases[] = {
+        {"beside the set-up program", r + "/wizard", recorded, path, beside},
+        {"the record", r + "/empty", recorded, path, recorded},
+        {"a file that cannot be run is passed over", r + "/plain", recorded, path, recorded},
+        {"PATH, in its order", r + "/empty", r + "/empty/lumivo", path, onPath},
+        {"nowhere", r + "/empty", QString(), {r + "/path1"}, QString()},
+        {"empty and relative PATH entries", r + "/empty", QString(), {"", ".", "cwd", "../cwd"}, QString()},
+        {"a relative record", r + "/empty", "lumivo", {}, QString()},
+        {"a relative wizard folder", "cwd", QString(), {}, QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        EXPECT_EQ(FindProgram(c.Wizard, c.Recorded, c.Path), c.Expected);
+    }
+    QDir::setCurrent(previous);
+}
+
+// A set-up program copied into LUMIVO_HOME, away from the program, finds it through the record.
+TEST(SetupWizardConfig, ACopyAwayFromTheProgramStartsTheRecordedOne)
+{
+    TTempHome home;
+    ASSERT_FALSE(QFileInfo::exists(platform::ProgramFolder() + "/lumivo")) << "the tests do not lie beside lumivo";
+    const QString recorded = home.write("lumivo", "#!/bin/sh\n");
+    QFile::setPermissions(recorded, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    platform::RecordProgramPath(recorded);
+    const QByteArray previousPath = qgetenv("PATH");
+    qputenv("PATH", "");
+    EXPECT_EQ(ProgramPath(), QDir::cleanPath(recorded));
+    qputenv("PATH", previousPath);
 }
 
 } // namespace

@@ -33,11 +33,19 @@ void WriteWizardConfig(const TWizardChoices& choices);
 // False when no program answers.
 bool NotifyRunningProgram();
 
-// The program's executable, "lumivo" beside the set-up program.
+// The first executable file of: "lumivo" in wizardFolder; recorded, when it is an absolute path; "lumivo" in the
+// folders of searchPath that are absolute paths (an empty or relative entry of PATH means the working folder,
+// which is never searched). Empty when there is none.
+QString FindProgram(const QString& wizardFolder, const QString& recorded, const QStringList& searchPath);
+
+// The program's executable: FindProgram for the set-up program's own folder, the path the program recorded when it
+// last started the set-up program (platform::RecordedProgramPath) and $PATH; "lumivo" beside the set-up program
+// when none is found, for the message that says where it was looked for.
 QString ProgramPath();
 
 // Starts the program, detached, in AppFolder() with the arguments, after "--lang xx" when the language was given
-// on the command line: a first run goes on into Lumivo once it is set up. False when it cannot be started.
+// on the command line: a first run goes on into Lumivo once it is set up. False when it is not found or cannot be
+// started.
 bool StartProgram(const QStringList& arguments);
 
 } // namespace lumivo::tools
