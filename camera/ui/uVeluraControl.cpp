@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTabWidget>
 #include <QTime>
@@ -50,6 +51,51 @@ QString NotFoundMessage()
     return QStringLiteral("Kamera nebyla nalezena.\n\r1. Ujistěte se, že je kamera zapnuta, propojena kabelem s "
                           "počítačem a přepnuta do režimu pro ovlávání z PC.\n\r2. Pokračujte tlačítkem Připojit.");
 }
+
+// The panel's controls in a panel narrower than them: they scroll sideways, so the live picture above keeps the
+// panel's width. As tall as the controls, with room for the scroll bar while it shows.
+class TSidewaysScroll : public QScrollArea {
+public:
+    explicit TSidewaysScroll(QWidget* parent) : QScrollArea(parent)
+    {
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        viewport()->installEventFilter(this);
+    }
+    QSize sizeHint() const override { return {widget() ? widget()->sizeHint().width() : 0, Height()}; }
+    QSize minimumSizeHint() const override { return {0, Height()}; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // The controls came or went: the height they need may be another.
+        if ((watched == widget() || watched == viewport()) && event->type() == QEvent::LayoutRequest)
+            updateGeometry();
+        return QScrollArea::eventFilter(watched, event);
+    }
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QScrollArea::resizeEvent(event);
+        if (m_barShown != NeedsBar()) {
+            m_barShown = NeedsBar();
+            updateGeometry();
+        }
+    }
+
+private:
+    bool NeedsBar() const { return widget() && widget()->minimumSizeHint().width() > width(); }
+    int Height() const
+    {
+        if (!widget())
+            return 0;
+        const int controls = std::max(widget()->sizeHint().height(), widget()->minimumSizeHint().height());
+        return controls + (NeedsBar() ? horizontalScrollBar()->sizeHint().height() : 0);
+    }
+
+    bool m_barShown = false;
+};
 
 } // namespace
 
@@ -233,7 +279,7 @@ void TfrmVeluraControl::BuildControls()
     // The form's 610 x 683 is a floor under what the content needs, given as struts of the layouts: a minimum set
     // on a widget would replace the content's own and let the layout squeeze the labels below their texts with
     // larger fonts or in English. The floor never exceeds the screen (less a window frame), so the picture
-    // area rather than the controls gives way there, also in full screen.
+    // area rather than the controls gives way there, also in full screen; the controls scroll sideways.
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1600, 1000);
     auto* floorHeight = new QHBoxLayout(content);
@@ -241,7 +287,8 @@ void TfrmVeluraControl::BuildControls()
     floorHeight->addStrut(std::max(std::min(683, area.height() - 48), 0));
     auto* outer = new QVBoxLayout;
     outer->setContentsMargins(0, 0, 0, 0);
-    outer->addStrut(std::max(std::min(610, area.width() - 16), 0));
+    // Nor more than half its width, so the main window keeps room beside the panel.
+    outer->addStrut(std::max(std::min(610, area.width() / 2 - 16), 0));
     floorHeight->addLayout(outer);
     pnlMain = Control(new QWidget(content));
     outer->addWidget(pnlMain);
@@ -338,7 +385,10 @@ void TfrmVeluraControl::BuildControls()
     tsAdjustLiveImage = Control(new QWidget);
     pcControl->addTab(tbCamera, tr("Snímek"));
     pcControl->addTab(tsAdjustLiveImage, tr("Živý obraz"));
-    main->addWidget(pcControl);
+    auto* controls = new TSidewaysScroll(pnlMain);
+    controls->setObjectName(QStringLiteral("ControlsScroll"));
+    controls->setWidget(pcControl);
+    main->addWidget(controls);
 
     auto* grid = new QGridLayout(tbCamera);
     grid->setContentsMargins(4, 2, 4, 2);

@@ -16,6 +16,7 @@
 #include <QSignalBlocker>
 #include <QTabBar>
 #include <QFrame>
+#include <QScrollArea>
 #include <QSlider>
 #include <QTabWidget>
 #include <QTimer>
@@ -312,6 +313,9 @@ void TfrmVeluraControl::acFullscreenExecute()
     acFullscreen->setChecked(!acFullscreen->isChecked());
     const bool full = acFullscreen->isChecked();
     CoolBar2->setVisible(!full);
+    // The controls' sideways scroller goes and comes with them.
+    if (auto* scroll = pnlMain->findChild<QScrollArea*>(QStringLiteral("ControlsScroll")))
+        scroll->setVisible(!full);
     pcControl->setVisible(!full);
     pnlFullscreenCapture->setVisible(full);
     if (full) {

@@ -602,6 +602,15 @@ TEST(VeluraControl, AWindowSmallerThanTheControlsScrollsThemInsteadOfSqueezing)
     settle();
     EXPECT_FALSE(panel.ScrollBox->horizontalScrollBar()->isVisible());
     EXPECT_FALSE(panel.ScrollBox->verticalScrollBar()->isVisible());
+    // Half of the 800-pixel offscreen screen: only the controls scroll sideways, the live picture keeps the width.
+    panel.resize(400, panel.sizeHint().height());
+    settle();
+    EXPECT_FALSE(panel.ScrollBox->horizontalScrollBar()->isVisible());
+    EXPECT_LE(panel.pnlVideo->width(), panel.ScrollBox->viewport()->width());
+    auto* controls = panel.findChild<QScrollArea*>(QStringLiteral("ControlsScroll"));
+    ASSERT_NE(controls, nullptr);
+    EXPECT_TRUE(controls->horizontalScrollBar()->isVisible());
+    EXPECT_GE(panel.pcControl->height(), panel.pcControl->minimumSizeHint().height()) << "the bar takes no room of theirs";
 }
 
 } // namespace
