@@ -107,6 +107,9 @@ TfrmAdjust::TfrmAdjust(QWidget* parent) : QDialog(parent)
     buttons->addWidget(btnCancel);
 
     auto* layout = new QVBoxLayout(this);
+    // The dialog keeps the size its content asks for (nothing in it grows), so a window manager offers no
+    // maximise button for it.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->addWidget(PageControl1);
     layout->addLayout(previews);
     layout->addLayout(buttons);

@@ -82,6 +82,9 @@ TfrmResize::TfrmResize(QWidget* parent) : QDialog(parent)
     buttons->addWidget(btnCancel);
 
     auto* layout = new QVBoxLayout(this);
+    // The dialog keeps the size its content asks for (nothing in it grows), so a window manager offers no
+    // maximise button for it.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->addWidget(GroupBox1);
     layout->addWidget(GroupBox2);
     layout->addLayout(buttons);

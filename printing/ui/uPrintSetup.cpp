@@ -182,6 +182,9 @@ TfrmPrintSetup::TfrmPrintSetup(QWidget* parent) : QDialog(parent)
     buttons->addWidget(Button3);
     buttons->addWidget(Button2);
     auto* layout = new QVBoxLayout(this);
+    // The dialog keeps the size its content asks for (nothing in it grows), so a window manager offers no
+    // maximise button for it.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->addLayout(columns);
     layout->addLayout(buttons);
 

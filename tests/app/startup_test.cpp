@@ -167,6 +167,39 @@ TEST(Startup, RunsWithAnOldIniAndRetiresItAtTheEnd)
     EXPECT_TRUE(home.read(QStringLiteral("config.xml")).contains("CameraType='2'"));
 }
 
+// Dialogs are dialogs to a window manager: no minimise or maximise buttons asked for, and a size of their own
+// (a window manager that draws a maximise button anyway leaves it disabled).
+TEST(Startup, DialogsAskForNoMinimiseOrMaximiseAndKeepTheirSize)
+{
+    test::TTempHome home;
+    home.write(QStringLiteral("config.xml"), "<XML><Lumivo><General CameraType='0'/></Lumivo></XML>");
+    TRecordingPresenter rec;
+    TScopedPresenter scope(&rec);
+    TStartupHooks hooks;
+    hooks.RunMessageLoop = false;
+    bool ran = false;
+    hooks.OnRunning = [&](workspace::TfrmTwain&) {
+        ran = true;
+        const workspace::TAppWindows& w = workspace::AppWindows();
+        for (QWidget* dialog : {w.frmAdjust.data(), w.frmResize.data(), w.frmSetup.data(), w.frmAbout.data(),
+                                w.frmPrintSetup.data(), w.frmInfo.data(), w.frmCompress.data(), w.frmGraphConfig.data()}) {
+            ASSERT_NE(dialog, nullptr);
+            SCOPED_TRACE(dialog->objectName().toStdString());
+            dialog->show();
+            for (int pass = 0; pass < 4; ++pass)
+                QCoreApplication::processEvents();
+            EXPECT_EQ(dialog->windowType(), Qt::Dialog);
+            EXPECT_FALSE(dialog->windowFlags() & Qt::WindowMinimizeButtonHint);
+            EXPECT_FALSE(dialog->windowFlags() & Qt::WindowMaximizeButtonHint);
+            EXPECT_EQ(dialog->minimumSize(), dialog->maximumSize());
+            dialog->hide();
+        }
+        config::Options->NoSave = true;
+    };
+    EXPECT_EQ(LumivoMain({QStringLiteral("-NOCAMERA")}, hooks), 0);
+    EXPECT_TRUE(ran);
+}
+
 TEST(Startup, PanelOpensTheSettingsWindowWhichFollowsAReloadedConfiguration)
 {
     test::TTempHome home;
