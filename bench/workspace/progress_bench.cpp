@@ -185,9 +185,21 @@ void BM_WindowStep(benchmark::State& state)
     }
 }
 
+// One paint of the window's progress bar, which the pacer allows at most every 40 ms and at 100.
+void BM_WindowBarPaint(benchmark::State& state)
+{
+    QProgressBar* bar = Window().pbAction;
+    int i = 0;
+    for (auto _ : state) {
+        bar->setValue(++i % 100 + 1);
+        bar->repaint();
+    }
+}
+
 } // namespace
 
 BENCHMARK(BM_WindowStep)->Arg(0)->Arg(1)->ArgName("moving");
+BENCHMARK(BM_WindowBarPaint)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ProgressShare_Lanczos3Halve)->Iterations(30)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ProgressShare_Lanczos3Double)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ProgressShare_Rotate90)->Iterations(60)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -82,16 +82,18 @@ TEST(ForEachBlock, AFailureOnAnyThreadStopsTheRestAndReachesTheCaller)
     }
 }
 
-TEST(ProgressPacer, PaintsWhenTheFigureMovesAtMostEveryFortyMillisecondsAndAlwaysAtHundred)
+TEST(ProgressPacer, PaintsWhenTheFigureMovesAtMostEveryFortyMillisecondsAndAtHundredOnceAFigureShows)
 {
     TProgressPacer pacer;
-    EXPECT_TRUE(pacer.Step(1));   // the first figure shows at once
-    EXPECT_FALSE(pacer.Step(1));  // same figure
-    EXPECT_FALSE(pacer.Step(2));  // too soon after the last paint
-    EXPECT_TRUE(pacer.Step(100)); // the end always shows
-    EXPECT_FALSE(pacer.Step(100));
+    EXPECT_FALSE(pacer.Step(1));   // the first figure waits: a short operation paints nothing
+    EXPECT_FALSE(pacer.Step(2));
+    EXPECT_FALSE(pacer.Step(100)); // nothing shown yet, so nothing to complete
     pacer.Finished();
-    EXPECT_TRUE(pacer.Step(0)); // a new operation starts afresh
+    EXPECT_FALSE(pacer.Step(0)); // a new operation starts afresh
     std::this_thread::sleep_for(std::chrono::milliseconds(TProgressPacer::kMinPaintMs + 5));
     EXPECT_TRUE(pacer.Step(7));
+    EXPECT_FALSE(pacer.Step(7));   // same figure
+    EXPECT_FALSE(pacer.Step(8));   // too soon after the last paint
+    EXPECT_TRUE(pacer.Step(100));  // a bar that shows a figure always shows the end
+    EXPECT_FALSE(pacer.Step(100));
 }

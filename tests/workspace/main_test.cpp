@@ -352,31 +352,39 @@ TEST(MainWindowPaste, PasteFollowsWhetherTheClipboardHoldsAPictureFromTheStart)
 
 TEST_F(MainWindowTest, ProgressMessagesMoveTheBar)
 {
+    // The bar takes the figure when the pacer lets it paint: not at an operation's first step, then at most
+    // every 40 ms, and 100 at the end once it showed a figure; the sink passes over repeated figures.
     auto send = [&](int w, int l) {
         TWindowMessageEvent message(WM_ACTION_PROGRESS, w, l);
         QCoreApplication::sendEvent(&window, &message);
     };
+    auto wait = [] { std::this_thread::sleep_for(std::chrono::milliseconds(TProgressPacer::kMinPaintMs + 5)); };
+    const int before = window.pbAction->value();
+    send(1, 41);
+    EXPECT_EQ(window.pbAction->value(), before) << "an operation's first step paints nothing";
+    wait();
     send(1, 42);
     EXPECT_EQ(window.pbAction->value(), 42);
     send(3, 90);
     EXPECT_EQ(window.pbAction->value(), 42) << "other first parameters do nothing";
+    send(1, 43);
+    EXPECT_EQ(window.pbAction->value(), 42) << "too soon after the last paint";
+    send(1, 100);
+    EXPECT_EQ(window.pbAction->value(), 100);
     send(2, 0);
     EXPECT_EQ(window.pbAction->value(), 0);
-    window.ProgressSink()(1, 77);
-    EXPECT_EQ(window.pbAction->value(), 77);
-    // The bar takes a new figure at once when it is the first of an operation or 100, else only after the
-    // pacer's interval; the sink passes over the steps that repeat the figure.
     const ProgressSink sink = window.ProgressSink();
-    sink(2, 0);
-    const std::pair<int, int> steps[] = {{1, 0}, {1, 3}, {1, 3}, {1, 4}, {1, 99}, {1, 100}, {1, 100}, {2, 0}, {1, 5}};
-    const int shown[] = {0, 3, 3, 3, 3, 100, 100, 0, 5};
-    for (int i = 0; i < int(std::size(steps)); ++i) {
-        sink(steps[i].first, steps[i].second);
-        EXPECT_EQ(window.pbAction->value(), shown[i]) << "after message " << i;
+    const std::pair<int, int> steps[] = {{1, 0}, {1, 3}, {1, 3}, {1, 100}, {2, 0}};
+    for (const auto& [w, l] : steps) {
+        sink(w, l);
+        EXPECT_EQ(window.pbAction->value(), 0) << "an operation shorter than the interval paints nothing";
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(TProgressPacer::kMinPaintMs + 5));
+    sink(1, 5);
+    wait();
+    sink(1, 5);
+    EXPECT_EQ(window.pbAction->value(), 0) << "a repeated figure is passed over";
     sink(1, 6);
-    EXPECT_EQ(window.pbAction->value(), 6) << "after the pacer's interval";
+    EXPECT_EQ(window.pbAction->value(), 6);
 }
 
 TEST_F(MainWindowTest, CloseQuestionAnswers)

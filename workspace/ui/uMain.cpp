@@ -890,9 +890,18 @@ std::function<void(int, int)> TfrmTwain::ProgressSink()
     return [this](int wParam, int lParam) {
         // A step that repeats the figure changes nothing HandleActionProgress would show (at most it would
         // paint that figure a little later); most of an operation's thousands of steps are such and stop here,
-        // without going through the event dispatch and the application's event filter.
-        if (wParam == kProgressStep && lParam == m_progressFigure)
-            return;
+        // without going through the event dispatch and the application's event filter; only the steps the bar
+        // paints and the finished message become events.
+        if (wParam == kProgressStep) {
+            if (lParam == m_progressFigure)
+                return;
+            // A new figure that the pacer would not paint yet is only kept, as HandleActionProgress would.
+            const int percent = int(std::clamp<long long>(lParam, 0, 100));
+            if (!m_progressPacer.Due(percent)) {
+                m_progressFigure = percent;
+                return;
+            }
+        }
         TWindowMessageEvent message(WM_ACTION_PROGRESS, wParam, lParam);
         QCoreApplication::sendEvent(this, &message);
     };
