@@ -79,9 +79,16 @@ public:
 ProgressSink WindowSink(TProgressReceiver& receiver)
 {
     return [&receiver](int wParam, int lParam) {
-        // as the main window's sink: a step that repeats the figure is not sent on
-        if (wParam == kProgressStep && lParam == receiver.Figure)
-            return;
+        // as the main window's sink: a step that repeats the figure, or brings one the pacer would not paint
+        // yet, is not sent on
+        if (wParam == kProgressStep) {
+            if (lParam == receiver.Figure)
+                return;
+            if (!receiver.Pacer.Due(lParam)) {
+                receiver.Figure = lParam;
+                return;
+            }
+        }
         TWindowMessageEvent message(WM_ACTION_PROGRESS, wParam, lParam);
         QCoreApplication::sendEvent(&receiver, &message);
     };
