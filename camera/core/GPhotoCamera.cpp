@@ -495,8 +495,11 @@ std::int32_t GPhotoCamera::Capture(std::int32_t, std::int32_t)
     TCLocale c;
     CameraFilePath captured{};
     const int taken = m_calls.Capture(m_camera, GP_CAPTURE_IMAGE, &captured, m_context);
-    // PTP cameras report a card that runs full during the capture as "no memory" (ptp2's StoreFull event).
-    if (taken == GP_ERROR_NO_SPACE || taken == GP_ERROR_NO_MEMORY) {
+    // PTP cameras report a card that runs full during the capture as "no memory" (ptp2's StoreFull event), and a
+    // card already full when the capture starts as a plain error whose text is the PTP response's name (read
+    // under the C locale, so untranslated).
+    const bool storeFull = taken == GP_ERROR && m_contextError.trimmed() == QLatin1String("PTP Store Full");
+    if (taken == GP_ERROR_NO_SPACE || taken == GP_ERROR_NO_MEMORY || storeFull) {
         const QString text = QStringLiteral("Capturing: %1%2").arg(Words(taken), m_contextError.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(m_contextError));
         m_contextError.clear();
         qCWarning(lcGPhoto).noquote() << text;

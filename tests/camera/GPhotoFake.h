@@ -52,6 +52,7 @@ public:
     int ExtraBytes = 0;                // transfer: more bytes than the file has
     bool NoDrivers = false;
     QByteArray PreviewFrame{"\xFF\xD8\xFF\xD9", 4}; // what live view delivers
+    QByteArray CaptureFailureText;     // the context's error text beside a scripted capture failure
     QStringList Calls;
     // A call by name fails with the code, after it succeeded `after` times.
     struct TFailure { int Code; int After; };
@@ -142,9 +143,12 @@ public:
         };
         t.Exit = [this](Camera*, GPContext*) { return Enter("Exit"); };
         t.Unref = [this](Camera*) { return Enter("Unref"); };
-        t.Capture = [this](Camera*, CameraCaptureType, CameraFilePath* path, GPContext*) {
-            if (int r = Enter("Capture"); r < 0)
+        t.Capture = [this](Camera*, CameraCaptureType, CameraFilePath* path, GPContext* context) {
+            if (int r = Enter("Capture"); r < 0) {
+                if (!CaptureFailureText.isEmpty())
+                    gp_context_error(context, "%s", CaptureFailureText.constData());
                 return r;
+            }
             if (Captures.empty())
                 return GP_ERROR;
             auto [folder, name, bytes] = Captures.front();

@@ -281,22 +281,46 @@ TEST(GPhotoPanel, TheCamerasLiveViewIsAVideoSourceThatPausesWithTheLivePicture)
     EXPECT_FALSE(live->IsStreaming());
 }
 
-TEST(GPhotoPanel, ACardThatRunsFullDuringTheCaptureIsTheCardFullWarningNotALostCamera)
+TEST(GPhotoPanel, AFullCardIsTheCardFullWarningNotALostCamera)
+{
+    struct TCase { const char* When; int Code; QByteArray Text; };
+    const TCase cases[] = {
+        {"runs full during the capture", GP_ERROR_NO_MEMORY, {}},  // ptp2's answer to the camera's StoreFull event
+        {"is full when the capture starts", GP_ERROR, "PTP Store Full"}, // the camera's StoreFull response
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.When);
+        test::TScriptedCamera fake;
+        Ready(fake);
+        fake.Captures.push_back({"/DCIM", "IMG_0002.JPG", Jpeg()});
+        GPhotoPanel rig([&] { return std::make_unique<GPhotoCamera>(fake.Table()); });
+        rig.panel->show();
+        ASSERT_TRUE(rig.panel->Connected);
+        fake.Fail("Capture", c.Code);
+        fake.CaptureFailureText = c.Text;
+        rig.panel->CapturePicture();
+        EXPECT_EQ(rig.delivered, 0);
+        ASSERT_EQ(rig.Texts().size(), 1);
+        EXPECT_TRUE(rig.Texts()[0].startsWith(CardFullMessage())) << rig.Texts()[0].toStdString();
+        EXPECT_TRUE(rig.panel->Connected) << "the camera is still there";
+        EXPECT_TRUE(rig.panel->btnCapture->isEnabled());
+        EXPECT_EQ(fake.CountOf("Exit"), 0);
+    }
+}
+
+TEST(GPhotoPanel, AnotherCaptureErrorIsNotTakenForAFullCard)
 {
     test::TScriptedCamera fake;
     Ready(fake);
-    fake.Captures.push_back({"/DCIM", "IMG_0002.JPG", Jpeg()});
     GPhotoPanel rig([&] { return std::make_unique<GPhotoCamera>(fake.Table()); });
     rig.panel->show();
     ASSERT_TRUE(rig.panel->Connected);
-    fake.Fail("Capture", GP_ERROR_NO_MEMORY); // ptp2's answer to the camera's "store full" event
+    fake.Fail("Capture", GP_ERROR);
+    fake.CaptureFailureText = "PTP Device Busy";
     rig.panel->CapturePicture();
     EXPECT_EQ(rig.delivered, 0);
-    ASSERT_EQ(rig.Texts().size(), 1);
-    EXPECT_TRUE(rig.Texts()[0].startsWith(CardFullMessage())) << rig.Texts()[0].toStdString();
-    EXPECT_TRUE(rig.panel->Connected) << "the camera is still there";
-    EXPECT_TRUE(rig.panel->btnCapture->isEnabled());
-    EXPECT_EQ(fake.CountOf("Exit"), 0);
+    ASSERT_FALSE(rig.Texts().isEmpty());
+    EXPECT_FALSE(rig.Texts()[0].startsWith(CardFullMessage())) << rig.Texts()[0].toStdString();
 }
 
 QByteArray Jpeg(int width, int height)
