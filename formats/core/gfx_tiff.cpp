@@ -27,6 +27,7 @@ enum : std::uint16_t {
     tagSamplesPerPixel = 277,
     tagRowsPerStrip = 278,
     tagStripByteCounts = 279,
+    tagPlanarConfiguration = 284,
     tagPredictor = 317,
     tagColorMap = 320,
     tagExtraSamples = 338,
@@ -265,10 +266,11 @@ QVector<QRgb> TTIFFFile::BuildPalette(std::uint32_t colourMapOffset, std::uint8_
         int grey = 0;
         switch (photometric) {
         case 0:
-            grey = bitsPerSample == 1 ? (i == 0 ? 255 : 0) : bitsPerSample == 4 ? (15 - i) * 16 : 255 - i;
+            grey = bitsPerSample == 1 ? (i == 0 ? 255 : 0) : bitsPerSample == 4 ? (15 - i) * 17 : 255 - i;
             break;
         case 1:
-            grey = bitsPerSample == 1 ? (i == 0 ? 0 : 255) : bitsPerSample == 4 ? i * 16 : i;
+            // Sixteen steps from black to white: 15 is white, 255.
+            grey = bitsPerSample == 1 ? (i == 0 ? 0 : 255) : bitsPerSample == 4 ? i * 17 : i;
             break;
         case 3:
             palette[i] = qRgb(m_colourMap[0][i] >> 8, m_colourMap[1][i] >> 8, m_colourMap[2][i] >> 8);
@@ -346,18 +348,31 @@ void TTIFFFile::ReadImage()
     const int samples = p.SamplesPerPixel;
     const std::uint32_t bits = p.BitsPerSample[0];
     if (samples == 1) {
-        if (bits != 1 && bits != 4 && bits != 8 && bits != 16)
+        // One-sample pictures of 16 bits (grey or palette) would have to lose their low byte into an 8-bit
+        // palette and would show different greys and colours than the file holds, so they are refused.
+        if (bits != 1 && bits != 4 && bits != 8)
             throw EGraphicFormat(kTiffUnsupportedBitsPerSample);
         p.PixelKind = TPixelKind::pkCopyRows;
     } else {
         if (bits != 8 && bits != 16)
             throw EGraphicFormat(kTiffUnsupportedBitsPerSample);
         const std::uint8_t ph = p.Photometric;
-        if (samples == 2 && (ph == 0 || ph == 1))
+        // Samples stored in separate planes, one after another, would be read as if interleaved.
+        if (TagValue(tagPlanarConfiguration) == 2)
+            throw EGraphicFormat(kTiffUnsupportedPhotometric);
+        if (samples == 2 && (ph == 0 || ph == 1)) {
+            if (bits != 8)
+                throw EGraphicFormat(kTiffUnsupportedBitsPerSample);
             p.PixelKind = TPixelKind::pkGreyExtra;
-        else if (samples >= 3 && ph == 2)
+        } else if (samples >= 3 && ph == 2) {
+            // A fourth sample that is an alpha channel (associated 1, unassociated 2) makes the colours
+            // depend on how it is laid over a background; such pictures are not read.
+            TCardinalArray extra;
+            TagValues(tagExtraSamples, extra);
+            if (samples > 3 && !extra.empty() && (extra[0] == 1 || extra[0] == 2))
+                throw EGraphicFormat(kTiffUnsupportedPhotometric);
             p.PixelKind = samples == 3 && p.ExtraSamples != 0 ? TPixelKind::pkRGBExtra : TPixelKind::pkRGB;
-        else if (samples >= 4 && ph == 5)
+        } else if (samples >= 4 && ph == 5)
             p.PixelKind = TPixelKind::pkCMYK;
         else if (samples == 3 && ph == 8)
             p.PixelKind = TPixelKind::pkCIELab;
@@ -423,9 +438,6 @@ void TTIFFFile::DecodeStrips(int width, int height, int bitsPerSample, int sampl
         case TPixelKind::pkCopyRows:
             if (bitsPerSample == 8)
                 std::memcpy(d, s, std::size_t(width));
-            else if (bitsPerSample == 16)
-                for (int x = 0; x < width; ++x)
-                    d[x] = s[2 * std::size_t(x) + hi];
             else if (bitsPerSample == 4)
                 for (int x = 0; x < width; ++x)
                     d[x] = (x & 1) ? (s[x >> 1] & 0x0F) : (s[x >> 1] >> 4);
@@ -435,7 +447,7 @@ void TTIFFFile::DecodeStrips(int width, int height, int bitsPerSample, int sampl
             break;
         case TPixelKind::pkGreyExtra:
             for (int x = 0; x < width; ++x)
-                d[x] = s[std::size_t(x) * step + hi];
+                d[x] = s[std::size_t(x) * step];
             break;
         case TPixelKind::pkRGB:
         case TPixelKind::pkRGBExtra:

@@ -34,13 +34,13 @@ using TCardinalArray = std::vector<std::uint32_t>;
 
 // How strip bytes become bitmap pixels.
 enum class TPixelKind {
-    pkCopyRows,   // one sample: palette indexes (1, 4, 8 bits; 16 bits by the high byte)
+    pkCopyRows,   // one sample: palette indexes (1, 4, 8 bits)
     pkRGB,        // three or more samples, the first three red, green, blue
     pkRGBExtra,   // three samples declared with extra samples: decoded as pkRGB
     pkCMYK,       // four or more samples, the first four cyan, magenta, yellow, black
     pkCIELab,     // three samples L, a, b
     pkYCbCr,      // three samples Y, Cb, Cr without subsampling
-    pkGreyExtra,  // two samples: a grey index and an extra sample that is dropped
+    pkGreyExtra,  // two 8-bit samples: a grey index and an extra sample that is dropped
     pkNone,
 };
 

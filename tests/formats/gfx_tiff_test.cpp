@@ -3,6 +3,7 @@
 #include "tests/formats/TiffBuilder.h"
 #include "tests/support/TempHome.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
@@ -108,76 +109,91 @@ TEST(TiffReader, BigEndianTwinsDecodeLikeLittleEndianOnes)
             }
 }
 
-// Writes the picture with the reference library and compares our decoding with its RGBA reading.
+// Writes a picture with the reference library and reads it back with the reference's RGBA reading.
 struct TReferenceCase {
     const char* name;
     int samples, bits, photometric, compression, predictor, rowsPerStrip;
     bool big;
+    int planar = PLANARCONFIG_CONTIG;
+    int alpha = EXTRASAMPLE_UNSPECIFIED; // the kind of the fourth sample of RGB
 };
+
+QString WriteWithReference(const lumivo::test::TTempHome& home, const TReferenceCase& c, int w, int h)
+{
+    const QString path = home.file(QStringLiteral("%1.tif").arg(c.name));
+    TIFF* tif = TIFFOpen(path.toLocal8Bit().constData(), c.big ? "wb" : "wl");
+    EXPECT_NE(tif, nullptr);
+    if (!tif)
+        return path;
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, w);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, h);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, c.samples);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, c.bits);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, c.photometric);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, c.compression);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, c.planar);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, c.rowsPerStrip);
+    if (c.predictor == 2)
+        TIFFSetField(tif, TIFFTAG_PREDICTOR, 2);
+    if (c.samples == 4 && c.photometric == PHOTOMETRIC_RGB) {
+        const uint16_t extra[] = {uint16_t(c.alpha)};
+        TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, extra);
+    }
+    std::vector<uint16_t> red(256), green(256), blue(256);
+    for (int i = 0; i < 256; ++i) {
+        red[i] = uint16_t(i * 257);
+        green[i] = uint16_t((255 - i) * 256);
+        blue[i] = uint16_t((i * 7 % 256) * 256 + 13);
+    }
+    if (c.photometric == 3)
+        TIFFSetField(tif, TIFFTAG_COLORMAP, red.data(), green.data(), blue.data());
+    const tsize_t rowBytes = TIFFScanlineSize(tif);
+    std::vector<uint8_t> row(static_cast<std::size_t>(rowBytes));
+    const int planes = c.planar == PLANARCONFIG_SEPARATE ? c.samples : 1;
+    for (int plane = 0; plane < planes; ++plane)
+        for (int y = 0; y < h; ++y) {
+            for (tsize_t i = 0; i < rowBytes; ++i)
+                row[std::size_t(i)] = uint8_t(i * 37 + y * 11 + (i / 5) * 3 + plane * 50);
+            EXPECT_EQ(TIFFWriteScanline(tif, row.data(), uint32_t(y), uint16_t(plane)), 1);
+        }
+    TIFFClose(tif);
+    return path;
+}
+
+std::vector<uint32_t> ReadWithReference(const QString& path, int w, int h)
+{
+    TIFF* tif = TIFFOpen(path.toLocal8Bit().constData(), "r");
+    EXPECT_NE(tif, nullptr);
+    std::vector<uint32_t> rgba(std::size_t(w * h));
+    if (tif) {
+        EXPECT_EQ(TIFFReadRGBAImageOriented(tif, uint32_t(w), uint32_t(h), rgba.data(), ORIENTATION_TOPLEFT, 0), 1);
+        TIFFClose(tif);
+    }
+    return rgba;
+}
 
 TEST(TiffReader, AgreesWithTheReferenceLibrary)
 {
     const TReferenceCase cases[] = {
         {"rgb", 3, 8, 2, 1, 1, 3, false},      {"rgb packbits be", 3, 8, 2, 32773, 1, 4, true},
-        {"rgb tall strips", 3, 8, 2, 1, 1, 5, false}, {"rgba", 4, 8, 2, 1, 1, 8, false},
+        {"rgb tall strips", 3, 8, 2, 1, 1, 5, false}, {"rgb and unspecified sample", 4, 8, 2, 1, 1, 8, false},
         {"grey", 1, 8, 1, 32773, 1, 2, true},  {"grey white zero", 1, 8, 0, 1, 1, 3, false},
         {"bilevel", 1, 1, 1, 1, 1, 3, false},  {"grey 4 bit", 1, 4, 1, 32773, 1, 3, true},
+        {"grey 4 bit white zero", 1, 4, 0, 1, 1, 3, false},
         {"palette", 1, 8, 3, 1, 1, 5, true},   {"rgb 16 bit", 3, 16, 2, 1, 1, 4, true},
-        {"grey 16 bit", 1, 16, 1, 1, 1, 4, false},
+        {"one-sample planes", 1, 8, 1, 1, 1, 4, false, PLANARCONFIG_SEPARATE},
     };
     lumivo::test::TTempHome home;
     const int w = 23, h = 11;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString path = home.file(QStringLiteral("%1.tif").arg(c.name));
-        TIFF* tif = TIFFOpen(path.toLocal8Bit().constData(), c.big ? "wb" : "wl");
-        ASSERT_NE(tif, nullptr);
-        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, w);
-        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, h);
-        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, c.samples);
-        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, c.bits);
-        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, c.photometric);
-        TIFFSetField(tif, TIFFTAG_COMPRESSION, c.compression);
-        TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, c.rowsPerStrip);
-        if (c.predictor == 2)
-            TIFFSetField(tif, TIFFTAG_PREDICTOR, 2);
-        if (c.samples == 4) {
-            const uint16_t extra[] = {EXTRASAMPLE_UNASSALPHA};
-            TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, extra);
-        }
-        std::vector<uint16_t> red(256), green(256), blue(256);
-        for (int i = 0; i < 256; ++i) {
-            red[i] = uint16_t(i * 257);
-            green[i] = uint16_t((255 - i) * 256);
-            blue[i] = uint16_t((i * 7 % 256) * 256 + 13);
-        }
-        if (c.photometric == 3)
-            TIFFSetField(tif, TIFFTAG_COLORMAP, red.data(), green.data(), blue.data());
-        const tsize_t rowBytes = TIFFScanlineSize(tif);
-        std::vector<uint8_t> row(static_cast<std::size_t>(rowBytes));
-        for (int y = 0; y < h; ++y) {
-            for (tsize_t i = 0; i < rowBytes; ++i)
-                row[std::size_t(i)] = uint8_t(i * 37 + y * 11 + (i / 5) * 3);
-            if (c.samples == 4)
-                for (tsize_t i = 3; i < rowBytes; i += 4)
-                    row[std::size_t(i)] = 255; // opaque, so the reference's RGBA equals the colour
-            ASSERT_EQ(TIFFWriteScanline(tif, row.data(), uint32_t(y), 0), 1);
-        }
-        TIFFClose(tif);
-
-        tif = TIFFOpen(path.toLocal8Bit().constData(), "r");
-        ASSERT_NE(tif, nullptr);
-        std::vector<uint32_t> rgba(std::size_t(w * h));
-        ASSERT_EQ(TIFFReadRGBAImageOriented(tif, w, h, rgba.data(), ORIENTATION_TOPLEFT, 0), 1);
-        TIFFClose(tif);
-
+        const QString path = WriteWithReference(home, c, w, h);
+        const std::vector<uint32_t> rgba = ReadWithReference(path, w, h);
         const QImage ours = ReadTiffFile(path);
         ASSERT_EQ(ours.format(), QImage::Format_BGR888);
         ASSERT_EQ(ours.size(), QSize(w, h));
         // 16-bit samples: we keep the high byte, the reference rounds; they differ by at most one.
-        // 4-bit grey: our palette steps by 16 (entry 15 is 240), the reference's by 17.
-        const int tolerance = c.bits == 16 ? 1 : c.bits == 4 ? 15 : 0;
+        const int tolerance = c.bits == 16 ? 1 : 0;
         int worst = 0;
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
@@ -187,6 +203,37 @@ TEST(TiffReader, AgreesWithTheReferenceLibrary)
                                   std::abs(px.blue() - int(TIFFGetB(ref)))});
             }
         EXPECT_LE(worst, tolerance);
+    }
+}
+
+TEST(TiffReader, KindsItWouldMisreadAreRefused)
+{
+    // Valid files that the reference reads, but whose pixels our reader cannot give exactly.
+    const struct {
+        TReferenceCase file;
+        std::string error;
+    } cases[] = {
+        {{"rgb planes", 3, 8, 2, 1, 1, 4, false, PLANARCONFIG_SEPARATE},
+         "EGraphicFormat: TIFF: Unsupported photometric interpretation"},
+        {{"rgb planes be", 3, 8, 2, 32773, 1, 11, true, PLANARCONFIG_SEPARATE},
+         "EGraphicFormat: TIFF: Unsupported photometric interpretation"},
+        {{"grey 16 bit", 1, 16, 1, 1, 1, 4, false}, "EGraphicFormat: TIFF: Unsupported Bits Per Sample"},
+        {{"grey 16 bit white zero be", 1, 16, 0, 1, 1, 4, true}, "EGraphicFormat: TIFF: Unsupported Bits Per Sample"},
+        {{"grey and alpha 16 bit", 2, 16, 1, 1, 1, 4, false}, "EGraphicFormat: TIFF: Unsupported Bits Per Sample"},
+        {{"rgba unassociated", 4, 8, 2, 1, 1, 8, false, PLANARCONFIG_CONTIG, EXTRASAMPLE_UNASSALPHA},
+         "EGraphicFormat: TIFF: Unsupported photometric interpretation"},
+        {{"rgba associated be", 4, 8, 2, 1, 1, 8, true, PLANARCONFIG_CONTIG, EXTRASAMPLE_ASSOCALPHA},
+         "EGraphicFormat: TIFF: Unsupported photometric interpretation"},
+    };
+    lumivo::test::TTempHome home;
+    const int w = 9, h = 5;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.name);
+        const QString path = WriteWithReference(home, c.file, w, h);
+        ReadWithReference(path, w, h);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(ErrorOf(file.readAll()), c.error);
     }
 }
 
@@ -528,8 +575,6 @@ TEST(TiffReader, OneSampleDepthsAndPalettes)
     } cases[] = {
         {"bilevel", 1, 0, false, QByteArray("\xA0\x40", 2), {1, 0, 1, 0, 0}, 2},
         {"4 bit", 4, 1, false, QByteArray("\x1F\x80\x23\x40", 4), {1, 15, 8, 0, 2}, 16},
-        {"16 bit little-endian high byte", 16, 1, false, QByteArray("\x34\x12\xFF\x00\x00\xFF\x01\x80\x00\x00", 10), {0x12, 0, 0xFF, 0x80, 0}, 256},
-        {"16 bit big-endian high byte", 16, 1, true, QByteArray("\x12\x34\x00\xFF\xFF\x00\x80\x01\x00\x00", 10), {0x12, 0, 0xFF, 0x80, 0}, 256},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -545,7 +590,7 @@ TEST(TiffReader, OneSampleDepthsAndPalettes)
             EXPECT_EQ(bitmap.pixelIndex(x, 0), c.indexes[std::size_t(x)]) << x;
     }
 
-    // 1 bit with photometric 0: entry 0 white, entry 1 black; 4 bits: entry i grey (15 - i) x 16.
+    // 1 bit with photometric 0: entry 0 white, entry 1 black; 4 bits: entry i grey (15 - i) x 17.
     TPicture p{2, 1};
     p.Samples = 1;
     p.Bits = 1;
@@ -554,7 +599,15 @@ TEST(TiffReader, OneSampleDepthsAndPalettes)
     EXPECT_EQ(bilevel.color(0), qRgb(255, 255, 255));
     EXPECT_EQ(bilevel.color(1), qRgb(0, 0, 0));
     p.Bits = 4;
-    EXPECT_EQ(Read(PictureTiff(p, QByteArray(1, 0))).Bitmap().color(3), qRgb(192, 192, 192));
+    EXPECT_EQ(Read(PictureTiff(p, QByteArray(1, 0))).Bitmap().color(3), qRgb(204, 204, 204));
+    // 4-bit grey runs from black to white in sixteen steps: 15 is white with photometric 1, 0 with photometric 0.
+    for (std::uint16_t photometric : {1, 0}) {
+        SCOPED_TRACE(photometric);
+        p.Photometric = photometric;
+        const QImage ramp = ReadTiff(PictureTiff(p, QByteArray("\xF0", 1)));
+        EXPECT_EQ(ramp.pixelColor(0, 0), photometric == 1 ? QColor(255, 255, 255) : QColor(0, 0, 0));
+        EXPECT_EQ(ramp.pixelColor(1, 0), photometric == 1 ? QColor(0, 0, 0) : QColor(255, 255, 255));
+    }
 
     // A palette picture takes the high bytes of its colour map; without one its entries are black.
     p = TPicture{2, 1};
