@@ -101,7 +101,9 @@ QByteArray EmbedExif(const QByteArray& pictureFile, const QByteArray& exifBlock,
         if (!image.get())
             throw Exiv2::Error(Exiv2::kerFileContainsUnknownImageType);
         image->readMetadata();
-        // The written file's own structure tags stay; every other tag comes from the block.
+        // The written file's own structure tags stay; every other tag comes from the block, the orientation
+        // too: the program keeps the pixels as the file stored them, so a viewer turns the saved picture the
+        // way it turned the source.
         Exiv2::ExifData merged;
         for (const Exiv2::Exifdatum& datum : image->exifData())
             if (!Kept(datum))
@@ -109,7 +111,6 @@ QByteArray EmbedExif(const QByteArray& pictureFile, const QByteArray& exifBlock,
         for (const Exiv2::Exifdatum& datum : tags)
             if (Kept(datum))
                 merged.add(datum);
-        merged["Exif.Image.Orientation"] = std::uint16_t(1);
         merged["Exif.Photo.PixelXDimension"] = std::uint32_t(width);
         merged["Exif.Photo.PixelYDimension"] = std::uint32_t(height);
         image->setExifData(merged);

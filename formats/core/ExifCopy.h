@@ -12,8 +12,9 @@ namespace lumivo::formats {
 QByteArray ReadExifBlock(const QByteArray& fileBytes);
 QByteArray ReadExifBlockFromFile(const QString& path);
 
-// The JPEG or TIFF file with the block's tags written into it, the pixel dimensions set to width x height
-// and the orientation to upright (the pixels are saved as the program shows them). An empty block gives the
+// The JPEG or TIFF file with the block's tags written into it and the pixel dimensions set to width x height.
+// The orientation tag is carried as it is: the program shows and edits the pixels as the file stores them,
+// unturned, so the saved picture keeps the tag that tells a viewer how to turn them. An empty block gives the
 // file unchanged. A file that the metadata library cannot take raises lumivo::Error.
 QByteArray EmbedExif(const QByteArray& pictureFile, const QByteArray& exifBlock, int width, int height);
 

@@ -5,6 +5,7 @@
 #include "formats/core/gfx_tiff.h"
 #include "formats/ui/uCompress.h"
 #include "tests/cli/CliRun.h"
+#include "tests/support/Orientation.h"
 #include "tests/support/TempHome.h"
 #include "workspace/io/PictureIO.h"
 
@@ -16,6 +17,8 @@
 #include <QSlider>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace lumivo {
 namespace {
@@ -214,6 +217,68 @@ TEST(CliConvertTest, TiffOutputKeepsEveryEditedPixelAndJpegOrTiffKeepTheSourceTa
     const QString plain = home.write("plain.bmp", BmpBytes(Scene(4, 4)));
     ASSERT_EQ(RunCli({"convert", plain, home.file("plain.tif")}).ExitCode, 0);
     EXPECT_FALSE(RunCli({"info", home.file("plain.tif")}).Out.contains("Pixel X Dimension"));
+}
+
+// Four flat quarters of different colours, twice as wide as high, so every turn and mirror shows.
+QImage Quarters(int width, int height)
+{
+    QImage picture(width, height, QImage::Format_BGR888);
+    const QColor colours[4] = {QColor(220, 30, 30), QColor(30, 200, 40), QColor(30, 40, 210), QColor(240, 240, 240)};
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            picture.setPixelColor(x, y, colours[(y < height / 2 ? 0 : 2) + (x < width / 2 ? 0 : 1)]);
+    return picture;
+}
+
+// The colours at the middles of the four quarters, which survive JPEG and resampling.
+std::vector<QColor> QuarterColours(const QImage& picture)
+{
+    std::vector<QColor> colours;
+    for (int qy : {1, 3})
+        for (int qx : {1, 3})
+            colours.push_back(picture.pixelColor(picture.width() * qx / 4, picture.height() * qy / 4));
+    return colours;
+}
+
+void ExpectSameView(const QImage& expected, const QImage& actual)
+{
+    ASSERT_EQ(actual.width() * expected.height(), actual.height() * expected.width()) << "the same shape";
+    const std::vector<QColor> want = QuarterColours(expected), got = QuarterColours(actual);
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(got[i].red(), want[i].red(), 12);
+        EXPECT_NEAR(got[i].green(), want[i].green(), 12);
+        EXPECT_NEAR(got[i].blue(), want[i].blue(), 12);
+    }
+}
+
+TEST(CliConvertTest, ATurnedCameraPictureLooksTheSameAfterConversion)
+{
+    // What a viewer shows (the stored pixels turned by the Orientation tag) is the same before and after, for
+    // every tag and every way convert writes: lossless TIFF, JPEG, and the JPEG resized straight from its rows.
+    test::TTempHome home;
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        SCOPED_TRACE(orientation);
+        const QString input =
+            home.write("in.jpg", test::WithOrientation(formats::EncodeJpeg(Quarters(32, 16), 100), orientation));
+        const QImage shown = test::AsViewed(workspace::LoadPictureFile(input).Picture, orientation);
+        struct Case {
+            QString name;
+            QStringList edits;
+        };
+        for (const Case& c : {Case{"out.tif", {}}, Case{"out.jpg", {}}, Case{"small.jpg", {"--resize", "16x8"}}}) {
+            SCOPED_TRACE(c.name.toStdString());
+            const TRun run = RunCli(QStringList{"convert", input, home.file(c.name)} + c.edits);
+            ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+            const QByteArray written = home.read(c.name);
+            const int tag = test::OrientationOf(written);
+            const QImage stored = workspace::LoadPictureFile(home.file(c.name)).Picture;
+            if (c.name.endsWith("tif")) {
+                EXPECT_EQ(test::AsViewed(stored, tag), shown) << "every pixel where the viewer shows it";
+            }
+            ExpectSameView(shown, test::AsViewed(stored, tag));
+        }
+    }
 }
 
 TEST(CliConvertTest, EditsRunInTheGivenOrderBeforeWriting)

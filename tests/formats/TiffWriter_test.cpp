@@ -84,7 +84,7 @@ TEST(TiffWriter, OtherPictureFormatsAreWrittenAsTheirColours)
 TEST(TiffWriter, EmptyPictureIsRefused) { EXPECT_THROW(EncodeTiff(QImage()), lumivo::Error); }
 
 // A camera JPEG as the virtual camera would deliver it: turned by its orientation tag, with a thumbnail.
-QByteArray CameraJpeg()
+QByteArray CameraJpeg(int orientation = 6)
 {
     QByteArray jpeg = CompressPicture(Pattern(40, 30), 90);
     auto image = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(jpeg.constData()), long(jpeg.size()));
@@ -92,7 +92,7 @@ QByteArray CameraJpeg()
     Exiv2::ExifData& exif = image->exifData();
     exif["Exif.Image.Make"] = std::string("Velura");
     exif["Exif.Image.Model"] = std::string("V-500");
-    exif["Exif.Image.Orientation"] = std::uint16_t(6);
+    exif["Exif.Image.Orientation"] = std::uint16_t(orientation);
     exif["Exif.Photo.DateTimeOriginal"] = std::string("2026:03:04 10:11:12");
     exif["Exif.Photo.ExposureTime"] = Exiv2::URational(1, 125);
     exif["Exif.Photo.FNumber"] = Exiv2::URational(28, 10);
@@ -125,7 +125,7 @@ TEST(ExifCopy, CameraTagsFollowTheEditedPictureIntoJpegAndTiff)
 {
     const QByteArray block = ReadExifBlock(CameraJpeg());
     ASSERT_FALSE(block.isEmpty());
-    const QImage edited = Pattern(7, 5); // e.g. cropped and turned upright by the user
+    const QImage edited = Pattern(7, 5); // e.g. cropped by the user
     struct Case {
         const char* Name;
         QByteArray File;
@@ -140,7 +140,7 @@ TEST(ExifCopy, CameraTagsFollowTheEditedPictureIntoJpegAndTiff)
         EXPECT_EQ(Value(exif, "Exif.Photo.DateTimeOriginal"), "2026:03:04 10:11:12");
         EXPECT_EQ(Value(exif, "Exif.Photo.ExposureTime"), "1/125");
         EXPECT_EQ(Value(exif, "Exif.Photo.LensModel"), "Macro 60");
-        EXPECT_EQ(Value(exif, "Exif.Image.Orientation"), "1");
+        EXPECT_EQ(Value(exif, "Exif.Image.Orientation"), "6") << "the pixels stay as stored, so the turn stays";
         EXPECT_EQ(Value(exif, "Exif.Photo.PixelXDimension"), "7");
         EXPECT_EQ(Value(exif, "Exif.Photo.PixelYDimension"), "5");
         // The pixels are untouched by the metadata.
@@ -154,7 +154,8 @@ TEST(ExifCopy, TiffWithTagsStaysReadableByLibtiff)
 {
     test::TTempHome home;
     const QImage picture = Pattern(100, 500);
-    const QByteArray saved = EmbedExif(EncodeTiff(picture), ReadExifBlock(CameraJpeg()), 100, 500);
+    // upright, so that the reference's reading (which turns by the tag) gives the stored pixels
+    const QByteArray saved = EmbedExif(EncodeTiff(picture), ReadExifBlock(CameraJpeg(1)), 100, 500);
     EXPECT_EQ(ReadWithLibtiff(home.write(QStringLiteral("tags.tif"), saved)), picture);
 }
 

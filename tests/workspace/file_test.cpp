@@ -9,6 +9,7 @@
 #include "formats/ui/uCompress.h"
 #include "platform/core/ProgramMessage.h"
 #include "platform/ui/uAuxUtils.h"
+#include "tests/support/Orientation.h"
 #include "tests/support/TempHome.h"
 #include "workspace/ui/AppWindows.h"
 #include "workspace/ui/uMain.h"
@@ -407,6 +408,35 @@ TEST_F(FileTest, EditedCameraPictureSavesLosslesslyAsTiffAndAsJpegWithTheCameraT
         EXPECT_EQ(rows.value("Pixel X Dimension"), "48") << "the width after the turn";
         EXPECT_EQ(rows.value("Pixel Y Dimension"), "64");
     }
+}
+
+TEST_F(FileTest, ATurnedPictureSavedLooksAsItsSourceDidAndAnEditFollowsTheTurn)
+{
+    // The window shows and edits the pixels as stored; what a viewer shows of the saved file (its pixels turned by
+    // its tag) is what it showed of the source, and an edit made in the window is turned with the picture.
+    QImage quarters(32, 16, QImage::Format_BGR888);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 32; ++x)
+            quarters.setPixelColor(x, y, QColor(x < 16 ? 220 : 30, y < 8 ? 200 : 40, x < 16 && y >= 8 ? 210 : 20));
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        SCOPED_TRACE(orientation);
+        w.OpenPicture(WriteFile("in.jpg", test::WithOrientation(formats::EncodeJpeg(quarters, 100), orientation)));
+        const QImage stored = w.Picture;
+        const QString n = QString::number(orientation); // new names: the dialog would ask before replacing
+        SaveThroughDialog(home.file("same" + n + ".tif"));
+        const QByteArray same = home.read("same" + n + ".tif");
+        EXPECT_EQ(test::AsViewed(formats::ReadTiff(same), test::OrientationOf(same)), test::AsViewed(stored, orientation));
+
+        w.btnRotateClkClick();
+        SaveThroughDialog(home.file("turned" + n + ".tif"));
+        const QByteArray turned = home.read("turned" + n + ".tif");
+        EXPECT_EQ(formats::ReadTiff(turned), w.Picture);
+        EXPECT_EQ(test::OrientationOf(turned), orientation);
+        w.StartJpegSave(home.file("turned" + n + ".jpg"));
+        Compress()->Button1Click();
+        EXPECT_EQ(test::OrientationOf(home.read("turned" + n + ".jpg")), orientation);
+    }
+    EXPECT_TRUE(messages.Messages.empty());
 }
 
 TEST_F(FileTest, FileDialogsStartInTheSaveFolderThenWhereAFileWasLastChosenAlsoInTheNextRun)
