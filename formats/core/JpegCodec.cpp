@@ -33,6 +33,8 @@ struct ErrorManager {
     jpeg_error_mgr pub;
     std::jmp_buf jump;
     char message[JMSG_LENGTH_MAX];
+    bool endMarkerAdded = false; // the file lacked its end marker and was given one
+    bool damaged = false;        // the library filled or skipped picture data the file should have held
 };
 
 [[noreturn]] void ErrorExit(j_common_ptr cinfo)
@@ -43,33 +45,39 @@ struct ErrorManager {
 }
 
 // Warnings stay silent, except those that mean the data ran out: a truncated picture is refused instead of
-// being shown with a grey tail. A scan that breaks off at the end marker is such a cut (a file without its
-// end marker gets one appended, so a cut file always ends there); one that breaks off at a restart or other
-// marker is a damaged segment the library steps over, and the picture opens as in every viewer.
+// being shown with a grey tail. A file without its end marker gets one appended, so a cut file always breaks
+// off at that marker. A scan that breaks off at the file's own end marker, or at a restart or other marker,
+// is a damaged segment: the library fills what is missing, the picture opens as in every viewer, and the
+// decoder notes that the file is damaged.
 void EmitMessage(j_common_ptr cinfo, int level)
 {
     if (level >= 0)
         return;
+    auto* mgr = reinterpret_cast<ErrorManager*>(cinfo->err);
     const int code = cinfo->err->msg_code;
     if (code == JWRN_JPEG_EOF)
         ErrorExit(cinfo);
     if (code == JWRN_HIT_MARKER) {
         const int marker = cinfo->is_decompressor ? reinterpret_cast<j_decompress_ptr>(cinfo)->unread_marker : 0;
-        if (marker == 0 || marker == JPEG_EOI)
+        if (marker == 0 || (marker == JPEG_EOI && mgr->endMarkerAdded))
             ErrorExit(cinfo);
     }
+    if (code == JWRN_HIT_MARKER || code == JWRN_HUFF_BAD_CODE || code == JWRN_MUST_RESYNC)
+        mgr->damaged = true;
     cinfo->err->num_warnings++;
 }
 
 void OutputMessage(j_common_ptr) {}
 
-void InitErrors(ErrorManager& mgr)
+void InitErrors(ErrorManager& mgr, bool endMarkerAdded = false)
 {
     jpeg_std_error(&mgr.pub);
     mgr.pub.error_exit = ErrorExit;
     mgr.pub.emit_message = EmitMessage;
     mgr.pub.output_message = OutputMessage;
     mgr.message[0] = '\0';
+    mgr.endMarkerAdded = endMarkerAdded;
+    mgr.damaged = false;
 }
 
 struct Decoder {
@@ -303,12 +311,13 @@ TJpegRowReader::TJpegRowReader(const std::uint8_t* data, std::size_t size) : m_s
     try {
         if (!data || size == 0)
             throw EJpegError("JPEG: Empty input file");
-        if (!EndsWithMarker(data, size)) {
+        const bool added = !EndsWithMarker(data, size);
+        if (added) {
             m_state->completed = WithEndMarker(data, size);
             data = m_state->completed.data();
             size = m_state->completed.size();
         }
-        InitErrors(m_state->d.err);
+        InitErrors(m_state->d.err, added);
         Open(m_state->d, data, size);
         m_state->cmykRow.resize(m_state->d.cmyk ? std::size_t(m_state->d.cinfo.output_width) * 4 : 0);
     } catch (...) {
@@ -321,6 +330,7 @@ TJpegRowReader::~TJpegRowReader() { delete m_state; }
 
 int TJpegRowReader::Width() const { return int(m_state->d.cinfo.output_width); }
 int TJpegRowReader::Height() const { return int(m_state->d.cinfo.output_height); }
+bool TJpegRowReader::Damaged() const { return m_state->d.err.damaged; }
 
 int TJpegRowReader::ReadRows(std::uint8_t* first, std::ptrdiff_t pitch, int maxRows)
 {
@@ -333,30 +343,35 @@ int TJpegRowReader::ReadRows(std::uint8_t* first, std::ptrdiff_t pitch, int maxR
     return int(d.cinfo.output_scanline - start);
 }
 
-QImage DecodeJpeg(const std::uint8_t* data, std::size_t size)
+QImage DecodeJpeg(const std::uint8_t* data, std::size_t size, bool* damaged)
 {
     if (!data || size == 0)
         throw EJpegError("JPEG: Empty input file");
     // Some writers leave out the end marker of an otherwise whole picture. With the marker supplied,
     // such a file decodes, while a file cut inside its picture data still runs out mid-scan and fails.
-    if (!EndsWithMarker(data, size)) {
-        std::vector<std::uint8_t> completed = WithEndMarker(data, size);
-        return DecodeJpeg(completed.data(), completed.size());
+    std::vector<std::uint8_t> completed;
+    const bool added = !EndsWithMarker(data, size);
+    if (added) {
+        completed = WithEndMarker(data, size);
+        data = completed.data();
+        size = completed.size();
     }
     Decoder d;
-    InitErrors(d.err);
+    InitErrors(d.err, added);
     DecoderGuard guard{d};
     Open(d, data, size);
     QImage picture = AllocatePicture(int(d.cinfo.output_width), int(d.cinfo.output_height));
     std::vector<std::uint8_t> cmykRow(d.cmyk ? std::size_t(d.cinfo.output_width) * 4 : 0);
     if (!ReadRows(d, picture.bits(), picture.bytesPerLine(), cmykRow.data(), 0, d.cinfo.output_height))
         Fail(d);
+    if (damaged)
+        *damaged = d.err.damaged;
     return picture;
 }
 
-QImage DecodeJpeg(const QByteArray& bytes)
+QImage DecodeJpeg(const QByteArray& bytes, bool* damaged)
 {
-    return DecodeJpeg(reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size()));
+    return DecodeJpeg(reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size()), damaged);
 }
 
 QImage DecodeJpegFile(const QString& path)

@@ -27,9 +27,11 @@ public:
 
 // Decodes a whole JPEG into a picture in QImage::Format_BGR888 (rows padded to 4 bytes).
 // Grey pictures come out grey in all three channels; CMYK pictures are converted to RGB.
-// A corrupt or truncated JPEG raises EJpegError; libjpeg never prints to stderr.
-QImage DecodeJpeg(const std::uint8_t* data, std::size_t size);
-QImage DecodeJpeg(const QByteArray& bytes);
+// A file cut short (its picture data break off where the file ends) or not a JPEG raises EJpegError;
+// libjpeg never prints to stderr. A file whose picture data are damaged but which ends with its end
+// marker decodes with the missing part filled as libjpeg fills it, and *damaged (when given) is set.
+QImage DecodeJpeg(const std::uint8_t* data, std::size_t size, bool* damaged = nullptr);
+QImage DecodeJpeg(const QByteArray& bytes, bool* damaged = nullptr);
 // Reads the file whole, then decodes it; a file that cannot be read raises EJpegError.
 QImage DecodeJpegFile(const QString& path);
 
@@ -45,6 +47,8 @@ public:
 
     int Width() const;
     int Height() const;
+    // True once a damaged part of the picture data was filled in (see DecodeJpeg).
+    bool Damaged() const;
     // Reads up to maxRows next rows of 24-bit pixels into first, rows pitch bytes apart (the padding after
     // each row zeroed); returns how many, 0 after the last row.
     int ReadRows(std::uint8_t* first, std::ptrdiff_t pitch, int maxRows);

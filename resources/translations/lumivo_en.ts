@@ -1080,6 +1080,10 @@ Low compression</translation>
         <translation>Zoom: %1%</translation>
     </message>
     <message>
+        <source>Soubor %1 je poškozený: část obrázku chybí.</source>
+        <translation>The file %1 is damaged: part of the picture is missing.</translation>
+    </message>
+    <message>
         <source>Výběr: %1 x %2</source>
         <translation>Selection: %1 x %2</translation>
     </message>

@@ -153,10 +153,6 @@ TEST(JpegCodec, DecodesGreyAndAdobeCmykPictures)
 TEST(JpegCodec, BrokenInputRaisesAClearErrorAndNoPicture)
 {
     const QByteArray good = EncodeJpeg(TestPicture(64, 64), 90);
-    QByteArray damagedScan = good;
-    // Zero bytes in the middle of the entropy-coded data followed by a premature marker.
-    damagedScan.truncate(good.size() / 2);
-    damagedScan.append("\xFF\xD9", 2);
     // A frame header declaring 65000 x 65000 pixels: refused before anything is allocated.
     QByteArray huge = good;
     const qsizetype sof = huge.indexOf(QByteArray("\xFF\xC0", 2));
@@ -181,7 +177,6 @@ TEST(JpegCodec, BrokenInputRaisesAClearErrorAndNoPicture)
         {"not a JPEG", QByteArray("GIF89a and more")},
         {"header only", good.left(20)},
         {"truncated", good.left(good.size() / 2)},
-        {"end marker mid-scan", damagedScan},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -243,6 +238,68 @@ TEST(JpegCodec, ADamagedSegmentOrStrayBytesBeforeAMarkerStillOpen)
     }
     // A cut inside the scan stays refused, restart markers or not.
     EXPECT_THROW(DecodeJpeg(good.left(rst1 + 40)), EJpegError);
+}
+
+// The picture as djpeg (libjpeg-turbo-progs) decodes the file, or a null picture when djpeg is not there.
+QImage DecodedByDjpeg(const test::TTempHome& home, const QByteArray& bytes)
+{
+    const QString in = home.write(QStringLiteral("djpeg-in.jpg"), bytes);
+    const QString out = home.file(QStringLiteral("djpeg-out.ppm"));
+    QFile::remove(out);
+    QProcess djpeg;
+    djpeg.start("djpeg", {"-ppm", "-outfile", out, in});
+    // djpeg ends with 2 when the file gave warnings, as a damaged one does
+    if (!djpeg.waitForFinished(30000) || djpeg.exitStatus() != QProcess::NormalExit ||
+        (djpeg.exitCode() != 0 && djpeg.exitCode() != 2))
+        return {};
+    return QImage(out, "PPM").convertToFormat(QImage::Format_BGR888);
+}
+
+TEST(JpegCodec, ADamagedLastSegmentBeforeTheEndMarkerOpensAsDjpegShowsIt)
+{
+    // The file keeps its end marker but its last picture data are lost, so the scan meets the end marker early:
+    // the picture opens with the missing rows as the library fills them, and the decoder says it is damaged.
+    // Without the end marker the same bytes are a file cut short, refused as before.
+    test::TTempHome home;
+    const QByteArray good = EncodeJpeg(TestPicture(64, 48), 90);
+    ASSERT_TRUE(good.endsWith(QByteArray("\xFF\xD9", 2)));
+    const qsizetype scanEnd = good.size() - 2;
+    struct Case {
+        const char* name;
+        qsizetype lost; // bytes of picture data lost before the end marker
+    };
+    for (const Case& c : {Case{"last blocks", 40}, Case{"half the scan", (scanEnd - good.indexOf("\xFF\xDA")) / 2}}) {
+        SCOPED_TRACE(c.name);
+        const QByteArray damaged = good.left(scanEnd - c.lost) + good.right(2);
+        bool isDamaged = false;
+        const QImage decoded = DecodeJpeg(damaged, &isDamaged);
+        EXPECT_TRUE(isDamaged);
+        ASSERT_EQ(decoded.size(), QSize(64, 48));
+        EXPECT_GT(MaxDifference(decoded, DecodeJpeg(good)), 20) << "the lost rows are not the picture's";
+
+        TJpegRowReader reader(reinterpret_cast<const std::uint8_t*>(damaged.constData()), std::size_t(damaged.size()));
+        QImage rows(64, 48, QImage::Format_BGR888);
+        for (int y = 0; y < 48;)
+            y += reader.ReadRows(rows.scanLine(y), rows.bytesPerLine(), 48 - y);
+        EXPECT_EQ(rows, decoded) << "the row reader opens it alike";
+        EXPECT_TRUE(reader.Damaged());
+
+        const QByteArray cut = damaged.left(damaged.size() - 2);
+        try {
+            DecodeJpeg(cut);
+            ADD_FAILURE() << "a file cut short was opened";
+        } catch (const EJpegError& e) {
+            EXPECT_EQ(e.text(), "JPEG: Corrupt JPEG data: premature end of data segment");
+        }
+
+        const QImage reference = DecodedByDjpeg(home, damaged);
+        if (reference.isNull())
+            GTEST_SKIP() << "djpeg (libjpeg-turbo-progs) is not available";
+        EXPECT_EQ(decoded, reference);
+    }
+    bool isDamaged = true;
+    DecodeJpeg(good, &isDamaged);
+    EXPECT_FALSE(isDamaged);
 }
 
 TEST(JpegCodec, TiffDetectionLooksAtTheFirstTwoBytes)

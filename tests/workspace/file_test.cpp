@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSlider>
+#include <QStatusBar>
 #include <QTimer>
 #include <QtEndian>
 #include <gtest/gtest.h>
@@ -311,6 +312,30 @@ TEST_F(FileTest, RefusedFilesLeaveTheDocumentAsItWas)
         EXPECT_EQ(w.PictureOptions->FileName, "good.jpg");
     }
     EXPECT_FALSE(RunGuarded([&] { w.OpenPicture(home.file("missing.jpg")); }));
+}
+
+TEST_F(FileTest, ADamagedJpegOpensWithANoteInTheStatusBarAndOneCutShortIsRefused)
+{
+    // The last picture data lost, the end marker kept: the picture opens and the status bar says it is damaged,
+    // in Czech or in the English translation, until the next picture comes in.
+    const QByteArray damaged = jpeg.left(jpeg.size() - 42) + QByteArray("\xFF\xD9", 2);
+    w.OpenPicture(WriteFile("damaged.jpg", damaged));
+    EXPECT_EQ(w.PictureOptions->FileName, "damaged.jpg");
+    EXPECT_EQ(w.Picture.size(), QSize(64, 48));
+    EXPECT_EQ(w.sbStatus->currentMessage(), "Soubor damaged.jpg je poškozený: část obrázku chybí.");
+    w.OpenPicture(WriteFile("good.jpg", jpeg));
+    EXPECT_TRUE(w.sbStatus->currentMessage().isEmpty());
+    ASSERT_TRUE(platform::InstallTranslation(QStringLiteral("en")));
+    w.OpenPicture(home.file("damaged.jpg"));
+    EXPECT_EQ(w.sbStatus->currentMessage(), "The file damaged.jpg is damaged: part of the picture is missing.");
+    platform::RemoveTranslation();
+    EXPECT_TRUE(messages.Messages.empty());
+
+    // The same bytes without the end marker are a file cut short: refused as ever, the document kept.
+    EXPECT_FALSE(RunGuarded([&] { w.OpenPicture(WriteFile("cut.jpg", damaged.left(damaged.size() - 2))); }));
+    ASSERT_EQ(messages.Messages.size(), 1u);
+    EXPECT_EQ(messages.Messages.back().Text, "Soubor cut.jpg: JPEG: Corrupt JPEG data: premature end of data segment");
+    EXPECT_EQ(w.PictureOptions->FileName, "damaged.jpg");
 }
 
 TEST_F(FileTest, DropOpensOnlyTheFirstFileOfTheFourDropTypes)

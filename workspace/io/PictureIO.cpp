@@ -94,7 +94,8 @@ TLoadedPicture LoadPictureFile(const QString& path)
                 throw Error(QStringLiteral("Soubor %1 nelze přečíst: %2").arg(Shown(path), file.errorString()));
             file.close();
             loaded.FileSize = bytes.size();
-            loaded.Picture = kind == TPictureKind::Jpeg ? formats::DecodeJpeg(bytes) : DecodeBmp(bytes, path);
+            loaded.Picture =
+                kind == TPictureKind::Jpeg ? formats::DecodeJpeg(bytes, &loaded.Damaged) : DecodeBmp(bytes, path);
             bytes = QByteArray(); // the file's copy goes before a conversion allocates a second picture
         }
         if (loaded.Picture.format() != QImage::Format_BGR888) {

@@ -14,9 +14,12 @@ enum class TPictureKind { Unknown, Jpeg, Tiff, Bmp };
 TPictureKind PictureKindOf(const QString& fileName);
 
 // A picture file as the program opens it: the 24-bit document (Format_BGR888) and the file's length in bytes.
+// Damaged: the file's picture data are damaged and the decoder filled the missing part (a JPEG whose last
+// segment breaks off before its end marker); the picture opens, and the user is told.
 struct TLoadedPicture {
     QImage Picture;
     qint64 FileSize = 0;
+    bool Damaged = false;
 };
 
 // Reads a picture file by its extension: ".jpg"/".jpeg" with the JPEG decoder, ".tif"/".tiff" with the

@@ -15,6 +15,7 @@
 #include <QClipboard>
 #include <QMimeData>
 #include <QProgressBar>
+#include <QStatusBar>
 #include <QTabWidget>
 
 namespace lumivo::workspace {
@@ -244,6 +245,7 @@ void TfrmTwain::acEditPasteExecute()
     BeginEdit(ekSnapshot);
     Picture = pasted;
     SourceExif.clear(); // the camera's tags describe another picture
+    sbStatus->clearMessage(); // and so does a note about an opened file's damage
     PictureOptions->SetFileName(tr("bez názvu"));
     acEditSelect->setChecked(true);
     acEditSelectExecute();

@@ -24,6 +24,7 @@
 #include <QCompleter>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -227,6 +228,11 @@ void TfrmTwain::OpenPicture(const QString& fileName)
         acEditSelectExecute();
     EnablePictureActions(true);
     UpdateView();
+    // The note stays until the next picture comes in.
+    if (loaded.Damaged)
+        sbStatus->showMessage(tr("Soubor %1 je poškozený: část obrázku chybí.").arg(NamePart(fileName)));
+    else
+        sbStatus->clearMessage();
 }
 
 void TfrmTwain::FileDropDrop(const QStringList& files)
@@ -293,6 +299,7 @@ void TfrmTwain::TakeDownloadedPicture(QObject* sender)
     acShowZoomAll->setChecked(false);
     btnZoomAllClick();
     UpdateView();
+    sbStatus->clearMessage(); // a note about an opened file's damage does not concern this picture
 
     UndoBitmap = QImage();
     acEditUndo->setEnabled(false);
