@@ -9,6 +9,7 @@
 #include "formats/ui/uCompress.h"
 #include "platform/core/ProgramMessage.h"
 #include "platform/ui/uAuxUtils.h"
+#include "tests/formats/BmpBuilder.h"
 #include "tests/support/Orientation.h"
 #include "tests/support/TempHome.h"
 #include "workspace/ui/AppWindows.h"
@@ -336,6 +337,22 @@ TEST_F(FileTest, ADamagedJpegOpensWithANoteInTheStatusBarAndOneCutShortIsRefused
     ASSERT_EQ(messages.Messages.size(), 1u);
     EXPECT_EQ(messages.Messages.back().Text, "Soubor cut.jpg: JPEG: Corrupt JPEG data: premature end of data segment");
     EXPECT_EQ(w.PictureOptions->FileName, "damaged.jpg");
+}
+
+TEST_F(FileTest, SixteenBitBitmapsShowTheirBrightestValueAsWhite)
+{
+    // 5-5-5: 31 in every channel is white, 16 is 132; a kind the reader does not take is refused by name.
+    formats::test::TBmpLayout bmp;
+    bmp.Width = 2;
+    bmp.Bits = 16;
+    bmp.Rows = QByteArray("\xFF\x7F\x10\x42", 4);
+    w.OpenPicture(WriteFile("16.bmp", formats::test::BuildBmp(bmp)));
+    EXPECT_EQ(w.Picture.pixelColor(0, 0), QColor(255, 255, 255));
+    EXPECT_EQ(w.Picture.pixelColor(1, 0), QColor(132, 132, 132));
+    bmp.Compression = 1;
+    EXPECT_FALSE(RunGuarded([&] { w.OpenPicture(WriteFile("rle.bmp", formats::test::BuildBmp(bmp))); }));
+    ASSERT_FALSE(messages.Messages.empty());
+    EXPECT_EQ(messages.Messages.back().Text, "Soubor rle.bmp není platná bitmapa (BMP: Unsupported compression).");
 }
 
 TEST_F(FileTest, DropOpensOnlyTheFirstFileOfTheFourDropTypes)

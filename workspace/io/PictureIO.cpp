@@ -3,6 +3,7 @@
 #include "formats/core/ExifCopy.h"
 #include "formats/core/JpegCodec.h"
 #include "formats/core/PictureBuffer.h"
+#include "formats/core/gfx_bmp.h"
 #include "formats/core/gfx_tiff.h"
 #include "platform/core/Error.h"
 
@@ -12,7 +13,6 @@
 #include <QTemporaryFile>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QImageWriter>
 #include <QSaveFile>
 
@@ -40,21 +40,13 @@ EOutOfMemory TooLargeFor(const QString& path)
 
 QImage DecodeBmp(const QByteArray& bytes, const QString& path)
 {
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, "bmp");
-    reader.setAutoTransform(false);
-    QImage image = reader.read();
-    if (image.isNull()) {
-        // Qt gives no reason of its own for a picture it had no memory for: a header that is fine and a picture of
-        // its size that cannot be had now tell that case from a damaged file.
-        const QSize size = reader.size();
-        if (size.isValid() && QImage(size, QImage::Format_RGB32).isNull())
-            throw EOutOfMemory();
-        throw Error(QStringLiteral("Soubor %1 není platná bitmapa (%2).").arg(Shown(path), reader.errorString()));
+    try {
+        return formats::ReadBmp(bytes);
+    } catch (const EOutOfMemory&) {
+        throw;
+    } catch (const Error& e) {
+        throw Error(QStringLiteral("Soubor %1 není platná bitmapa (%2).").arg(Shown(path), e.text()));
     }
-    return image;
 }
 
 } // namespace

@@ -23,7 +23,7 @@ struct TLoadedPicture {
 };
 
 // Reads a picture file by its extension: ".jpg"/".jpeg" with the JPEG decoder, ".tif"/".tiff" with the
-// program's TIFF reader, ".bmp" with Qt's bitmap reader; the result is always Format_BGR888. An extension
+// program's TIFF reader, ".bmp" with the program's bitmap reader; the result is always Format_BGR888. An extension
 // without a reader, a file that cannot be read, or one that its reader refuses raises lumivo::Error (the
 // decoders' own error types and texts come through unchanged).
 TLoadedPicture LoadPictureFile(const QString& path);
