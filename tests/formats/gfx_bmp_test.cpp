@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -223,6 +224,27 @@ TEST(BmpReader, EveryCutOfAFileGivesAPictureOrAnError)
         const QByteArray file = BuildBmp(kind.Layout);
         for (qsizetype length = 0; length < file.size(); ++length)
             EXPECT_THROW(ReadBmp(file.left(length)), lumivo::Error) << length;
+    }
+}
+
+TEST(BmpReader, EveryChangedHeaderByteGivesAPictureOrAnError)
+{
+    // Sizes, offsets, depths and masks changed one byte at a time: never a read outside the file, never a
+    // picture larger than the file can fill.
+    for (const TKind& kind : Kinds()) {
+        SCOPED_TRACE(kind.Name);
+        const QByteArray file = BuildBmp(kind.Layout);
+        for (qsizetype at = 0; at < std::min<qsizetype>(file.size(), 160); ++at)
+            for (char value : {'\x00', '\x01', '\x7F', '\x80', '\xFF'}) {
+                QByteArray changed = file;
+                changed[at] = value;
+                try {
+                    const QImage picture = ReadBmp(changed);
+                    ASSERT_EQ(picture.format(), QImage::Format_BGR888) << at;
+                    EXPECT_LE(qint64(picture.width()) * picture.height(), qint64(changed.size()) * 8) << at;
+                } catch (const lumivo::Error&) {
+                }
+            }
     }
 }
 
