@@ -58,6 +58,39 @@ TEST(CliCapture, ReadsTheSettingsAndNeverWritesThem)
     EXPECT_EQ(configured.read("config.xml"), xml);
 }
 
+TEST(CliCapture, AnExistingFileTakesTheNextFreeNameUnlessOverwriteIsAsked)
+{
+    test::TTempHome home;
+    home.write("pic.jpg", "an earlier picture");
+    const TRun run = RunCapture(home, {home.file("pic.jpg")});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+    EXPECT_TRUE(run.Out.trimmed().endsWith("\t" + home.file("pic_1.jpg"))) << run.Out.toStdString();
+    EXPECT_EQ(home.read("pic.jpg"), "an earlier picture");
+    EXPECT_TRUE(home.read("pic_1.jpg").startsWith("\xFF\xD8"));
+
+    const TRun replaced = RunCapture(home, {"--overwrite", home.file("pic.jpg")});
+    ASSERT_EQ(replaced.ExitCode, 0) << replaced.Err.toStdString();
+    EXPECT_TRUE(replaced.Out.trimmed().endsWith("\t" + home.file("pic.jpg")));
+    EXPECT_TRUE(home.read("pic.jpg").startsWith("\xFF\xD8"));
+    EXPECT_EQ(Pictures(home), (QStringList{"pic.jpg", "pic_1.jpg"}));
+}
+
+TEST(CliCapture, AFolderOrADashIsNoOutput)
+{
+    test::TTempHome home;
+    QDir(home.path()).mkdir("dd");
+    for (const QString& output : {home.file("dd") + "/", home.file("dd"), QStringLiteral("-")}) {
+        SCOPED_TRACE(output.toStdString());
+        const TRun run = RunCapture(home, {output});
+        EXPECT_EQ(run.ExitCode, 1);
+        EXPECT_TRUE(run.Err.contains(output == "-" ? QStringLiteral("není jméno souboru") : QStringLiteral("je složka")))
+            << run.Err.toStdString();
+        EXPECT_TRUE(run.Out.isEmpty());
+    }
+    EXPECT_EQ(QDir(home.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"dd"});
+    EXPECT_TRUE(QDir(home.file("dd")).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+}
+
 TEST(CliCapture, ASeriesOfTiffPictures)
 {
     test::TTempHome home;

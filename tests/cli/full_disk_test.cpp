@@ -86,5 +86,19 @@ TEST(CliFullDisk, EveryOutputFailsWithTheReasonAndKeepsTheOldFile)
     }
 }
 
+TEST(CliFullDisk, ASeriesStopsAtTheFirstPictureThatDoesNotFitAndKeepsItOnTheCard)
+{
+    for (const qint64 room : {qint64(0), qint64(4096)}) {
+        SCOPED_TRACE(room);
+        FullDiskRig rig;
+        const TRun run = rig.Run({"capture", rig.Full("lapse.jpg"), "--camera", "virtual", "--count", "3"}, room);
+        EXPECT_EQ(run.ExitCode, 1);
+        EXPECT_EQ(run.Out, QString()) << "no picture is reported as saved";
+        EXPECT_TRUE(run.Err.contains(QStringLiteral("Na disku není místo.")));
+        EXPECT_TRUE(run.Err.contains(QStringLiteral("Snímek zůstává na paměťové kartě fotoaparátu.")));
+        EXPECT_EQ(rig.Entries(), QStringList());
+    }
+}
+
 } // namespace
 } // namespace lumivo
