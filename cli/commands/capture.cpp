@@ -92,6 +92,8 @@ int RunCapture(const QStringList& args, QTextStream& out, QTextStream& err)
         return 2;
     }
     try {
+        // The command line reads the settings and never writes them, not even their permissions.
+        config::KeepSettingsFilesUntouched();
         // The settings of the program: camera type, profile and whether pictures stay on the card.
         const config::TOptions options;
         camera::TCaptureJob job = parsed.Job;
