@@ -3,11 +3,11 @@
 #include "camera/core/CaptureSequence.h"
 #include "camera/core/GPhotoCamera.h"
 #include "platform/core/Error.h"
+#include "platform/core/FileWriter.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QThread>
 #include <algorithm>
 #include <cmath>
@@ -41,11 +41,30 @@ template <typename F> auto OnCamera(F&& call)
     }
 }
 
-void WriteWhole(const QString& path, const QByteArray& bytes)
+// Writes the picture's file whole and on disk and returns its path: under the name asked for, or the next free
+// name when that is taken and the job may not replace it.
+QString WriteWhole(const QString& path, const QByteArray& bytes, bool overwrite)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw lumivo::Error(QStringLiteral("Soubor \"%1\" nelze zapsat: %2").arg(path, file.errorString()));
+    try {
+        if (overwrite) {
+            platform::WriteFileAtomically(path, bytes);
+            return path;
+        }
+        const QFileInfo info(path);
+        return platform::WriteNewFile(info.path(), info.fileName(), bytes);
+    } catch (const platform::EFileWriteError& e) {
+        throw lumivo::Error(QStringLiteral("Soubor \"%1\" nelze zapsat: %2\nSnímek zůstává na paměťové kartě fotoaparátu.")
+                                .arg(path, e.Reason()));
+    }
+}
+
+// An output that cannot name a picture file: "-" and a folder (an existing one, or a name ending in a slash).
+void CheckOutputName(const QString& output)
+{
+    if (output == QLatin1String("-"))
+        throw lumivo::Error(QStringLiteral("Výstup \"-\" není jméno souboru: snímky se zapisují jen do souborů."));
+    if (output.endsWith(QLatin1Char('/')) || QFileInfo(output).isDir())
+        throw lumivo::Error(QStringLiteral("\"%1\" je složka: zadejte jméno souboru snímku.").arg(output));
 }
 
 } // namespace
@@ -68,6 +87,7 @@ void RunCaptureJob(TZephDLL& lib, const config::TProfile& profile, const TCaptur
                    const std::function<void(const QString&)>& onWarning)
 {
     // A folder that is not there is found before a picture is taken for nothing.
+    CheckOutputName(job.Output);
     const QString folder = QFileInfo(job.Output).absolutePath();
     if (!QFileInfo(folder).isDir())
         throw lumivo::Error(QStringLiteral("Složka \"%1\" neexistuje.").arg(folder));
@@ -140,8 +160,9 @@ void RunCaptureJob(TZephDLL& lib, const config::TProfile& profile, const TCaptur
                 throw lumivo::Error(Plain(CardFullMessage()));
             // The camera's monitor goes off for the picture, as the panel switches it off.
             OnCamera([&] { lib.SetLcdMode(1); });
+            // The picture stays on the card until its file is safely written, whatever the job keeps there.
             const std::optional<TDownloadedPicture> picture = OnCamera(
-                [&] { return CaptureAndDownload(lib, job.CameraType, job.PicOnCard, settings.PicCount, stream, settings); });
+                [&] { return CaptureAndDownload(lib, job.CameraType, true, settings.PicCount, stream, settings); });
             if (settings.Lost)
                 throw ECameraLost();
             if (!picture)
@@ -149,10 +170,13 @@ void RunCaptureJob(TZephDLL& lib, const config::TProfile& profile, const TCaptur
             TSavedPicture saved;
             saved.CameraFileName = picture->CameraFileName;
             saved.Size = stream.size();
-            saved.Path = CaptureFileName(job.Output, index, job.Count, picture->Tiff);
-            WriteWhole(saved.Path, stream.data());
+            saved.Path = WriteWhole(CaptureFileName(job.Output, index, job.Count, picture->Tiff), stream.data(),
+                                    job.Overwrite);
             if (onSaved)
                 onSaved(saved);
+            // The download selected the new picture, the newest on the card.
+            if (!job.PicOnCard && job.CameraType != 2)
+                OnCamera([&] { lib.ErasePicture(); });
         }
     } catch (const ECameraLost&) {
         disconnect(false);

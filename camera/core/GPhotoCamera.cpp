@@ -661,12 +661,7 @@ std::int32_t GPhotoCamera::GetPicture(std::int32_t, std::int32_t size, std::uint
         callback(0, &done, userData);
     }
     m_lastPictureSize = size;
-    // A picture that is not to stay on the card leaves the camera's memory once it is here.
-    if (RamMode() && !m_ramPictures.empty() && path == m_ramPictures.back()) {
-        const int erased = m_calls.FileDelete(m_camera, path.Folder.constData(), path.Name.constData(), m_context);
-        if (erased < GP_OK)
-            qCInfo(lcGPhoto).noquote() << "Erasing the downloaded picture from the camera:" << Words(erased);
-    }
+    // A picture that is not to stay on the card stays until whoever downloaded it has it safe and erases it.
     return 1;
 }
 
@@ -688,7 +683,11 @@ std::int32_t GPhotoCamera::ErasePicture(std::int32_t)
     RequireCamera();
     TCLocale c;
     const TPath path = Current();
-    DeleteWithTwin(path);
+    // The picture of a capture not kept on the card goes alone: a RAW file taken with it stays where it is.
+    if (RamMode())
+        Check(m_calls.FileDelete(m_camera, path.Folder.constData(), path.Name.constData(), m_context), "Erasing the picture");
+    else
+        DeleteWithTwin(path);
     std::vector<TPath>& pictures = Pictures();
     pictures.erase(pictures.begin() + (m_current - 1));
     m_captured.erase(std::remove(m_captured.begin(), m_captured.end(), path), m_captured.end());

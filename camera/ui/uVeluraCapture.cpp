@@ -262,6 +262,9 @@ void TfrmVeluraControl::CapturePicture()
                     PictureKeptOnCard = Opt().CameraType == 2 || Opt().PicOnCard;
                     if (OnPictureCaptured)
                         OnPictureCaptured(this);
+                    // A picture the card is not to keep leaves the camera only once the editor took it.
+                    if (!PictureKeptOnCard && !Picture)
+                        EraseDownloadedPicture();
                 } catch (...) {
                     PictureStream->seek(0);
                     throw;
@@ -292,6 +295,16 @@ void TfrmVeluraControl::CapturePicture()
     HideProgress();
     Busy = false;
     m_capturing = false;
+}
+
+void TfrmVeluraControl::EraseDownloadedPicture()
+{
+    // The picture is in the editor: a camera that cannot erase it only keeps a copy, which is no failure.
+    try {
+        CameraLib->ErasePicture();
+    } catch (const std::exception& e) {
+        Log(QStringLiteral("ErasePicture: ") + QString::fromUtf8(e.what()));
+    }
 }
 
 void TfrmVeluraControl::acDeleteCardExecute()

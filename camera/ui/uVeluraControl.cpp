@@ -8,6 +8,7 @@
 #include "config/core/uXMLConfig.h"
 #include "platform/core/AppFolder.h"
 #include "platform/core/Error.h"
+#include "platform/core/FileWriter.h"
 #include "platform/core/ProgramMessage.h"
 #include "platform/core/Rounding.h"
 #include "platform/ui/uAuxUtils.h"
@@ -1059,7 +1060,7 @@ void TfrmVeluraControl::WriteLogFile()
         QByteArray bytes;
         for (const QString& line : LogLines)
             bytes += line.toUtf8() + '\n';
-        config::WriteFileAtomically(platform::AppFile(QStringLiteral("ZVTest.log")), bytes);
+        platform::WriteFileAtomically(platform::AppFile(QStringLiteral("ZVTest.log")), bytes);
     } catch (const std::exception&) {
     }
 }

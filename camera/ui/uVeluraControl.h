@@ -228,6 +228,8 @@ public:
     // --- Capture, card and profiles ---
     void acCaptureExecute();
     void CapturePicture();
+    // Erases the downloaded picture from the camera (a picture not kept on the card, once the editor has it).
+    void EraseDownloadedPicture();
     void StepProgress();
     void DownloadProgress(void* sender, int received, int other);
     void acDeleteCardExecute();

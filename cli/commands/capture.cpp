@@ -16,7 +16,9 @@ namespace {
 const char* const kUsage =
     "Použití: lumivo-cli capture VÝSTUP [--camera gphoto2|virtual] [--camera-port PORT] [--camera-model MODEL]\n"
     "        [--camera-type 0..7] [--profile 0..3]\n"
-    "        [--quality SHQ|HQ|SQ1|SQ2|TIFF] [--count N --interval SEKUNDY]\n";
+    "        [--quality SHQ|HQ|SQ1|SQ2|TIFF] [--count N --interval SEKUNDY] [--overwrite]\n"
+    "Existující soubor se nepřepíše: snímek dostane další volné jméno (\"snimek_1.jpg\"), s --overwrite\n"
+    "se soubor nahradí. VÝSTUP nesmí být složka ani \"-\".\n";
 
 struct TArguments {
     camera::TCaptureJob Job;
@@ -31,6 +33,10 @@ bool Parse(const QStringList& args, TArguments& parsed)
 {
     for (int i = 0; i < args.size(); ++i) {
         const QString& arg = args[i];
+        if (arg == QLatin1String("--overwrite")) {
+            parsed.Job.Overwrite = true;
+            continue;
+        }
         if (!arg.startsWith(QLatin1String("--"))) {
             if (!parsed.Job.Output.isEmpty())
                 return false;
@@ -86,6 +92,8 @@ int RunCapture(const QStringList& args, QTextStream& out, QTextStream& err)
         return 2;
     }
     try {
+        // The command line reads the settings and never writes them, not even their permissions.
+        config::KeepSettingsFilesUntouched();
         // The settings of the program: camera type, profile and whether pictures stay on the card.
         const config::TOptions options;
         camera::TCaptureJob job = parsed.Job;
@@ -127,9 +135,11 @@ int RunCapture(const QStringList& args, QTextStream& out, QTextStream& err)
 
 const TRegisterCommand registered({QStringLiteral("capture"),
                                    QStringLiteral("capture VÝSTUP [--camera gphoto2|virtual] [--camera-port PORT] [--camera-model MODEL] [--camera-type T] [--profile 0..3] "
-                                                  "[--quality SHQ|HQ|SQ1|SQ2|TIFF] [--count N --interval S]"),
+                                                  "[--quality SHQ|HQ|SQ1|SQ2|TIFF] [--count N --interval S] [--overwrite]"),
                                    QStringLiteral("Nasnímá obrázek fotoaparátem s profilem a zapíše jeho soubor beze "
-                                                  "změny (.jpg nebo .tif); vypíše jméno souboru ve fotoaparátu a velikost."),
+                                                  "změny (.jpg nebo .tif); vypíše jméno souboru ve fotoaparátu, velikost "
+                                                  "a zapsaný soubor. Existující soubor nepřepíše (vezme další volné "
+                                                  "jméno), s --overwrite ano."),
                                    RunCapture});
 
 } // namespace

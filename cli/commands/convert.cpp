@@ -4,6 +4,7 @@
 #include "formats/core/ExifCopy.h"
 #include "formats/core/JPEG_IO.h"
 #include "formats/core/TiffWriter.h"
+#include "platform/core/FileWriter.h"
 #include "workspace/core/EditOperations.h"
 #include "workspace/io/PictureIO.h"
 
@@ -97,7 +98,7 @@ int RunConvert(const QStringList& args, QTextStream&, QTextStream& err)
             QByteArray exif;
             const QByteArray encoded =
                 workspace::LoadJpegResizedAsJpeg(job.Input, size, *job.Edits[0].Filter, job.Quality, exif);
-            workspace::WriteFileAtomically(job.Output,
+            platform::WriteFileAtomically(job.Output,
                                            formats::EmbedExif(encoded, exif, size.width(), size.height()));
             return 0;
         }
@@ -120,7 +121,7 @@ int RunConvert(const QStringList& args, QTextStream&, QTextStream& err)
         }
         const QByteArray encoded =
             kind == TOutputKind::Jpeg ? formats::CompressPicture(picture, job.Quality) : formats::EncodeTiff(picture);
-        workspace::WriteFileAtomically(job.Output, formats::EmbedExif(encoded, formats::ReadExifBlockFromFile(job.Input),
+        platform::WriteFileAtomically(job.Output, formats::EmbedExif(encoded, formats::ReadExifBlockFromFile(job.Input),
                                                                       picture.width(), picture.height()));
         return 0;
     } catch (const std::exception& e) {

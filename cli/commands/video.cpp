@@ -5,6 +5,7 @@
 #include "cli/CliCommand.h"
 #include "formats/core/JPEG_IO.h"
 #include "platform/core/Error.h"
+#include "platform/core/FileWriter.h"
 #include "video/core/VideoCapture.h"
 #include "video/core/VideoUtils.h"
 #include "workspace/io/PictureIO.h"
@@ -240,7 +241,7 @@ int Grab(const QStringList& args, QTextStream& out, QTextStream& err)
     }
     const QString ext = parsed.Output.section(QLatin1Char('.'), -1).toLower();
     if (ext == QLatin1String("jpg") || ext == QLatin1String("jpeg"))
-        workspace::WriteFileAtomically(parsed.Output, formats::CompressPicture(picture, 95));
+        platform::WriteFileAtomically(parsed.Output, formats::CompressPicture(picture, 95));
     else
         workspace::WriteUncompressedPicture(picture, parsed.Output);
     out << capture.VideoCaptureDeviceName() << '\t' << picture.width() << 'x' << picture.height() << '\t'

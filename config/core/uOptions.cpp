@@ -46,6 +46,9 @@ constexpr qsizetype kIniValueMax = 2047; // longest text a profile-file read ret
 // A file copied from read-only media is made writable by its owner before the options touch it.
 void ClearReadOnly(const QString& fileName)
 {
+    // A run that leaves the settings files alone (the command line) leaves their permissions alone too.
+    if (SettingsNotSaved())
+        return;
     QFile file(fileName);
     if (!file.exists())
         return;

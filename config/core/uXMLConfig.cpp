@@ -1,6 +1,7 @@
 #include "config/core/uXMLConfig.h"
 
 #include "platform/core/Error.h"
+#include "platform/core/FileWriter.h"
 #include "platform/core/ProgramMessage.h"
 
 #include <QFile>
@@ -409,82 +410,7 @@ private:
     int m_depth = 0;
 };
 
-QString SystemErrorText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
-
-[[noreturn]] void RaiseWriteError(const QString& fileName, const QString& reason)
-{
-    throw Error(QStringLiteral("Konfigurační soubor \"%1\" nelze uložit: %2").arg(fileName, reason));
-}
-
 } // namespace
-
-void WriteFileAtomically(const QString& fileName, const QByteArray& bytes)
-{
-    // A link is followed, so that the file it points to is replaced and the link itself stays.
-    QByteArray target = QFile::encodeName(fileName);
-    struct stat link {};
-    if (::lstat(target.constData(), &link) == 0 && S_ISLNK(link.st_mode)) {
-        const QString resolved = QFileInfo(fileName).canonicalFilePath();
-        if (resolved.isEmpty())
-            RaiseWriteError(fileName, QStringLiteral("odkaz vede na soubor, který neexistuje."));
-        target = QFile::encodeName(resolved);
-    }
-    struct stat old {};
-    const bool exists = ::stat(target.constData(), &old) == 0;
-    if (exists) {
-        if (!S_ISREG(old.st_mode))
-            RaiseWriteError(fileName, QStringLiteral("není to soubor."));
-        // The owner's write bit stands for the read-only attribute; root would otherwise write past it.
-        if (!(old.st_mode & S_IWUSR) || ::access(target.constData(), W_OK) != 0)
-            RaiseWriteError(fileName, QStringLiteral("soubor je jen pro čtení."));
-    }
-
-    QByteArray tmpl = target + ".XXXXXX";
-    const int fd = ::mkstemp(tmpl.data());
-    if (fd < 0)
-        RaiseWriteError(fileName, SystemErrorText(errno));
-    auto fail = [&](int error) {
-        ::close(fd);
-        ::unlink(tmpl.constData());
-        RaiseWriteError(fileName, SystemErrorText(error));
-    };
-
-    mode_t mode = 0;
-    if (exists) {
-        mode = old.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    if (::fchmod(fd, mode) != 0)
-        fail(errno);
-
-    const char* p = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, size_t(left));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            fail(errno);
-        }
-        p += n;
-        left -= n;
-    }
-    if (::fsync(fd) != 0)
-        fail(errno);
-    if (::close(fd) != 0) {
-        const int error = errno;
-        ::unlink(tmpl.constData());
-        RaiseWriteError(fileName, SystemErrorText(error));
-    }
-    if (::rename(tmpl.constData(), target.constData()) != 0) {
-        const int error = errno;
-        ::unlink(tmpl.constData());
-        RaiseWriteError(fileName, SystemErrorText(error));
-    }
-}
 
 TXMLConfigFile::TXMLConfigFile(const QString& fileName, const QString& rootName)
     : m_fileName(fileName),
@@ -576,7 +502,14 @@ void TXMLConfigFile::CloseKey()
         m_current = m_current->Parent;
 }
 
-void TXMLConfigFile::Save() { WriteFileAtomically(m_fileName, Serialize()); }
+void TXMLConfigFile::Save()
+{
+    try {
+        platform::WriteFileAtomically(m_fileName, Serialize());
+    } catch (const platform::EFileWriteError& e) {
+        throw Error(QStringLiteral("Konfigurační soubor \"%1\" nelze uložit: %2").arg(m_fileName, e.Reason()));
+    }
+}
 
 void TXMLConfigFile::Close()
 {

@@ -95,9 +95,4 @@ private:
     int m_uncaught = 0;
 };
 
-// Writes bytes to a file whole or not at all: a temporary file in the same folder, flushed to disk, then
-// renamed over the target, keeping the target's permissions. Raises lumivo::Error (Czech text naming the file)
-// and leaves the target untouched on any failure, including a target without the owner's write permission.
-void WriteFileAtomically(const QString& fileName, const QByteArray& bytes);
-
 } // namespace lumivo::config

@@ -2,10 +2,10 @@
 
 #include "formats/core/JpegCodec.h"
 #include "platform/core/AppFolder.h"
+#include "platform/core/FileWriter.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QTemporaryFile>
 
 namespace lumivo::formats {
@@ -21,9 +21,11 @@ bool WriteJpegFile(const QImage& bitmap, const QString& fileName, int quality)
     } catch (const lumivo::Error&) {
         throw EJpegWriteError();
     }
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    try {
+        platform::WriteFileAtomically(fileName, bytes);
+    } catch (const lumivo::Error&) {
         throw EJpegWriteError();
+    }
     return true;
 }
 

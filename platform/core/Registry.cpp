@@ -1,9 +1,10 @@
 #include "platform/core/Registry.h"
 
+#include "platform/core/FileWriter.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringList>
 
@@ -64,11 +65,12 @@ bool WriteRegistryString(const QString& group, const QString& name, const QStrin
     }
     if (!QDir().mkpath(QFileInfo(RegistryFile()).path()))
         return false;
-    QSaveFile file(RegistryFile());
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+    try {
+        WriteFileAtomically(RegistryFile(), (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+    } catch (const EFileWriteError&) {
         return false;
-    file.write((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
-    return file.commit();
+    }
+    return true;
 }
 
 QString ReadRegistryString(const QString& group, const QString& name, const QString& defaultValue)

@@ -1,6 +1,7 @@
 #include "printing/ui/Printer.h"
 
 #include "platform/core/Error.h"
+#include "platform/core/FileWriter.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -10,7 +11,7 @@
 #include <QPageSize>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QTemporaryFile>
+#include <algorithm>
 #include <memory>
 
 namespace lumivo::printing {
@@ -23,6 +24,16 @@ TPrintDialogRunner& DialogRunner()
 {
     static TPrintDialogRunner runner;
     return runner;
+}
+
+// Whether the file ends with the end marker every complete PDF has in its last bytes.
+bool EndsAsPdf(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() < 8)
+        return false;
+    file.seek(std::max<qint64>(0, file.size() - 32));
+    return file.readAll().contains("%%EOF");
 }
 
 } // namespace
@@ -87,15 +98,13 @@ TPrintedLayout PrintToPdfFile(const QString& path, int dpi, bool landscape, cons
     const QFileInfo target(path);
     if (!target.absoluteDir().exists())
         throw Error(Tr("Složka pro soubor %1 neexistuje.").arg(QDir::toNativeSeparators(path)));
-    // The job goes to a file of its own beside the target, which takes the target's place when it is complete.
-    QTemporaryFile part(target.absoluteDir().filePath(target.fileName() + QStringLiteral(".XXXXXX.part")));
-    if (!part.open())
-        throw Error(Tr("Soubor %1 nelze zapsat: %2").arg(QDir::toNativeSeparators(path), part.errorString()));
-    part.close();
+    // The job goes to a file of its own beside the target, which takes the target's place only when it is
+    // complete and on disk; until then the old file stays as it was.
+    platform::TFileReplacement part(path);
 
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(part.fileName());
+    printer.setOutputFileName(part.TemporaryPath());
     printer.setResolution(dpi);
     printer.setFullPage(true);
     printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4),
@@ -103,14 +112,10 @@ TPrintedLayout PrintToPdfFile(const QString& path, int dpi, bool landscape, cons
     printer.setCopyCount(job.Copies);
     const TPrintedLayout layout = PrintOnPrinter(printer, job);
 
-    if (QFileInfo(part.fileName()).size() == 0)
-        throw Error(Tr("Soubor %1 nelze zapsat.").arg(QDir::toNativeSeparators(path)));
-    QFile::remove(path);
-    if (!QFile::rename(part.fileName(), path))
-        throw Error(Tr("Soubor %1 nelze zapsat.").arg(QDir::toNativeSeparators(path)));
-    part.setAutoRemove(false);
-    // The temporary file was private to its owner; the print is an ordinary file.
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    // The printer does not report a write that failed part way: a PDF without its end marker is cut short.
+    if (!EndsAsPdf(part.TemporaryPath()))
+        throw Error(Tr("Soubor %1 nelze zapsat: %2").arg(QDir::toNativeSeparators(path), Tr("zápis se nedokončil.")));
+    part.Commit();
     return layout;
 }
 

@@ -575,6 +575,10 @@ Low compression</translation>
 <context>
     <name>lumivo::printing</name>
     <message>
+        <source>zápis se nedokončil.</source>
+        <translation>the writing did not complete.</translation>
+    </message>
+    <message>
         <source>Okraje jsou větší než stránka, na obrázek nezbývá místo.</source>
         <translation>The margins are larger than the page; no room is left for the picture.</translation>
     </message>
@@ -728,6 +732,69 @@ Low compression</translation>
     <message>
         <source>„%1“ není platné celé číslo.</source>
         <translation>'%1' is not a valid integer value.</translation>
+    </message>
+</context>
+<context>
+    <name>lumivo::platform::Files</name>
+    <message>
+        <source>Soubor &quot;%1&quot; nelze uložit: %2</source>
+        <translation>File &quot;%1&quot; cannot be saved: %2</translation>
+    </message>
+    <message>
+        <source>Soubor &quot;%1&quot; nelze uložit do složky %2: %3</source>
+        <translation>File &quot;%1&quot; cannot be saved in the folder %2: %3</translation>
+    </message>
+    <message>
+        <source>odkaz vede na soubor, který neexistuje.</source>
+        <translation>the link points to a file that does not exist.</translation>
+    </message>
+    <message>
+        <source>není to soubor.</source>
+        <translation>it is not a file.</translation>
+    </message>
+    <message>
+        <source>soubor je jen pro čtení.</source>
+        <translation>the file is read-only.</translation>
+    </message>
+    <message>
+        <source>všechna čísla názvu jsou obsazena.</source>
+        <translation>every number of the name is taken.</translation>
+    </message>
+    <message>
+        <source>Na disku není místo.</source>
+        <translation>There is no space left on the disk.</translation>
+    </message>
+    <message>
+        <source>Byla překročena kvóta místa na disku.</source>
+        <translation>The disk quota has been exceeded.</translation>
+    </message>
+    <message>
+        <source>Přístup byl odepřen.</source>
+        <translation>Access denied.</translation>
+    </message>
+    <message>
+        <source>Disk je určen jen pro čtení.</source>
+        <translation>The disk is read-only.</translation>
+    </message>
+    <message>
+        <source>Na místě souboru je složka.</source>
+        <translation>There is a folder in the file&apos;s place.</translation>
+    </message>
+    <message>
+        <source>Název souboru je příliš dlouhý.</source>
+        <translation>The file name is too long.</translation>
+    </message>
+    <message>
+        <source>Složka neexistuje.</source>
+        <translation>The folder does not exist.</translation>
+    </message>
+    <message>
+        <source>Cesta vede přes soubor, který není složka.</source>
+        <translation>The path goes through a file that is not a folder.</translation>
+    </message>
+    <message>
+        <source>Chyba při zápisu na zařízení.</source>
+        <translation>The device failed to write.</translation>
     </message>
 </context>
 <context>

@@ -4,13 +4,16 @@
 #include "camera/core/GPhotoCamera.h"
 #include "camera/core/VirtualCamera.h"
 #include "tests/camera/GPhotoFake.h"
+#include "tests/support/FullDisk.h"
 #include "tests/support/TempHome.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QImage>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace lumivo::camera {
 namespace {
@@ -27,6 +30,7 @@ struct JobRig {
     VirtualCamera* camera = nullptr;
     std::unique_ptr<TZephDLL> lib;
     std::vector<TSavedPicture> saved;
+    std::vector<std::vector<VirtualCamera::TFile>> cardAtSave; // the card when each file was reported written
     QStringList warnings;
 
     explicit JobRig(int type = 0, const QString& faults = QString())
@@ -39,16 +43,12 @@ struct JobRig {
     void Run(TCaptureJob job, int slot = 1)
     {
         const config::TProfile profile(config::kSlotKinds[static_cast<size_t>(slot)]);
-        RunCaptureJob(*lib, profile, job, [this](const TSavedPicture& s) { saved.push_back(s); },
+        RunCaptureJob(*lib, profile, job,
+                      [this](const TSavedPicture& s) {
+                          saved.push_back(s);
+                          cardAtSave.push_back(camera->Card());
+                      },
                       [this](const QString& w) { warnings << w; });
-    }
-
-    QByteArray ShownPicture(int number)
-    {
-        camera->SetPropCurrentPicture(0, number);
-        QByteArray bytes(camera->GetPropPicSize(0), '\0');
-        camera->GetPicture(0, static_cast<int>(bytes.size()), reinterpret_cast<std::uint8_t*>(bytes.data()), nullptr, nullptr);
-        return bytes;
     }
 };
 
@@ -84,12 +84,14 @@ TEST(CaptureJob, WritesTheCamerasBytesUnderTheExtensionOfTheBytes)
         EXPECT_EQ(s.Size, bytes.size());
         EXPECT_EQ(rig.camera->CallTexts().last(), "DisConnect(0)");
         EXPECT_FALSE(rig.camera->IsConnected());
-        // What the camera reports for that picture: the newest on the card, or the one in its memory.
-        const bool onCard = c.picOnCard || c.type == 2;
-        rig.camera->Connect(0);
-        const QByteArray expected = onCard ? rig.camera->Card().back().Bytes : rig.ShownPicture(1);
-        EXPECT_EQ(bytes, expected);
-        EXPECT_EQ(s.CameraFileName, onCard ? rig.camera->Card().back().Name : QByteArray("P1010001.JPG"));
+        // The file is the newest picture on the card as it was when the file was written; a picture the card is
+        // not to keep is erased only after that.
+        ASSERT_FALSE(rig.cardAtSave[0].empty());
+        EXPECT_EQ(bytes, rig.cardAtSave[0].back().Bytes);
+        EXPECT_EQ(s.CameraFileName, rig.cardAtSave[0].back().Name);
+        const bool kept = c.picOnCard || c.type == 2;
+        EXPECT_EQ(rig.camera->Card().size(), rig.cardAtSave[0].size() - (kept ? 0 : 1));
+        EXPECT_EQ(rig.camera->CallTexts().contains("ErasePicture(0)"), !kept);
         EXPECT_TRUE(rig.warnings.isEmpty());
     }
 }
@@ -141,9 +143,9 @@ TEST(CaptureJob, FailuresGiveTheProgramsMessageAndWriteNothing)
         {"unplugged at the probe", "unplug_after=3", "", false, "GetPropOpticalZoom"},
         {"unplugged in the profile", "unplug_after=8", lost, false, "SetPropMetering"},
         {"unplugged at the test shot", "unplug_after=22", lost, false, "Capture"},
-        {"unplugged in the download", "unplug_after=48", lost, false, "GetPicture"},
+        {"unplugged in the download", "unplug_after=47", lost, false, "GetPicture"},
         {"card full", "card_full", QStringLiteral("Paměťová karta je plná\nUvolněte místo pro další snímání."), false},
-        {"output name taken by a folder", "", "", true},
+        {"output name taken by a folder, to be replaced", "", "", true},
     };
     {
         // The folder is checked before the camera is touched.
@@ -165,7 +167,8 @@ TEST(CaptureJob, FailuresGiveTheProgramsMessageAndWriteNothing)
         // A folder that exists but refuses the file: its name is taken by a folder.
         if (c.unwritable)
             QDir(rig.home.path()).mkpath("pic.jpg");
-        job.Output = rig.home.file("pic.jpg");
+        job.Output = rig.home.file(c.unwritable ? "pic" : "pic.jpg");
+        job.Overwrite = c.unwritable;
         try {
             rig.Run(job);
             ADD_FAILURE() << "no error";
@@ -173,7 +176,8 @@ TEST(CaptureJob, FailuresGiveTheProgramsMessageAndWriteNothing)
             if (QString(c.name) == "unplugged at the probe")
                 EXPECT_TRUE(e.text().startsWith("Kamera nebyla nalezena."));
             else if (c.unwritable)
-                EXPECT_TRUE(e.text().startsWith(QStringLiteral("Soubor \"%1\" nelze zapsat").arg(job.Output))) << e.text().toStdString();
+                EXPECT_EQ(e.text(), QStringLiteral("Soubor \"%1\" nelze zapsat: Na místě souboru je složka.\nSnímek zůstává "
+                                                   "na paměťové kartě fotoaparátu.").arg(rig.home.file("pic.jpg")));
             else
                 EXPECT_EQ(e.text(), c.message);
         }
@@ -189,6 +193,104 @@ TEST(CaptureJob, FailuresGiveTheProgramsMessageAndWriteNothing)
             EXPECT_FALSE(rig.camera->IsConnected());
         }
     }
+}
+
+TEST(CaptureJob, AnExistingFileIsNeverReplacedUnlessAsked)
+{
+    JobRig rig;
+    rig.home.write("pic.jpg", "an earlier picture");
+    TCaptureJob job;
+    job.Output = rig.home.file("pic.jpg");
+    rig.Run(job);
+    job.Count = 2;
+    rig.Run(job);
+    rig.Run(job); // the same series again
+    QStringList paths;
+    for (const TSavedPicture& s : rig.saved)
+        paths << QFileInfo(s.Path).fileName();
+    EXPECT_EQ(paths, (QStringList{"pic_1.jpg", "pic-0001.jpg", "pic-0002.jpg", "pic-0001_1.jpg", "pic-0002_1.jpg"}));
+    EXPECT_EQ(rig.home.read("pic.jpg"), "an earlier picture");
+    for (size_t i = 0; i < rig.saved.size(); ++i)
+        EXPECT_EQ(ReadFile(rig.saved[i].Path), rig.cardAtSave[i].back().Bytes) << i;
+
+    job.Count = 1;
+    job.Overwrite = true;
+    rig.Run(job);
+    EXPECT_EQ(rig.saved.back().Path, job.Output);
+    EXPECT_EQ(ReadFile(job.Output), rig.cardAtSave.back().back().Bytes);
+}
+
+// With "keep on card" off the picture is erased from the card only once its file is on disk: a write that fails
+// leaves it there.
+TEST(CaptureJob, AFailedWriteLeavesThePictureOnTheCard)
+{
+    struct Case {
+        const char* name;
+        QString output;
+        bool overwrite;
+        qint64 room; // free bytes on the disk, -1 for plenty
+        QString reason;
+    };
+    const Case cases[] = {
+        {"a folder in the file's place", "pic", true, -1, QStringLiteral("Na místě souboru je složka.")},
+        {"a name too long", QString(260, 'n') + ".jpg", false, -1, QStringLiteral("Název souboru je příliš dlouhý.")},
+        {"a full disk", "shot.jpg", false, 0, QStringLiteral("Na disku není místo.")},
+        {"a nearly full disk", "shot.jpg", false, 4096, QStringLiteral("Na disku není místo.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        JobRig rig;
+        QDir(rig.home.path()).mkdir("pic.jpg");
+        TCaptureJob job;
+        job.Output = rig.home.file(c.output);
+        job.Overwrite = c.overwrite;
+        job.PicOnCard = false;
+        std::optional<lumivo::test::TFullDisk> disk;
+        if (c.room >= 0)
+            disk.emplace(c.room);
+        try {
+            rig.Run(job);
+            ADD_FAILURE() << "no error";
+        } catch (const lumivo::Error& e) {
+            EXPECT_TRUE(e.text().contains(c.reason)) << e.text().toStdString();
+            EXPECT_TRUE(e.text().endsWith(QStringLiteral("Snímek zůstává na paměťové kartě fotoaparátu.")));
+        }
+        disk.reset();
+        EXPECT_TRUE(rig.saved.empty());
+        ASSERT_EQ(rig.camera->Card().size(), 1u) << "the picture is on the card";
+        EXPECT_TRUE(rig.camera->Card()[0].Bytes.startsWith("\xFF\xD8"));
+        EXPECT_FALSE(rig.camera->CallTexts().contains("ErasePicture(0)"));
+        QStringList left = QDir(rig.home.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        left.removeOne("config.xml"); // the profile's store
+        EXPECT_EQ(left, QStringList{"pic.jpg"});
+    }
+}
+
+TEST(CaptureJob, AnOutputThatNamesNoFileIsRefusedBeforeTheCameraIsTouched)
+{
+    JobRig rig;
+    QDir(rig.home.path()).mkdir("dd");
+    const std::pair<QString, QString> cases[] = {
+        {rig.home.file("dd") + "/", QStringLiteral("\"%1/\" je složka: zadejte jméno souboru snímku.").arg(rig.home.file("dd"))},
+        {rig.home.file("dd"), QStringLiteral("\"%1\" je složka: zadejte jméno souboru snímku.").arg(rig.home.file("dd"))},
+        {"-", QStringLiteral("Výstup \"-\" není jméno souboru: snímky se zapisují jen do souborů.")},
+    };
+    for (const auto& [output, message] : cases) {
+        SCOPED_TRACE(output.toStdString());
+        TCaptureJob job;
+        job.Output = output;
+        try {
+            rig.Run(job);
+            ADD_FAILURE() << "no error";
+        } catch (const lumivo::Error& e) {
+            EXPECT_EQ(e.text(), message);
+        }
+    }
+    EXPECT_EQ(rig.camera->CallTexts(), QStringList{"InitControl()"});
+    QStringList left = QDir(rig.home.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    left.removeOne("config.xml"); // the profile's store
+    EXPECT_EQ(left, QStringList{"dd"});
+    EXPECT_TRUE(QDir(rig.home.file("dd")).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
 }
 
 TEST(CaptureJob, ACardThatRunsFullDuringTheCaptureSaysSoAndClosesTheCameraInOrder)

@@ -397,7 +397,7 @@ TEST(GPhotoCamera, ExposureRecordsGoToTheNearestChoicesAndAreReadBack)
     EXPECT_EQ(rig.fake.Widget("expprogram")->Value, "M");
 }
 
-TEST(GPhotoCamera, APictureNotKeptOnTheCardIsTheOnlyPictureAndLeavesAfterItsDownload)
+TEST(GPhotoCamera, APictureNotKeptOnTheCardIsTheOnlyPictureAndLeavesWhenErasedAfterItsDownload)
 {
     for (const bool hasTarget : {true, false}) {
         SCOPED_TRACE(hasTarget ? "capture target" : "no capture target");
@@ -426,8 +426,12 @@ TEST(GPhotoCamera, APictureNotKeptOnTheCardIsTheOnlyPictureAndLeavesAfterItsDown
         EXPECT_EQ(lib.GetPropPicSize(), 30);
         lib.DownloadPicture(-1);
         EXPECT_EQ(lib.CameraFileName, "NEW_0002.JPG");
+        EXPECT_TRUE(rig.fake.Card["/DCIM/100CAM"].contains("NEW_0002.JPG")) << "kept until the file is safe";
+        EXPECT_EQ(rig.fake.CountOf("FileDelete"), 0);
+        lib.ErasePicture();
         EXPECT_FALSE(rig.fake.Card["/DCIM/100CAM"].contains("NEW_0002.JPG"));
         EXPECT_TRUE(rig.fake.Card["/DCIM/100CAM"].contains("OLD_0001.JPG"));
+        EXPECT_EQ(rig.fake.CountOf("FileDelete"), 1);
     }
 }
 

@@ -1,5 +1,6 @@
 // The camera panel's capture, card erasing and profiles, against the virtual camera's call record.
 #include "camera/core/CaptureSequence.h"
+#include "formats/core/PictureFile.h"
 #include "tests/camera/PanelRig.h"
 
 #include <QAction>
@@ -15,15 +16,6 @@
 
 namespace lumivo::camera {
 namespace {
-
-// The camera's bytes of picture number on what it currently shows (card, or memory in Mode 2).
-QByteArray CameraBytes(VirtualCamera& camera, int number)
-{
-    camera.SetPropCurrentPicture(0, number);
-    QByteArray bytes(camera.GetPropPicSize(0), '\0');
-    camera.GetPicture(0, static_cast<int>(bytes.size()), reinterpret_cast<std::uint8_t*>(bytes.data()), nullptr, nullptr);
-    return bytes;
-}
 
 // What the main window finds at the moment of the hand-over.
 struct HandOver {
@@ -83,6 +75,8 @@ TEST(VeluraCapture, KeepingNothingOnTheCardOnTypeZero)
                            // the download selects the picture numbered by the count
                            "GetPropPicCount(0)", "SetPropCurrentPicture(0, 1)", "GetPropPicSize(0)",
                            QStringLiteral("GetPicture(0, %1)").arg(size), "GetPropFileName(0)",
+                           // the editor has the picture: the camera's memory lets it go
+                           "ErasePicture(0)",
                            // closing: live picture back on, metering again
                            "SetLcdMode(0, 2)", "GetExposureProp(0)", "SetPropMetering(0, 5)"}));
     EXPECT_TRUE(rig.camera->Card().empty());
@@ -92,7 +86,8 @@ TEST(VeluraCapture, KeepingNothingOnTheCardOnTypeZero)
     EXPECT_EQ(got.Picture.format(), QImage::Format_BGR888);
     EXPECT_EQ(got.Picture.size(), QSize(1600, 1200));
     EXPECT_EQ(got.StreamPos, 0);
-    EXPECT_EQ(got.Stream, CameraBytes(*rig.camera, 1)) << "the camera's exact bytes";
+    EXPECT_EQ(got.Stream.size(), size) << "the camera's bytes";
+    EXPECT_EQ(formats::DecodePictureBytes(got.Stream), got.Picture);
     EXPECT_TRUE(got.Busy);
     EXPECT_EQ(got.Label, "Otevírání");
     EXPECT_EQ(got.Step, 6);
@@ -108,6 +103,30 @@ TEST(VeluraCapture, KeepingNothingOnTheCardOnTypeZero)
     EXPECT_TRUE(rig.panel->acMicroscope->isChecked()) << "the applied profile stays pressed";
     EXPECT_FALSE(rig.panel->ProfileModified);
     EXPECT_TRUE(rig.messages.Messages.empty());
+}
+
+// A picture the card is not to keep stays in the camera until the editor has it: a receiver that did not take it
+// (or no receiver) erases nothing.
+TEST(VeluraCapture, APictureNotKeptOnTheCardIsErasedOnlyOnceTheEditorHasIt)
+{
+    for (const bool taken : {true, false}) {
+        SCOPED_TRACE(taken);
+        PanelRig rig;
+        rig.Connect();
+        config::Options->PicOnCard = false;
+        QStringList callsAtHandOver;
+        rig.panel->OnPictureCaptured = [&](QObject*) {
+            callsAtHandOver = rig.camera->CallTexts();
+            if (taken)
+                rig.panel->Picture.reset();
+        };
+        rig.panel->acCapture->trigger();
+        ASSERT_FALSE(callsAtHandOver.isEmpty());
+        EXPECT_FALSE(callsAtHandOver.contains("ErasePicture(0)")) << "not before the hand-over";
+        EXPECT_EQ(rig.camera->CallTexts().count("ErasePicture(0)"), taken ? 1 : 0);
+        EXPECT_EQ(rig.camera->GetPropPicCount(0), taken ? 0 : 1) << "what the camera's memory holds";
+        EXPECT_TRUE(rig.messages.Messages.empty());
+    }
 }
 
 TEST(VeluraCapture, TheCardKeepsPicturesAgainAfterACaptureThatDidNotKeepOne)
@@ -205,6 +224,7 @@ TEST(VeluraCapture, TheLivePictureEndsAsItWas)
 TEST(VeluraCapture, ATiffPictureKeepsItsBytesAndGetsTheTifName)
 {
     PanelRig rig;
+    config::Options->PicOnCard = true; // the card keeps the camera's bytes to compare with
     rig.Connect();
     rig.panel->cbResolution->setCurrentIndex(qTIFF);
     rig.panel->cbResolutionChange();
@@ -214,7 +234,8 @@ TEST(VeluraCapture, ATiffPictureKeepsItsBytesAndGetsTheTifName)
     ASSERT_EQ(got.Calls, 1);
     EXPECT_EQ(got.FileName, "P1010001.tif");
     EXPECT_TRUE(got.Stream.startsWith("II"));
-    EXPECT_EQ(got.Stream, CameraBytes(*rig.camera, 1));
+    ASSERT_EQ(rig.camera->Card().size(), 1u);
+    EXPECT_EQ(got.Stream, rig.camera->Card().back().Bytes);
     EXPECT_EQ(got.Picture.size(), QSize(1600, 1200));
     EXPECT_FALSE(rig.panel->acMicroscope->isChecked()) << "the quality was changed after the profile";
     EXPECT_TRUE(rig.panel->ProfileModified);

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QProcess>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace lumivo {
 namespace {
@@ -56,6 +57,60 @@ TEST(CliCapture, ReadsTheSettingsAndNeverWritesThem)
     ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
     EXPECT_EQ(run.Err, QString());
     EXPECT_EQ(configured.read("config.xml"), xml);
+}
+
+TEST(CliCapture, AnExistingFileTakesTheNextFreeNameUnlessOverwriteIsAsked)
+{
+    test::TTempHome home;
+    home.write("pic.jpg", "an earlier picture");
+    const TRun run = RunCapture(home, {home.file("pic.jpg")});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+    EXPECT_TRUE(run.Out.trimmed().endsWith("\t" + home.file("pic_1.jpg"))) << run.Out.toStdString();
+    EXPECT_EQ(home.read("pic.jpg"), "an earlier picture");
+    EXPECT_TRUE(home.read("pic_1.jpg").startsWith("\xFF\xD8"));
+
+    const TRun replaced = RunCapture(home, {"--overwrite", home.file("pic.jpg")});
+    ASSERT_EQ(replaced.ExitCode, 0) << replaced.Err.toStdString();
+    EXPECT_TRUE(replaced.Out.trimmed().endsWith("\t" + home.file("pic.jpg")));
+    EXPECT_TRUE(home.read("pic.jpg").startsWith("\xFF\xD8"));
+    EXPECT_EQ(Pictures(home), (QStringList{"pic.jpg", "pic_1.jpg"}));
+}
+
+TEST(CliCapture, AFolderOrADashIsNoOutput)
+{
+    test::TTempHome home;
+    QDir(home.path()).mkdir("dd");
+    for (const QString& output : {home.file("dd") + "/", home.file("dd"), QStringLiteral("-")}) {
+        SCOPED_TRACE(output.toStdString());
+        const TRun run = RunCapture(home, {output});
+        EXPECT_EQ(run.ExitCode, 1);
+        EXPECT_TRUE(run.Err.contains(output == "-" ? QStringLiteral("není jméno souboru") : QStringLiteral("je složka")))
+            << run.Err.toStdString();
+        EXPECT_TRUE(run.Out.isEmpty());
+    }
+    EXPECT_EQ(QDir(home.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"dd"});
+    EXPECT_TRUE(QDir(home.file("dd")).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+}
+
+// Settings files copied from read-only media stay read-only: the command line does not touch them at all.
+TEST(CliCapture, LeavesTheSettingsFilesModesAndBytesAlone)
+{
+    for (const char* name : {"config.xml", "config.ini"}) {
+        SCOPED_TRACE(name);
+        test::TTempHome home;
+        const QByteArray bytes = QByteArray(name) == "config.xml"
+                                     ? "<?xml version='1.0' encoding='ISO-8859-1'?>\r\n<XML>\r\n<Lumivo>\r\n<General "
+                                       "Profile='2' PicOnCard='True'/>\r\n</Lumivo>\r\n</XML>\r\n"
+                                     : "[Lumivo]\r\nProfile=2\r\nPicOnCard=1\r\n";
+        const QString path = home.write(name, bytes);
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0444), 0);
+        const TRun run = RunCapture(home, {home.file("pic.jpg")});
+        ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+        struct stat info {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0444u);
+        EXPECT_EQ(home.read(name), bytes);
+    }
 }
 
 TEST(CliCapture, ASeriesOfTiffPictures)

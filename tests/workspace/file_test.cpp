@@ -10,6 +10,7 @@
 #include "platform/core/ProgramMessage.h"
 #include "platform/ui/uAuxUtils.h"
 #include "tests/formats/BmpBuilder.h"
+#include "tests/support/FullDisk.h"
 #include "tests/support/Orientation.h"
 #include "tests/support/TempHome.h"
 #include "workspace/ui/AppWindows.h"
@@ -531,6 +532,52 @@ TEST_F(FileTest, FailedWriteReportsAndLeavesThePictureUnsaved)
     EXPECT_EQ(home.read("keep.jpg"), "old contents");
     EXPECT_FALSE(w.PictureSaved);
     EXPECT_EQ(QDir(home.path()).entryList(QDir::Files), QStringList{"keep.jpg"}) << "no temporary file is left";
+}
+
+// A full disk met by each of the window's saves: the user is told why, the good file on disk stays byte for byte,
+// and no temporary file is left beside it.
+TEST_F(FileTest, AFullDiskKeepsTheOldFileAndSaysWhy)
+{
+    struct Case {
+        const char* name;
+        const char* file;
+        bool modified;
+        qint64 room;
+    };
+    const Case cases[] = {
+        {"an exact copy", "good.jpg", false, 0},
+        {"an exact copy, cut part way", "good.jpg", false, 200},
+        {"an edited picture as TIFF", "good.tif", true, 4096},
+        {"an edited picture through the quality dialog", "good.jpg", true, 0},
+    };
+    const QByteArray good = "the good picture that was saved before";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Download(jpeg, QStringLiteral("P1.jpg"));
+        w.PictureOptions->Modified = c.modified;
+        const QString target = WriteFile(c.file, good);
+        messages.Messages.clear();
+        {
+            test::TFullDisk disk(c.room);
+            if (c.modified && QString(c.file).endsWith(".jpg")) {
+                w.SaveEncoded(target);
+                ASSERT_NE(Compress(), nullptr);
+                Compress()->Button1Click();
+            } else {
+                EXPECT_FALSE(RunGuarded([&] { w.SaveUnchanged(target); }));
+            }
+        }
+        ASSERT_EQ(messages.Messages.size(), 1u);
+        EXPECT_EQ(messages.Messages[0].Kind, mkError);
+        EXPECT_TRUE(messages.Messages[0].Text.contains(QStringLiteral("Na disku není místo.")))
+            << messages.Messages[0].Text.toStdString();
+        EXPECT_EQ(home.read(c.file), good);
+        EXPECT_FALSE(w.PictureSaved);
+        QStringList left = QDir(home.path()).entryList(QDir::Files | QDir::Hidden);
+        left.removeOne("lumivo.ini");
+        EXPECT_EQ(left, QStringList{c.file});
+        QFile::remove(target);
+    }
 }
 
 TEST_F(FileTest, ExitQuestionYesClosesAfterEitherKindOfSave)

@@ -6,15 +6,14 @@
 #include "formats/core/gfx_bmp.h"
 #include "formats/core/gfx_tiff.h"
 #include "platform/core/Error.h"
+#include "platform/core/FileWriter.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
-#include <QTemporaryFile>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageWriter>
-#include <QSaveFile>
 
 #include <functional>
 
@@ -187,55 +186,6 @@ QByteArray LoadJpegResizedAsJpeg(const QString& path, QSize size, const imaging:
     return writer.Finish();
 }
 
-void WriteFileAtomically(const QString& path, const QByteArray& bytes)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw Error(QStringLiteral("Soubor %1 nelze uložit: %2").arg(path, file.errorString()));
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        throw Error(QStringLiteral("Soubor %1 nelze uložit: %2").arg(path, reason));
-    }
-    if (!file.commit())
-        throw Error(QStringLiteral("Soubor %1 nelze uložit: %2").arg(path, file.errorString()));
-}
-
-QString WriteNewFile(const QString& folder, const QString& name, const QByteArray& bytes)
-{
-    const auto failed = [&](const QString& reason) {
-        return Error(QStringLiteral("Snímek nelze uložit do složky %1: %2").arg(QDir::toNativeSeparators(folder), reason));
-    };
-    if (!QFileInfo(folder).isDir())
-        throw failed(QStringLiteral("složka neexistuje."));
-    // The bytes go whole into a temporary file first; renaming it never replaces an existing file, so a name
-    // taken meanwhile by another program only moves this one to the next number.
-    QTemporaryFile temporary(QDir(folder).filePath(QStringLiteral(".lumivo-XXXXXX")));
-    if (!temporary.open())
-        throw failed(temporary.errorString());
-    if (temporary.write(bytes) != bytes.size() || !temporary.flush())
-        throw failed(temporary.errorString());
-    temporary.close();
-    const int dot = name.lastIndexOf(QLatin1Char('.'));
-    const QString stem = dot < 0 ? name : name.left(dot);
-    const QString ext = dot < 0 ? QString() : name.mid(dot);
-    for (int n = 0; n < 100000; ++n) {
-        const QString candidate =
-            QDir(folder).filePath(n == 0 ? name : QStringLiteral("%1_%2%3").arg(stem).arg(n).arg(ext));
-        if (QFileInfo::exists(candidate))
-            continue;
-        if (temporary.rename(candidate)) {
-            temporary.setAutoRemove(false);
-            QFile::setPermissions(candidate, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                                                 QFileDevice::ReadOther);
-            return candidate;
-        }
-        if (!QFileInfo::exists(candidate))
-            throw failed(temporary.errorString());
-    }
-    throw failed(QStringLiteral("všechna čísla názvu %1 jsou obsazena.").arg(name));
-}
-
 void WriteUncompressedPicture(const QImage& picture, const QString& path)
 {
     const QString ext = Extension(path);
@@ -253,7 +203,7 @@ void WriteUncompressedPicture(const QImage& picture, const QString& path)
     // Qt writes BMP at 24 bits for any picture without a palette and PPM as binary P6.
     if (!writer.write(picture.convertToFormat(QImage::Format_RGB888)))
         throw Error(QStringLiteral("Soubor %1 nelze uložit: %2").arg(path, writer.errorString()));
-    WriteFileAtomically(path, bytes);
+    platform::WriteFileAtomically(path, bytes);
 }
 
 } // namespace lumivo::workspace

@@ -39,15 +39,6 @@ QImage LoadJpegResized(const QString& path, QSize size, const imaging::TResample
 QByteArray LoadJpegResizedAsJpeg(const QString& path, QSize size, const imaging::TResampleFilter& filter,
                                  int quality, QByteArray& exifBlock);
 
-// Writes the bytes to the file whole or not at all: a temporary file beside it, renamed over the target only
-// when every byte is on disk. A failure raises lumivo::Error with a Czech text naming the file and the cause.
-void WriteFileAtomically(const QString& path, const QByteArray& bytes);
-
-// Writes the bytes whole into a new file of the folder named `name`, or "stem_1.ext", "stem_2.ext"... when that
-// exists; an existing file is never replaced. Returns the full path written. A folder that cannot be written
-// raises lumivo::Error with a Czech text naming the folder and the cause.
-QString WriteNewFile(const QString& folder, const QString& name, const QByteArray& bytes);
-
 // Writes the picture uncompressed at 24 bits per pixel as ".bmp" or ".ppm" (binary), whole or not at all.
 // Another extension raises lumivo::Error.
 void WriteUncompressedPicture(const QImage& picture, const QString& path);

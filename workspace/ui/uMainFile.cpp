@@ -8,6 +8,7 @@
 #include "formats/core/TiffWriter.h"
 #include "formats/ui/uCompress.h"
 #include "platform/core/Error.h"
+#include "platform/core/FileWriter.h"
 #include "platform/core/ProgramMessage.h"
 #include "platform/ui/uAuxUtils.h"
 #include "platform/core/ProgramSettings.h"
@@ -319,7 +320,7 @@ void TfrmTwain::AutoSaveDownload()
         return;
     const QString folder = config::Options ? config::Options->SaveFolder : QString();
     try {
-        const QString written = WriteNewFile(folder, Downloaded.FileName, bytes);
+        const QString written = platform::WriteNewFile(folder, Downloaded.FileName, bytes);
         PictureSaved = true;
         PictureOptions->SetFileName(NamePart(written));
     } catch (const std::exception& e) {
@@ -398,7 +399,7 @@ void TfrmTwain::SaveUnchanged(const QString& fileName)
         return;
     }
     try {
-        WriteFileAtomically(fileName, bytes);
+        platform::WriteFileAtomically(fileName, bytes);
     } catch (...) {
         // Nothing was written: the picture stays unsaved and the window stays open, and the next close asks again.
         CloseAfterSave = false;
@@ -433,7 +434,7 @@ void TfrmTwain::SaveEncoded(const QString& fileName)
 void TfrmTwain::SaveTiff(const QString& fileName)
 {
     try {
-        WriteFileAtomically(fileName,
+        platform::WriteFileAtomically(fileName,
                             formats::EmbedExif(formats::EncodeTiff(Picture), SourceExif, Picture.width(), Picture.height()));
     } catch (...) {
         CloseAfterSave = false;
@@ -469,7 +470,7 @@ void TfrmTwain::FinishJpegSave(QObject* sender)
         const QByteArray& compressed = dialog->EnsureCompressed();
         if (compressed.isEmpty())
             throw Error(QStringLiteral("Soubor %1 nelze uložit: obrázek se nepodařilo zkomprimovat.").arg(target));
-        WriteFileAtomically(target, compressed);
+        platform::WriteFileAtomically(target, compressed);
     } catch (...) {
         CloseAfterSave = false;
         RethrowNamingFile(target);
