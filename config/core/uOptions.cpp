@@ -296,8 +296,8 @@ void TOptions::LoadFromXml()
     Profile = ProfileInRange(Profile);
     // The run goes on with what was read before the fault, and the file is kept as it is for the user to mend.
     if (xml.Damaged())
-        throw Error(xml.Damage() + QStringLiteral("\nProgram pracuje s nastavením, které z něj přečetl, ostatní "
-                                                  "hodnoty jsou výchozí; soubor ponechá beze změny."));
+        throw Error(xml.Damage() + QStringLiteral("\nSoubor zůstane beze změny; co z něj nelze přečíst, má výchozí "
+                                                  "hodnoty."));
 }
 
 void TOptions::SaveToXml()

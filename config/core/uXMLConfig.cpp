@@ -696,10 +696,8 @@ void TXMLConfigFile::WriteString(const QString& name, const QString& value)
 {
     // Text that reads the same as the stored value keeps the stored bytes.
     const TXMLAttribute* a = FindAttribute(*m_current, name.toUtf8());
-    if (a && DecodeSettingsText(a->Value, m_encoding) == value)
-        WriteBytes(name, a->Value);
-    else
-        WriteBytes(name, value.toUtf8());
+    const QByteArray bytes = a && DecodeSettingsText(a->Value, m_encoding) == value ? a->Value : value.toUtf8();
+    WriteBytes(name, bytes);
 }
 
 void TXMLConfigFile::WriteValue(const QString& name, int value) { WriteBytes(name, QByteArray::number(value)); }

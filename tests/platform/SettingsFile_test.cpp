@@ -90,7 +90,7 @@ TEST(SettingsFile, OnlyRegularFilesAreReadAndOthersAreRefusedAtOnce)
 }
 
 // lumivo.ini and the registry stand-in in the form of a pipe or a link to /dev/zero: reads give the defaults at
-// once, writes fail and leave the odd file as it is.
+// once; writes to the pipe fail and leave it as it is.
 TEST(SettingsFile, ProgramSettingsAndRegistryNeverWaitOnAPipeOrReadDevZero)
 {
     test::TTempHome home;
@@ -108,16 +108,20 @@ TEST(SettingsFile, ProgramSettingsAndRegistryNeverWaitOnAPipeOrReadDevZero)
             MakeLink(QStringLiteral("/dev/zero"), ProgramSettingsFile());
             MakeLink(QStringLiteral("/dev/zero"), RegistryFile());
         }
+        // Writes are tried on the pipe only: a write that went through a link to /dev/zero would replace the
+        // system's device.
         const test::TChildResult result = test::RunInChild(
-            [] {
-                if (ReadAutoSave() || WriteAutoSave(true) || RecordedProgramPath() != QString())
+            [pipe] {
+                if (ReadAutoSave() || RecordedProgramPath() != QString())
                     return 1;
                 if (ReadRegistryString(QStringLiteral("SupportedCamera"), QStringLiteral("Type_S"), QStringLiteral("d")) !=
                     QStringLiteral("d"))
                     return 2;
-                return WriteRegistryString(QStringLiteral("SupportedCamera"), QStringLiteral("Type_S"), QStringLiteral("x"))
-                           ? 3
-                           : 0;
+                if (pipe && (WriteAutoSave(true) ||
+                             WriteRegistryString(QStringLiteral("SupportedCamera"), QStringLiteral("Type_S"),
+                                                 QStringLiteral("x"))))
+                    return 3;
+                return 0;
             },
             1000ms);
         EXPECT_TRUE(result.Finished) << "still reading after a second";
