@@ -11,6 +11,7 @@
 #include "platform/core/ProgramMessage.h"
 #include "platform/core/ProgramSettings.h"
 #include "platform/core/Registry.h"
+#include "platform/core/SettingsFile.h"
 #include "platform/core/WindowSocket.h"
 #include "platform/ui/uAuxUtils.h"
 #include "video/core/VideoCapture.h"
@@ -86,7 +87,7 @@ int LumivoMain(QStringList arguments, const TStartupHooks& hooks, TStartOutcome*
     if (platform::FindOtherInstance() || platform::FindOtherEdition() || anotherInstanceRunning) {
         ShowProgramMessage(QStringLiteral("Program Lumivo je již spuštěn"), mkInformation);
         // A start that is refused makes no configuration of its own.
-        if (config::Options && !QFileInfo::exists(platform::AppFile(QStringLiteral("config.xml"))))
+        if (config::Options && !platform::SettingsFileExists(platform::AppFile(QStringLiteral("config.xml"))))
             config::Options->NoSave = true;
         RunGuarded([] { config::FreeOptions(); });
         Report(outcome, TStartOutcome::Refused);
@@ -95,8 +96,10 @@ int LumivoMain(QStringList arguments, const TStartupHooks& hooks, TStartOutcome*
 
     platform::RegisterSupportedCameras();
 
-    if (!QFileInfo::exists(platform::AppFile(QStringLiteral("config.xml"))) &&
-        !QFileInfo::exists(platform::AppFile(QStringLiteral("config.ini")))) {
+    // A settings file that is there but cannot be read (a link that leads nowhere included) has been reported;
+    // the run goes on without it rather than hand a user who has settings to the first-run set-up.
+    if (!platform::SettingsFileExists(platform::AppFile(QStringLiteral("config.xml"))) &&
+        !platform::SettingsFileExists(platform::AppFile(QStringLiteral("config.ini")))) {
         config::Options->NoSave = true;
         // The set-up program starts Lumivo again when it is done; our own options go along for that start.
         QStringList forwarded;

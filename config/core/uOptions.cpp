@@ -115,7 +115,7 @@ public:
             const QByteArray line = raw.trimmed();
             if (line.startsWith('[')) {
                 const qsizetype close = line.indexOf(']');
-                const QString name = QString::fromUtf8(line.mid(1, close < 0 ? -1 : close - 1)).trimmed();
+                const QString name = Text(line.mid(1, close < 0 ? -1 : close - 1)).trimmed();
                 inSection = !sectionSeen && name.compare(kSection, Qt::CaseInsensitive) == 0;
                 sectionSeen = sectionSeen || inSection;
                 continue;
@@ -125,13 +125,13 @@ public:
             const qsizetype eq = line.indexOf('=');
             if (eq <= 0)
                 continue;
-            const QString key = QString::fromUtf8(line.left(eq)).trimmed();
+            const QString key = Text(line.left(eq)).trimmed();
             QByteArray value = line.mid(eq + 1).trimmed();
             if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
                 value = value.mid(1, value.size() - 2);
             if (!key.isEmpty() && !m_index.contains(key.toCaseFolded())) {
                 m_index.insert(key.toCaseFolded(), m_entries.size());
-                m_entries.push_back({key, QString::fromUtf8(value).left(kIniValueMax)});
+                m_entries.push_back({key, Text(value).left(kIniValueMax)});
             }
         }
     }
@@ -153,6 +153,9 @@ public:
     bool ReadBool(const QString& key, bool defaultValue) const { return ReadInteger(key, defaultValue ? 1 : 0) != 0; }
 
 private:
+    // The file has no declaration: what is not UTF-8 was written in ISO-8859-1, and every byte stays readable.
+    static QString Text(const QByteArray& bytes) { return DecodeSettingsText(bytes, QByteArrayLiteral("ISO-8859-1")); }
+
     struct TEntry {
         QString Key;
         QString Value;
@@ -227,7 +230,8 @@ void TOptions::Reload()
     PicOnCard = false;
     LiveImage = TLiveImageProp{};
     try {
-        if (QFileInfo::exists(IniFileName()))
+        // A link to a config.ini that is gone is a file that cannot be read, not a missing one.
+        if (platform::SettingsFileExists(IniFileName()))
             LoadFromIni();
         else
             LoadFromXml();
@@ -242,16 +246,7 @@ void TOptions::LoadFromIni()
 {
     const QString fileName = IniFileName();
     ClearReadOnly(fileName);
-    QByteArray data;
-    QFile file(fileName);
-    if (file.exists()) {
-        if (!file.open(QIODevice::ReadOnly))
-            throw Error(QStringLiteral("Konfigurační soubor \"%1\" nelze přečíst: %2").arg(fileName, file.errorString()));
-        if (file.size() > kMaxSettingsFileSize)
-            throw Error(SettingsFileTooLarge(fileName, file.size()));
-        data = file.readAll();
-    }
-    const TIniSection ini(data);
+    const TIniSection ini(platform::ReadSettingsFile(fileName).value_or(QByteArray()));
     Profile = ini.ReadInteger(QStringLiteral("Profile"), 1);
     CameraType = ini.ReadInteger(QStringLiteral("CameraType"), 0);
     PicOnCard = ini.ReadBool(QStringLiteral("PicOnCard"), false);
@@ -302,6 +297,10 @@ void TOptions::LoadFromXml()
     xml.CloseKey();
     CameraType = CameraTypeInRange(CameraType);
     Profile = ProfileInRange(Profile);
+    // The run goes on with what was read before the fault, and the file is kept as it is for the user to mend.
+    if (xml.Damaged())
+        throw Error(xml.Damage() + QStringLiteral("\nSoubor zůstane beze změny; co z něj nelze přečíst, má výchozí "
+                                                  "hodnoty."));
 }
 
 void TOptions::SaveToXml()

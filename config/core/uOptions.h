@@ -81,8 +81,9 @@ int ProfileInRange(int profile);
 // exists it takes precedence, and at the end of the run its values move into config.xml and it is deleted.
 class TOptions {
 public:
-    // Sets the defaults and loads: config.ini when it exists, else config.xml. A configuration file that
-    // exists but cannot be read raises lumivo::Error after the defaults are in place.
+    // Sets the defaults and loads: config.ini when it exists (a link to nothing counts), else config.xml. A
+    // configuration file that exists but cannot be read raises lumivo::Error after the defaults are in place; a
+    // damaged config.xml raises it after the values read before the damage are in place.
     TOptions();
     // Frees the options only. Saving at the end of the run is SaveOnExit (FreeOptions calls it).
     ~TOptions() = default;
@@ -109,7 +110,8 @@ public:
     // Reads section Lumivo of config.ini (profile-file rules). Raises lumivo::Error when the file exists
     // but cannot be read.
     void LoadFromIni();
-    // Reads config.xml without ever writing it.
+    // Reads config.xml without ever writing it; raises lumivo::Error for a damaged file once what it could read
+    // is in place.
     void LoadFromXml();
     // Writes the options' own elements of config.xml (General, Folders, Print under Lumivo); everything else
     // in the file stays. Raises lumivo::Error when the file cannot be written; the old file is then intact.

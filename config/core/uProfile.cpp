@@ -139,7 +139,12 @@ void TProfile::LoadFromFile()
     ShutterSpeed = xml.ReadInteger(QStringLiteral("ShutterSpeed"), d.ShutterSpeed);
     // Any element created on the way is stored now.
     xml.CloseKey();
-    if (m_readOnly || SettingsNotSaved())
+    if (m_readOnly)
+        return;
+    // What was read before the fault stays in use; the damaged file is not written over in this run.
+    if (xml.Damaged())
+        ReportSettingsNotSaved(xml.Damage());
+    if (SettingsNotSaved())
         return;
     try {
         xml.Save();

@@ -5,6 +5,8 @@
 #include "platform/core/ProgramMessage.h"
 
 #include <QFile>
+#include <QStringDecoder>
+#include <QUtf8StringView>
 #include <QFileInfo>
 #include <algorithm>
 #include <cerrno>
@@ -223,14 +225,21 @@ void SerializeTree(QByteArray& out, const TXMLElement& root)
 }
 
 // Reads the form the store writes, and what other writers of the file produce: a declaration, comments,
-// processing instructions, either quote character, CDATA sections. Stops quietly at the first fault, keeping
-// everything read before it.
+// processing instructions, either quote character, CDATA sections. Stops at the first fault, keeping everything
+// read before it; Fault() then tells where. A file is whole only when the root element ends and nothing but
+// spaces, comments and processing instructions stand around it.
 class TLoader {
 public:
+    enum class TFault { None, Syntax, TooDeep };
+
     TLoader(const QByteArray& data, TXMLElement& root, QByteArray& version, QByteArray& encoding)
         : m_data(data), m_root(root), m_version(version), m_encoding(encoding)
     {
     }
+
+    TFault Fault() const { return m_fault; }
+    // 1-based line of the fault.
+    int FaultLine() const { return int(std::count(m_data.begin(), m_data.begin() + m_faultPos, '\n')) + 1; }
 
     void Run()
     {
@@ -238,57 +247,62 @@ public:
             m_pos = 3;
         TXMLElement* current = nullptr;
         bool rootDone = false;
-        while (!rootDone && m_pos < m_data.size()) {
+        while (m_pos < m_data.size()) {
             const qsizetype lt = m_data.indexOf('<', m_pos);
-            if (lt < 0) {
+            const qsizetype textEnd = lt < 0 ? m_data.size() : lt;
+            if (textEnd > m_pos) {
+                const QByteArray text = m_data.mid(m_pos, textEnd - m_pos);
                 if (current)
-                    AddText(current, m_data.mid(m_pos));
-                return;
+                    AddText(current, text);
+                else if (!text.trimmed().isEmpty())
+                    return Fail(m_pos); // text outside the root would be lost by a save
             }
-            if (current && lt > m_pos)
-                AddText(current, m_data.mid(m_pos, lt - m_pos));
+            if (lt < 0)
+                break;
             m_pos = lt;
             if (StartsHere("<?")) {
                 const qsizetype end = m_data.indexOf("?>", m_pos);
                 if (end < 0)
-                    return;
+                    return Fail(m_pos);
                 if (StartsHere("<?xml") && !current && !m_rootSeen)
                     ReadDeclaration(m_data.mid(m_pos + 5, end - m_pos - 5));
                 m_pos = end + 2;
             } else if (StartsHere("<!--")) {
                 const qsizetype end = m_data.indexOf("-->", m_pos + 4);
                 if (end < 0)
-                    return;
+                    return Fail(m_pos);
                 m_pos = end + 3;
+            } else if (rootDone) {
+                return Fail(m_pos); // a second top-level element or other content after the root
             } else if (StartsHere("<![CDATA[")) {
                 const qsizetype end = m_data.indexOf("]]>", m_pos + 9);
-                if (end < 0)
-                    return;
-                if (current)
-                    current->Text += m_data.mid(m_pos + 9, end - m_pos - 9);
+                if (end < 0 || !current)
+                    return Fail(m_pos);
+                current->Text += m_data.mid(m_pos + 9, end - m_pos - 9);
                 m_pos = end + 3;
             } else if (StartsHere("<!")) {
                 const qsizetype end = m_data.indexOf('>', m_pos);
                 if (end < 0)
-                    return;
+                    return Fail(m_pos);
                 m_pos = end + 1;
             } else if (StartsHere("</")) {
                 const qsizetype end = m_data.indexOf('>', m_pos);
                 if (end < 0 || !current)
-                    return;
+                    return Fail(m_pos);
                 const QByteArray name = m_data.mid(m_pos + 2, end - m_pos - 2).trimmed();
                 if (name != current->Name)
-                    return;
+                    return Fail(m_pos);
                 m_pos = end + 1;
                 if (current == &m_root)
                     rootDone = true;
                 current = current->Parent;
                 --m_depth;
             } else {
-                if (m_rootSeen && !current)
-                    return; // a second top-level element: the document ends with the first
-                if (m_depth >= kMaxDepth)
+                if (m_depth >= kMaxDepth) {
+                    Fail(m_pos);
+                    m_fault = TFault::TooDeep;
                     return;
+                }
                 TXMLElement* element = nullptr;
                 if (!m_rootSeen) {
                     element = &m_root;
@@ -300,8 +314,13 @@ public:
                     current->Children.push_back(std::move(child));
                 }
                 bool selfClosed = false;
-                if (!ReadStartTag(*element, selfClosed))
-                    return;
+                if (!ReadStartTag(*element, selfClosed)) {
+                    // A tag cut off before its name leaves nothing to keep; an element without a name would
+                    // be written as "</>", which reads back as an end tag.
+                    if (element != &m_root && element->Name.isEmpty())
+                        current->Children.pop_back();
+                    return Fail(m_pos);
+                }
                 if (selfClosed) {
                     if (element == &m_root)
                         rootDone = true;
@@ -311,6 +330,9 @@ public:
                 }
             }
         }
+        // The end of the data inside an element that never ended: the file was cut off.
+        if (current)
+            Fail(m_data.size());
     }
 
 private:
@@ -405,9 +427,17 @@ private:
     TXMLElement& m_root;
     QByteArray& m_version;
     QByteArray& m_encoding;
+    void Fail(qsizetype pos)
+    {
+        m_fault = TFault::Syntax;
+        m_faultPos = std::min(pos, m_data.size());
+    }
+
     qsizetype m_pos = 0;
     bool m_rootSeen = false;
     int m_depth = 0;
+    TFault m_fault = TFault::None;
+    qsizetype m_faultPos = 0;
 };
 
 } // namespace
@@ -422,21 +452,32 @@ TXMLConfigFile::TXMLConfigFile(const QString& fileName, const QString& rootName)
     m_root->Name = rootName.toUtf8();
     m_current = m_root.get();
 
-    QFile file(fileName);
-    if (!file.exists())
+    const std::optional<QByteArray> read = platform::ReadSettingsFile(fileName);
+    if (!read)
         return;
-    if (!file.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("Konfigurační soubor \"%1\" nelze přečíst: %2").arg(fileName, file.errorString()));
-    if (file.size() > kMaxSettingsFileSize)
-        throw Error(SettingsFileTooLarge(fileName, file.size()));
-    const QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw Error(QStringLiteral("Konfigurační soubor \"%1\" nelze přečíst: %2").arg(fileName, file.errorString()));
+    const QByteArray& data = *read;
+    // A byte order mark of UTF-16 or UTF-32, or a zero byte, is text the store cannot read, not a broken one.
+    if (data.startsWith("\xFF\xFE") || data.startsWith("\xFE\xFF") || data.contains('\0')) {
+        m_damage = QStringLiteral("Konfigurační soubor \"%1\" není v kódování, které program čte (například "
+                                  "UTF-16).")
+                       .arg(fileName);
+        return;
+    }
 
     TXMLElement loaded;
     QByteArray version = kDefaultVersion;
     QByteArray encoding = kDefaultEncoding;
-    TLoader(data, loaded, version, encoding).Run();
+    TLoader loader(data, loaded, version, encoding);
+    loader.Run();
+    if (loader.Fault() == TLoader::TFault::TooDeep)
+        m_damage = QStringLiteral("Konfigurační soubor \"%1\" je vnořený hlouběji než %2 úrovní (řádek %3).")
+                       .arg(fileName)
+                       .arg(kMaxDepth)
+                       .arg(loader.FaultLine());
+    else if (loader.Fault() != TLoader::TFault::None)
+        m_damage = QStringLiteral("Konfigurační soubor \"%1\" je poškozený (chyba na řádku %2).")
+                       .arg(fileName)
+                       .arg(loader.FaultLine());
     m_version = version;
     m_encoding = encoding;
     if (!loaded.Name.isEmpty()) {
@@ -447,13 +488,6 @@ TXMLConfigFile::TXMLConfigFile(const QString& fileName, const QString& rootName)
         for (auto& child : m_root->Children)
             child->Parent = m_root.get();
     }
-}
-
-QString SettingsFileTooLarge(const QString& fileName, qint64 size)
-{
-    return QStringLiteral("Konfigurační soubor \"%1\" je příliš velký (%2 MB), program jej nečte.")
-        .arg(fileName)
-        .arg(size / (1024 * 1024));
 }
 
 TXMLConfigFile::~TXMLConfigFile()
@@ -504,6 +538,9 @@ void TXMLConfigFile::CloseKey()
 
 void TXMLConfigFile::Save()
 {
+    // Everything after the fault would be lost: the file stays as the user has it.
+    if (Damaged())
+        throw Error(m_damage + QStringLiteral("\nSoubor se nepřepíše."));
     try {
         platform::WriteFileAtomically(m_fileName, Serialize());
     } catch (const platform::EFileWriteError& e) {
@@ -529,7 +566,7 @@ QByteArray TXMLConfigFile::ReadBytes(const QString& name, const QByteArray& defa
 QString TXMLConfigFile::ReadString(const QString& name, const QString& defaultValue) const
 {
     const TXMLAttribute* a = FindAttribute(*m_current, name.toUtf8());
-    return a ? QString::fromUtf8(a->Value) : defaultValue;
+    return a ? DecodeSettingsText(a->Value, m_encoding) : defaultValue;
 }
 
 int TXMLConfigFile::ReadInteger(const QString& name, int defaultValue) const
@@ -585,7 +622,13 @@ void TXMLConfigFile::WriteBytes(const QString& name, const QByteArray& value)
     Save();
 }
 
-void TXMLConfigFile::WriteString(const QString& name, const QString& value) { WriteBytes(name, value.toUtf8()); }
+void TXMLConfigFile::WriteString(const QString& name, const QString& value)
+{
+    // Text that reads the same as the stored value keeps the stored bytes.
+    const TXMLAttribute* a = FindAttribute(*m_current, name.toUtf8());
+    const QByteArray bytes = a && DecodeSettingsText(a->Value, m_encoding) == value ? a->Value : value.toUtf8();
+    WriteBytes(name, bytes);
+}
 
 void TXMLConfigFile::WriteValue(const QString& name, int value) { WriteBytes(name, QByteArray::number(value)); }
 
@@ -602,14 +645,14 @@ QString TXMLConfigFile::ReadNameAt(int index, const QString& defaultValue) const
 {
     if (index < 0 || index >= ValueCount())
         return defaultValue;
-    return QString::fromUtf8(m_current->Attributes[size_t(index)].Name);
+    return DecodeSettingsText(m_current->Attributes[size_t(index)].Name, m_encoding);
 }
 
 QString TXMLConfigFile::ReadValueAt(int index, const QString& defaultValue) const
 {
     if (index < 0 || index >= ValueCount())
         return defaultValue;
-    return QString::fromUtf8(m_current->Attributes[size_t(index)].Value);
+    return DecodeSettingsText(m_current->Attributes[size_t(index)].Value, m_encoding);
 }
 
 QByteArray TXMLConfigFile::Serialize() const
@@ -619,6 +662,24 @@ QByteArray TXMLConfigFile::Serialize() const
     return out;
 }
 
-QString TXMLConfigFile::CurrentName() const { return QString::fromUtf8(m_current->Name); }
+QString TXMLConfigFile::CurrentName() const { return DecodeSettingsText(m_current->Name, m_encoding); }
+
+QString DecodeSettingsText(const QByteArray& bytes, const QByteArray& declaredEncoding)
+{
+    if (QUtf8StringView(bytes).isValidUtf8())
+        return QString::fromUtf8(bytes);
+    // An 8-bit encoding Qt knows by that name; UTF-8, UTF-16 and UTF-32 cannot be what these bytes are.
+    const QByteArray name = declaredEncoding.trimmed().toLower();
+    if (!name.startsWith("utf") && !name.startsWith("ucs")) {
+        QStringDecoder decoder(name.constData());
+        if (decoder.isValid()) {
+            const QString text = decoder.decode(bytes);
+            if (!decoder.hasError())
+                return text;
+        }
+    }
+    // ISO-8859-1 maps every byte to a character, so nothing is lost whatever wrote the bytes.
+    return QString::fromLatin1(bytes);
+}
 
 } // namespace lumivo::config

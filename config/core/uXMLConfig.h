@@ -1,22 +1,31 @@
 #pragma once
 
+#include "platform/core/SettingsFile.h"
+
 #include <QByteArray>
 #include <QString>
 #include <memory>
 
 namespace lumivo::config {
 
-// Settings files larger than this are refused instead of read: a real one is a few kilobytes.
-inline constexpr qint64 kMaxSettingsFileSize = 16 * 1024 * 1024;
-// The refusal's text, naming the file and its size.
-QString SettingsFileTooLarge(const QString& fileName, qint64 size);
+using platform::kMaxSettingsFileSize;
+using platform::SettingsFileTooLarge;
+
+// Settings text as the program holds it, from the bytes a settings file keeps. Bytes that are valid UTF-8 are
+// read as UTF-8: that is what the program and its set-up program have always written, whatever the declaration
+// said. Anything else was written by another program and is read by the encoding the file declares
+// (ISO-8859-1 when it declares none or one the program does not know).
+QString DecodeSettingsText(const QByteArray& bytes, const QByteArray& declaredEncoding);
 
 struct TXMLElement;
 
 // The key-value store over config.xml: elements are keys, their attributes are the values.
 // It holds one document in memory with a cursor (the current element), and is opened, used for a few reads
-// or writes and destroyed within one operation. Values are kept as the bytes the program holds: QString
-// values go in and out as UTF-8 and nothing is converted to the encoding the declaration names.
+// or writes and destroyed within one operation. Values are kept byte for byte: a value is read as text by
+// DecodeSettingsText, and writing text that equals what a value already reads as leaves its bytes alone, so a
+// value another program wrote in ISO-8859-1 survives every save the program makes. Changed text is written as
+// UTF-8, the form earlier versions of the program and the set-up program read, and the only one in this
+// unescaped form that carries every Czech letter (ISO-8859-1 has no "č" or "ř").
 //
 // Saving writes the whole document to a temporary file in the same folder and renames it over the old file,
 // so a crash or a full disk mid-save leaves the previous file whole; the old file's permissions are kept.
@@ -32,8 +41,9 @@ struct TXMLElement;
 class TXMLConfigFile {
 public:
     // Loads the file if it exists (the root keeps the name found there), else starts an empty document whose
-    // root bears rootName. A file that exists but cannot be read raises lumivo::Error; a damaged file is read
-    // as far as it parses.
+    // root bears rootName. A file that exists but cannot be read (not a regular file, a link that leads nowhere,
+    // too large) raises lumivo::Error. A file that does not parse to its end is damaged: what was read before
+    // the fault can be read, Damaged() is true and no save ever writes over it.
     TXMLConfigFile(const QString& fileName, const QString& rootName);
     // Saves when AutoSave is on and Close() has not run; a failure then is shown through ShowProgramMessage
     // because a destructor cannot raise it. Callers that must see the failure call Close() first.
@@ -52,7 +62,7 @@ public:
     bool OpenKey(const QString& name, bool canCreate);
     // Saves when AutoSave, then climbs one level (stays on the root at the root).
     void CloseKey();
-    // Writes the whole document to FileName(); raises lumivo::Error on failure.
+    // Writes the whole document to FileName(); raises lumivo::Error on failure, and for a damaged file.
     void Save();
     // What destruction does, with a failure raised to the caller: saves when AutoSave. Afterwards destruction
     // writes nothing more.
@@ -80,6 +90,11 @@ public:
     QString ReadNameAt(int index, const QString& defaultValue) const;
     QString ReadValueAt(int index, const QString& defaultValue) const;
 
+    // The file did not parse to its end (a fault, nesting deeper than the store reads, a UTF-16 file).
+    bool Damaged() const { return !m_damage.isEmpty(); }
+    // What is wrong with a damaged file, naming it and where the fault is; empty when it is whole.
+    const QString& Damage() const { return m_damage; }
+
     // The text a save writes, exactly.
     QByteArray Serialize() const;
     // Name of the current element (the root's name at the root).
@@ -91,6 +106,7 @@ private:
     TXMLElement* m_current = nullptr;
     QByteArray m_version;
     QByteArray m_encoding;
+    QString m_damage;
     bool m_closed = false;
     int m_uncaught = 0;
 };

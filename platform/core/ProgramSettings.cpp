@@ -1,6 +1,7 @@
 #include "platform/core/ProgramSettings.h"
 
 #include "platform/core/AppFolder.h"
+#include "platform/core/SettingsFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -19,7 +20,13 @@ QString ProgramSettingsFile()
 
 std::unique_ptr<QSettings> OpenProgramSettings()
 {
-    return std::make_unique<QSettings>(ProgramSettingsFile(), QSettings::IniFormat);
+    const QString file = ProgramSettingsFile();
+    // A pipe or a device in the file's place would hold the start or never end; QSettings would open it
+    // blocking. The settings then work on a name below /dev/null, which can never exist: reads give the
+    // defaults, writes fail, and the odd file is left as it is. A folder QSettings refuses by itself.
+    if (IsUnusableSettingsFile(file) && !QFileInfo(file).isDir())
+        return std::make_unique<QSettings>(QStringLiteral("/dev/null/lumivo.ini"), QSettings::IniFormat);
+    return std::make_unique<QSettings>(file, QSettings::IniFormat);
 }
 
 bool SyncProgramSettings(QSettings& settings)

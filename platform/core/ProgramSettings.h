@@ -11,7 +11,8 @@ namespace lumivo::platform {
 // an INI file "lumivo.ini" in AppFolder(), beside config.xml.
 QString ProgramSettingsFile();
 
-// The settings file opened in INI format. Never null; an unreadable or missing file reads as empty.
+// The settings file opened in INI format. Never null; an unreadable or missing file reads as empty, and a file that
+// is not a regular one (a pipe, a device) is neither read nor written.
 std::unique_ptr<QSettings> OpenProgramSettings();
 
 // Writes pending changes to disk. False when the file cannot be written; the program goes on with the values in

@@ -1,12 +1,15 @@
 #include "platform/core/Registry.h"
 
+#include "platform/core/Error.h"
 #include "platform/core/FileWriter.h"
+#include "platform/core/SettingsFile.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
 #include <QStandardPaths>
 #include <QStringList>
+#include <optional>
 
 namespace lumivo::platform {
 
@@ -23,12 +26,18 @@ QString RegistryFile()
 
 namespace {
 
-QStringList ReadLines()
+// The file's lines; nothing when it is missing, and std::nullopt when it is there but cannot be read (a pipe,
+// a device, a broken link, too large), which is then never written over.
+std::optional<QStringList> ReadLines()
 {
-    QFile file(RegistryFile());
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return {};
-    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    try {
+        const std::optional<QByteArray> data = ReadSettingsFile(RegistryFile());
+        if (!data)
+            return QStringList();
+        return QString::fromUtf8(*data).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).split(QLatin1Char('\n'));
+    } catch (const Error&) {
+        return std::nullopt;
+    }
 }
 
 bool IsGroupLine(const QString& line) { return line.startsWith(QLatin1Char('[')) && line.trimmed().endsWith(QLatin1Char(']')); }
@@ -37,7 +46,10 @@ bool IsGroupLine(const QString& line) { return line.startsWith(QLatin1Char('['))
 
 bool WriteRegistryString(const QString& group, const QString& name, const QString& value)
 {
-    QStringList lines = ReadLines();
+    const std::optional<QStringList> read = ReadLines();
+    if (!read)
+        return false;
+    QStringList lines = *read;
     while (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
     const QString header = QLatin1Char('[') + group + QLatin1Char(']');
@@ -77,7 +89,7 @@ QString ReadRegistryString(const QString& group, const QString& name, const QStr
 {
     const QString header = QLatin1Char('[') + group + QLatin1Char(']');
     bool inGroup = false;
-    for (const QString& line : ReadLines()) {
+    for (const QString& line : ReadLines().value_or(QStringList())) {
         if (IsGroupLine(line))
             inGroup = line.trimmed() == header;
         else if (inGroup && line.section(QLatin1Char('='), 0, 0).trimmed() == name)

@@ -137,5 +137,67 @@ TEST_F(SettingsFaults, ARefusedStartMakesNoConfigurationAndSurvivesAFailedWrite)
     EXPECT_FALSE(ran);
 }
 
+// A config.xml damaged early is told of once; the run goes on and never writes over the file, so everything after
+// the damage is still there for the user to mend.
+TEST_F(SettingsFaults, ADamagedConfigurationIsToldOnceAndKeptByteForByte)
+{
+    const QByteArray written = WriteConfig();
+    const qsizetype general = written.indexOf("<General");
+    ASSERT_GT(general, 0);
+    struct Case {
+        const char* name;
+        QByteArray file;
+    };
+    const Case cases[] = {
+        {"an unterminated comment", written.left(general) + "<!-- " + written.mid(general)},
+        {"a cut-off element", written.left(written.indexOf("<Folders") + 5)},
+        {"UTF-16", QByteArray("\xFF\xFE<\0X\0/\0>\0", 10)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rec.Messages.clear();
+        ran = false;
+        home.write(QStringLiteral("config.xml"), c.file);
+        EXPECT_EQ(Start({QStringLiteral("-NOCAMERA")}, false), TStartOutcome::Ran);
+        EXPECT_TRUE(ran);
+        ASSERT_EQ(rec.Messages.size(), 1u);
+        EXPECT_TRUE(rec.Messages[0].Text.contains(home.file(QStringLiteral("config.xml"))));
+        EXPECT_EQ(home.read(QStringLiteral("config.xml")), c.file);
+        EXPECT_EQ(QDir(home.path()).entryList({QStringLiteral("config.xml*")}, QDir::Files | QDir::Hidden),
+                  QStringList{QStringLiteral("config.xml")});
+        config::ResetSettingsNotSaved();
+    }
+}
+
+// A config.xml that is a link leading nowhere or in a circle is a settings file that cannot be read: it is told
+// of and kept, and the first-run set-up does not start.
+TEST_F(SettingsFaults, ABrokenConfigurationLinkIsToldAndStartsNoWizard)
+{
+    const QString config = home.file(QStringLiteral("config.xml"));
+    struct Case {
+        const char* name;
+        QString target;
+    };
+    const Case cases[] = {
+        {"a link to nothing", home.file(QStringLiteral("gone.xml"))},
+        {"links in a circle", home.file(QStringLiteral("loop.xml"))},
+    };
+    ASSERT_TRUE(QFile::link(config, home.file(QStringLiteral("loop.xml"))));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rec.Messages.clear();
+        ran = false;
+        QFile::remove(config);
+        ASSERT_TRUE(QFile::link(c.target, config));
+        EXPECT_EQ(Start({QStringLiteral("-NOCAMERA")}, false), TStartOutcome::Ran);
+        EXPECT_TRUE(ran);
+        ASSERT_EQ(rec.Messages.size(), 1u);
+        EXPECT_TRUE(rec.Messages[0].Text.contains(QStringLiteral("odkaz"))) << rec.Messages[0].Text.toStdString();
+        EXPECT_EQ(QFileInfo(config).symLinkTarget(), c.target);
+        EXPECT_FALSE(QFileInfo::exists(home.file(QStringLiteral("gone.xml"))));
+        config::ResetSettingsNotSaved();
+    }
+}
+
 } // namespace
 } // namespace lumivo::app

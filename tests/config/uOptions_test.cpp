@@ -2,6 +2,7 @@
 
 #include "config/core/uXMLConfig.h"
 #include "platform/core/Error.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TempHome.h"
 #include "tests/config/Printers.h"
 
@@ -10,6 +11,8 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace lumivo::config {
 
@@ -277,7 +280,9 @@ TEST(Options, XmlValueRules)
     }
 }
 
-TEST(Options, DamagedXmlGivesDefaultsWhereValuesAreMissing)
+// A config.xml that does not parse to its end is reported like one that cannot be read: the run goes on with
+// the values read before the fault and the defaults for the rest, and the end of the run leaves the file as it is.
+TEST(Options, DamagedXmlIsReportedReadAsFarAsItGoesAndKept)
 {
     struct Case {
         const char* name;
@@ -289,23 +294,62 @@ TEST(Options, DamagedXmlGivesDefaultsWhereValuesAreMissing)
     for (unsigned i = 0; i < 65536; ++i)
         garbage += char((i * 2654435761u) >> 24);
     const Case cases[] = {
-        {"empty", "", 1, 0},
         {"garbage", garbage, 1, 0},
         {"truncated", "<XML><Lumivo><General Profile='3' CameraType='2'/><Print PrintOpt", 3, 2},
         {"huge attribute", "<XML><Lumivo><General CapSource='" + QByteArray(10 << 20, 'c') + "' Profile='0'/>", 0, 0},
+        {"unterminated comment", "<XML><Lumivo><General Profile='2'/><!-- x <Folders SaveFolder='/x'/></Lumivo></XML>",
+         2, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TTempHome home;
         home.write("config.xml", c.file);
         TOptionsGuard guard;
-        EXPECT_NO_THROW(CreateOptions(false));
+        EXPECT_THROW(CreateOptions(false), Error);
         ASSERT_NE(Options, nullptr);
         EXPECT_EQ(Options->Profile, c.profile);
         EXPECT_EQ(Options->CameraType, c.cameraType);
         EXPECT_EQ(Options->VideoFormat, 32);
+        EXPECT_EQ(Options->SaveFolder, test::DefaultPictures());
+        EXPECT_TRUE(SettingsNotSaved());
+        Options->NoSave = false;
+        EXPECT_NO_THROW(FreeOptions());
         EXPECT_EQ(home.read("config.xml"), c.file);
+        ResetSettingsNotSaved();
     }
+}
+
+TEST(Options, AnEmptyXmlIsNoDamage)
+{
+    TTempHome home;
+    TOptionsGuard guard;
+    home.write("config.xml", "");
+    EXPECT_NO_THROW(CreateOptions(false));
+    EXPECT_EQ(Options->Profile, 1);
+    EXPECT_FALSE(SettingsNotSaved());
+}
+
+// A save folder written in ISO-8859-1 by another program reads as its text and survives a save byte for byte.
+TEST(Options, Latin1ValuesSurviveASave)
+{
+    TTempHome home;
+    TOptionsGuard guard;
+    home.write("config.xml", "<?xml version='1.0' encoding='ISO-8859-1' ?>\r\n<XML>\r\n  <Lumivo>\r\n"
+                             "    <General CapSource='Za\xF8\xEDzen\xED'/>\r\n"
+                             "    <Folders SaveFolder='/data/Obr\xE1zky'/>\r\n  </Lumivo>\r\n</XML>");
+    CreateOptions(false);
+    EXPECT_EQ(Options->SaveFolder, QString::fromUtf8("/data/Obrázky"));
+    EXPECT_EQ(Options->CapSource, QString::fromUtf8("Zaøízení"));
+    FreeOptions();
+    const QByteArray xml = home.read("config.xml");
+    EXPECT_TRUE(xml.contains("<Folders SaveFolder='/data/Obr\xE1zky'/>")) << xml.toStdString();
+    EXPECT_TRUE(xml.contains("CapSource='Za\xF8\xEDzen\xED'")) << xml.toStdString();
+
+    // config.ini has no declaration: UTF-8 where the bytes are UTF-8, ISO-8859-1 elsewhere.
+    home.write("config.ini", "[Lumivo]\nSaveFolder=/data/Obr\xE1zky\nCapSource=Kamera \xC4\x8D. 2\n");
+    CreateOptions(false);
+    EXPECT_EQ(Options->SaveFolder, QString::fromUtf8("/data/Obrázky"));
+    EXPECT_EQ(Options->CapSource, QString::fromUtf8("Kamera č. 2"));
 }
 
 TEST(Options, ReadOnlyFilesAreMadeWritable)
@@ -393,6 +437,45 @@ TEST(Options, UnreadableXmlRaisesButLeavesDefaults)
     ASSERT_NE(Options, nullptr);
     EXPECT_EQ(Options->Profile, 1);
     EXPECT_EQ(Options->VideoFormat, 32);
+}
+
+// config.xml or config.ini as a pipe or a link to /dev/zero is refused at once like a file that cannot be read,
+// in a child so that a read that waits or never ends fails the test instead of holding it; the names stay.
+TEST(Options, PipesAndDevicesAreRefusedWithinASecond)
+{
+    using namespace std::chrono_literals;
+    struct Case {
+        const char* name;
+        const char* file;
+        bool pipe;
+    };
+    const Case cases[] = {
+        {"config.xml as a pipe", "config.xml", true},
+        {"config.xml as a link to /dev/zero", "config.xml", false},
+        {"config.ini as a pipe", "config.ini", true},
+        {"config.ini as a link to /dev/zero", "config.ini", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTempHome home;
+        const QByteArray path = QFile::encodeName(home.file(c.file));
+        ASSERT_EQ(c.pipe ? ::mkfifo(path.constData(), 0600) : ::symlink("/dev/zero", path.constData()), 0);
+        const test::TChildResult result = test::RunInChild(
+            [] {
+                try {
+                    const TOptions options;
+                    return 1;
+                } catch (const Error& e) {
+                    return e.text().contains(QStringLiteral("není to obyčejný soubor")) ? 0 : 2;
+                }
+            },
+            1000ms);
+        EXPECT_TRUE(result.Finished) << "still reading after a second";
+        EXPECT_EQ(result.ExitCode, 0);
+        struct stat st {};
+        ASSERT_EQ(::lstat(path.constData(), &st), 0);
+        EXPECT_TRUE(c.pipe ? S_ISFIFO(st.st_mode) : S_ISLNK(st.st_mode));
+    }
 }
 
 } // namespace

@@ -128,20 +128,19 @@ TEST(XMLConfigLoad, AcceptsOtherWritersForms)
          kDecl + "\r\n<XML>hi\r\n  <A/>\r\n</XML>"},
         {"tab between attributes and '>' inside a quoted value", "<XML><A\tv='a>b'\tw=\"c\"/></XML>",
          kDecl + "\r\n<XML>\r\n  <A v='a>b' w='c'/>\r\n</XML>"},
-        {"a second top-level element is ignored", "<XML><A/></XML><Other><B/></Other>",
-         kDecl + "\r\n<XML>\r\n  <A/>\r\n</XML>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TTempHome home;
         TXMLConfigFile xml(home.write("config.xml", c.input), "XML");
         xml.AutoSave = false;
+        EXPECT_FALSE(xml.Damaged()) << xml.Damage().toStdString();
         EXPECT_EQ(xml.Serialize(), c.saved);
     }
 }
 
-// A damaged file keeps what was read before the fault; nothing crashes and reads fall back to defaults.
-TEST(XMLConfigLoad, DamagedFilesAreReadAsFarAsTheyParse)
+// Files that parse to their end, in forms other writers produce; saving them writes the store's own form.
+TEST(XMLConfigLoad, WholeFilesAreNotDamaged)
 {
     struct Case {
         const char* name;
@@ -150,24 +149,121 @@ TEST(XMLConfigLoad, DamagedFilesAreReadAsFarAsTheyParse)
     };
     const Case cases[] = {
         {"empty", "", kDecl + "\r\n<XML/>"},
+        {"only spaces", " \r\n", kDecl + "\r\n<XML/>"},
         {"only a declaration", "<?xml version='1.0' encoding='UTF-8' ?>",
          "<?xml version='1.0' encoding='UTF-8' ?>\r\n<XML/>"},
-        {"truncated mid-tag", "<XML><Lumivo><General Profile='2' CameraType='3' Pic",
-         kDecl + "\r\n<XML>\r\n  <Lumivo>\r\n    <General Profile='2' CameraType='3'/>\r\n  </Lumivo>\r\n</XML>"},
-        {"truncated inside a value", "<XML><A x='1' y='abc", kDecl + "\r\n<XML>\r\n  <A x='1'/>\r\n</XML>"},
-        {"mismatched end tag", "<XML><A><B/></C><D/></XML>", kDecl + "\r\n<XML>\r\n  <A>\r\n    <B/>\r\n  </A>\r\n</XML>"},
-        {"attribute without a value", "<XML><A x='1' broken><B/></A></XML>", kDecl + "\r\n<XML>\r\n  <A x='1'/>\r\n</XML>"},
-        {"unterminated comment", "<XML><A/><!-- never ends", kDecl + "\r\n<XML>\r\n  <A/>\r\n</XML>"},
+        {"comments and spaces after the root", "<XML><A/></XML>\r\n<!-- note -->\r\n",
+         kDecl + "\r\n<XML>\r\n  <A/>\r\n</XML>"},
         {"declaration with quotes it cannot carry", "<?xml version=\"1'0\" encoding='x'?><XML/>",
          "<?xml version='1.0' encoding='x' ?>\r\n<XML/>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TTempHome home;
-        TXMLConfigFile xml(home.write("config.xml", c.input), "XML");
+        const QString path = home.write("config.xml", c.input);
+        TXMLConfigFile xml(path, "XML");
+        EXPECT_FALSE(xml.Damaged()) << xml.Damage().toStdString();
+        xml.Close();
+        EXPECT_EQ(ReadAll(path), c.saved);
+    }
+}
+
+// A file that does not parse to its end is damaged: what came before the fault reads, and no save writes over
+// it, since everything after the fault would be lost.
+TEST(XMLConfigLoad, DamagedFilesAreReadAsFarAsTheyParseAndNeverWrittenOver)
+{
+    struct Case {
+        const char* name;
+        QByteArray input;
+        int line;    // where the fault is reported
+        int profile; // General/Profile as read, 1 when the fault comes first
+    };
+    const Case cases[] = {
+        {"truncated mid-tag", "<XML><General Profile='2' CameraType='3' Pic", 1, 2},
+        {"truncated inside a value", "<XML>\r\n<General Profile='2' y='abc", 2, 2},
+        {"cut off after an element", "<XML>\r\n  <General Profile='2'/>\r\n", 3, 2},
+        {"unterminated comment early",
+         "<XML>\r\n  <!-- <General Profile='3'/>\r\n  <General Profile='2'/>\r\n  <Folders SaveFolder='/x'/>\r\n</XML>", 2,
+         1},
+        {"mismatched end tag", "<XML><General Profile='2'><B/></C><D/></General></XML>", 1, 2},
+        {"attribute without a value", "<XML><General Profile='2' broken><B/></General></XML>", 1, 2},
+        {"a tag cut off before its name", "<X><", 1, 1},
+        {"an empty tag", "<XML><General Profile='2'/><></XML>", 1, 2},
+        {"a second root", "<XML><General Profile='2'/></XML>\r\n<XML/>", 2, 2},
+        {"text outside the root", "<XML><General Profile='2'/></XML> tail", 1, 2},
+        {"CDATA outside the root", "<![CDATA[x]]><XML/>", 1, 1},
+    };
+    TRecordingPresenter rec;
+    TScopedPresenter scope(&rec);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTempHome home;
+        const QString path = home.write("config.xml", c.input);
+        {
+            TXMLConfigFile xml(path, "XML");
+            ASSERT_TRUE(xml.Damaged());
+            EXPECT_TRUE(xml.Damage().contains(QStringLiteral("poškozený (chyba na řádku %1)").arg(c.line)))
+                << xml.Damage().toStdString();
+            EXPECT_TRUE(xml.Damage().contains(path));
+            xml.OpenKey("General", true);
+            EXPECT_EQ(xml.ReadInteger("Profile", 1), c.profile);
+            try {
+                xml.WriteValue("Profile", 3);
+                ADD_FAILURE() << "written over";
+            } catch (const Error& e) {
+                EXPECT_TRUE(e.text().contains(QStringLiteral("nepřepíše"))) << e.text().toStdString();
+            }
+            // An element without a name would save as "</>", which the next load takes for an end tag.
+            EXPECT_FALSE(xml.Serialize().contains("</>"));
+            EXPECT_FALSE(xml.Serialize().contains("<>"));
+        } // destruction with AutoSave does not write either; it says why
+        EXPECT_EQ(ReadAll(path), c.input);
+        EXPECT_EQ(FilesIn(home.path()), QStringList{"config.xml"});
+    }
+    EXPECT_EQ(rec.Messages.size(), std::size(cases));
+}
+
+// Nesting deeper than the store reads and UTF-16 text are kept like any damaged file.
+TEST(XMLConfigLoad, DeepAndUtf16FilesAreKeptAsTheyAre)
+{
+    QByteArray deep = "<XML>";
+    for (int i = 0; i < 1001; ++i)
+        deep += "<a>";
+    for (int i = 0; i < 1001; ++i)
+        deep += "</a>";
+    deep += "</XML>";
+    const QString text = QStringLiteral("<?xml version='1.0' encoding='UTF-16'?><XML><General Profile='2'/></XML>");
+    QByteArray utf16le = "\xFF\xFE";
+    QByteArray utf16be = "\xFE\xFF";
+    QByteArray noMark;
+    for (QChar ch : text) {
+        utf16le += char(ch.unicode() & 0xFF);
+        utf16le += char(ch.unicode() >> 8);
+        utf16be += char(ch.unicode() >> 8);
+        utf16be += char(ch.unicode() & 0xFF);
+        noMark += char(ch.unicode() & 0xFF);
+        noMark += char(ch.unicode() >> 8);
+    }
+    struct Case {
+        const char* name;
+        QByteArray input;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"deeper than a thousand levels", deep, "hlouběji než 1000 úrovní"},
+        {"UTF-16 little-endian", utf16le, "UTF-16"},
+        {"UTF-16 big-endian", utf16be, "UTF-16"},
+        {"UTF-16 without a byte order mark", noMark, "UTF-16"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTempHome home;
+        const QString path = home.write("config.xml", c.input);
+        TXMLConfigFile xml(path, "XML");
         xml.AutoSave = false;
-        EXPECT_EQ(xml.Serialize(), c.saved);
-        EXPECT_EQ(xml.ReadInteger("Missing", 7), 7);
+        EXPECT_TRUE(xml.Damage().contains(QString::fromUtf8(c.reason))) << xml.Damage().toStdString();
+        EXPECT_THROW(xml.Save(), Error);
+        EXPECT_EQ(ReadAll(path), c.input);
     }
 }
 
@@ -362,18 +458,29 @@ TEST(XMLConfigValues, AwkwardValuesRoundTrip)
     }
 }
 
+// Values another program wrote in ISO-8859-1 read as that text and keep their bytes through every save that
+// does not change them; UTF-8, which the program writes, reads as UTF-8.
 TEST(XMLConfigValues, BytesAreKeptAsStored)
 {
     TTempHome home;
-    const QByteArray latin = "<XML><A n='\xE8\xE1' u='\xC4\x8D'/></XML>";
+    const QByteArray latin = "<XML><A n='\xE8\xE1' u='\xC4\x8D' f='/home/x/Obr\xE1zky'/></XML>";
     const QString path = home.write("config.xml", latin);
     TXMLConfigFile xml(path, "XML");
     xml.AutoSave = false;
     ASSERT_TRUE(xml.OpenKey("A", false));
     EXPECT_EQ(xml.ReadBytes("n", {}), QByteArray("\xE8\xE1"));
+    EXPECT_EQ(xml.ReadString("n", {}), QString::fromUtf8("èá"));
+    EXPECT_EQ(xml.ReadValueAt(2, {}), QString::fromUtf8("/home/x/Obrázky"));
     EXPECT_EQ(xml.ReadString("u", {}), QString::fromUtf8("č"));
+    // Each value written back as it reads.
+    for (int i = 0; i < xml.ValueCount(); ++i)
+        xml.WriteString(xml.ReadNameAt(i, {}), xml.ReadValueAt(i, {}));
     xml.WriteBytes("m", "\xFF");
-    EXPECT_EQ(ReadAll(path), kDecl + "\r\n<XML>\r\n  <A n='\xE8\xE1' u='\xC4\x8D' m='\xFF'/>\r\n</XML>");
+    EXPECT_EQ(ReadAll(path),
+              kDecl + "\r\n<XML>\r\n  <A n='\xE8\xE1' u='\xC4\x8D' f='/home/x/Obr\xE1zky' m='\xFF'/>\r\n</XML>");
+    // A changed value is written as UTF-8.
+    xml.WriteString("n", QString::fromUtf8("é"));
+    EXPECT_EQ(xml.ReadBytes("n", {}), QByteArray("\xC3\xA9"));
 }
 
 // A save that cannot complete raises a clear error and leaves the previous file exactly as it was.
