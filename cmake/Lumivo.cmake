@@ -16,22 +16,31 @@ endfunction()
 # Every test runs with its own temporary LUMIVO_HOME and without a display. KERNELS registers the program
 # twice, with the picture kernels on one thread and (names prefixed "2threads.") on two threads for every
 # picture however small, so exact results are checked both ways.
+# The tests of the programs in LUMIVO_SANITIZE_TESTS are labelled "sanitize" (the label goes first: the
+# environment list that follows is split into separate words on its way to ctest).
 function(lumivo_test name)
   cmake_parse_arguments(ARG "KERNELS" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} lumivo_test_support GTest::gtest GTest::gmock)
   lumivo_warnings(${name})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  set(labels "")
+  if(name IN_LIST LUMIVO_SANITIZE_TESTS)
+    set(labels LABELS sanitize)
+    if(TARGET sanitize_tests)
+      add_dependencies(sanitize_tests ${name})
+    endif()
+  endif()
   if(ARG_KERNELS)
     gtest_discover_tests(${name}
-      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LUMIVO_CAMERA=virtual;LUMIVO_KERNEL_THREADS=1"
+      PROPERTIES ${labels} ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LUMIVO_CAMERA=virtual;LUMIVO_KERNEL_THREADS=1"
       DISCOVERY_TIMEOUT 60)
     gtest_discover_tests(${name} TEST_PREFIX "2threads."
-      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LUMIVO_CAMERA=virtual;LUMIVO_KERNEL_THREADS=2"
+      PROPERTIES ${labels} ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LUMIVO_CAMERA=virtual;LUMIVO_KERNEL_THREADS=2"
       DISCOVERY_TIMEOUT 60)
   else()
     gtest_discover_tests(${name}
-      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LUMIVO_CAMERA=virtual"
+      PROPERTIES ${labels} ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LUMIVO_CAMERA=virtual"
       DISCOVERY_TIMEOUT 60)
   endif()
 endfunction()

@@ -31,16 +31,21 @@ struct TArea {
 
 TArea AreaInsideMargins(const TPrintPage& page, const config::TMargins& margins)
 {
-    const std::int64_t dx = DotsPerMillimetre(page.DpiX);
-    const std::int64_t dy = DotsPerMillimetre(page.DpiY);
-    return {Mm(margins.Left) * dx, Mm(margins.Top) * dy,
-            page.Width - (std::int64_t(Mm(margins.Left)) + Mm(margins.Right)) * dx,
-            page.Height - (std::int64_t(Mm(margins.Top)) + Mm(margins.Bottom)) * dy};
+    const std::int64_t left = MillimetresToDots(Mm(margins.Left), page.DpiX);
+    const std::int64_t top = MillimetresToDots(Mm(margins.Top), page.DpiY);
+    return {left, top, page.Width - left - MillimetresToDots(Mm(margins.Right), page.DpiX),
+            page.Height - top - MillimetresToDots(Mm(margins.Bottom), page.DpiY)};
 }
 
 } // namespace
 
-int DotsPerMillimetre(int dpi) { return std::max(1, RoundInt(dpi / 25.4)); }
+std::int64_t MillimetresToDots(int millimetres, int dpi)
+{
+    // In tenths of a dot per inch over the 254 tenths of a millimetre in an inch: the product is an exact
+    // integer and the one division rounds correctly, so an exact half is seen as one.
+    const std::int64_t tenths = std::max<std::int64_t>(std::int64_t(dpi) * 10, 254);
+    return RoundHalfEven(double(std::int64_t(millimetres) * tenths) / 254.0);
+}
 
 config::TMargins UsableMargins(const config::TMargins& margins)
 {
@@ -58,8 +63,8 @@ QRect PictureRectOnPage(const TPrintPage& page, const TPrintSettings& settings, 
     const std::int64_t availH = area.Height - a;
 
     if (settings.Options.Contains(config::PrintCustomSize)) {
-        const std::int64_t width = Mm(settings.PrintWidth) * std::int64_t(DotsPerMillimetre(page.DpiX));
-        const std::int64_t height = Mm(settings.PrintHeight) * std::int64_t(DotsPerMillimetre(page.DpiY));
+        const std::int64_t width = MillimetresToDots(Mm(settings.PrintWidth), page.DpiX);
+        const std::int64_t height = MillimetresToDots(Mm(settings.PrintHeight), page.DpiY);
         return {Dots(left), Dots(top), Dots(width), Dots(height)};
     }
     if (availW <= 0 || availH <= 0 || pictureWidth <= 0 || pictureHeight <= 0)
@@ -83,7 +88,7 @@ QRect PictureRectOnPage(const TPrintPage& page, const TPrintSettings& settings, 
 std::vector<QPoint> PlaceAnnotationLines(const TPrintPage& page, const TPrintSettings& settings,
                                          const std::vector<QSize>& textSizes, int* annotationHeight)
 {
-    const std::int64_t top = std::int64_t(Mm(settings.Margins.Top)) * DotsPerMillimetre(page.DpiY);
+    const std::int64_t top = MillimetresToDots(Mm(settings.Margins.Top), page.DpiY);
     std::int64_t a = 0;
     std::vector<QPoint> places;
     for (const QSize& size : textSizes) {

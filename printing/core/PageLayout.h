@@ -5,6 +5,7 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <cstdint>
 #include <vector>
 
 namespace lumivo::printing {
@@ -30,8 +31,10 @@ inline constexpr int kAnnotationGap = 5;
 // Most copies one print takes; more is a mistyped number, not a job.
 inline constexpr int kMaxCopies = 999;
 
-// Printer dots per millimetre: the resolution in dots per inch / 25.4, rounded; at least 1.
-int DotsPerMillimetre(int dpi);
+// A length in millimetres as printer dots at dpi dots per inch: millimetres x dpi / 25.4, worked out exactly
+// and rounded once (halves to even), so a custom size prints at the scale asked for at every resolution. A
+// resolution under one dot per millimetre (a printer that reports none) counts as one dot per millimetre.
+std::int64_t MillimetresToDots(int millimetres, int dpi);
 
 // The margins as the layout uses them: a negative margin (only a hand-edited config.xml has one) counts as 0.
 config::TMargins UsableMargins(const config::TMargins& margins);

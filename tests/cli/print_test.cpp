@@ -130,24 +130,25 @@ TEST(CliPrintTest, RasterisedPageShowsThePictureWhereTheLayoutPutsIt)
         int W;
         int H;
         QStringList Args;
-        // Worked out by hand at 12 dots per millimetre on the 2479 x 3508 dots of an A4 page at 300 dpi
-        // (2479 x 3508 across when landscape); the top moves down by the annotation height.
+        // Worked out by hand on the 2479 x 3508 dots of an A4 page at 300 dpi (3508 x 2479 when landscape),
+        // each length in millimetres x 300 / 25.4 rounded: 5 mm is 59 dots, 10 mm 118, 20 mm 236, 50 mm 591,
+        // 100 mm 1181; the top moves down by the annotation height.
         QRect Expected;
         int Lines;
     };
     const Case cases[] = {
-        {"original", 600, 400, {"--mode", "original", "--margins", "10,10,10,10"}, {120, 120, 600, 400}, 0},
-        // area 2239 x 3268; 1.5 > 2239 / 3268 so the width fills it and the height is round(2239 / 1.5) = 1493
-        {"fit", 600, 400, {"--mode", "fit", "--margins", "10,10,10,10"}, {120, 120, 2239, 1493}, 0},
-        // 3000 > 2239: fitted, the same rectangle as above
-        {"original too large", 3000, 2000, {"--mode", "original", "--margins", "10,10,10,10"}, {120, 120, 2239, 1493}, 0},
-        {"custom", 600, 400, {"--mode", "custom", "--size", "100x50", "--margins", "5,20,0,0"}, {60, 240, 1200, 600}, 0},
-        // landscape: the area is 3508 - 240 = 3268 wide and 2479 - 240 = 2239 high; 1.5 > 3268 / 2239, so the
-        // width fills it and the height is round(3268 / 1.5) = 2179
-        {"fit landscape", 600, 400, {"--landscape", "--margins", "0,0,20,20"}, {0, 0, 3268, 2179}, 0},
+        {"original", 600, 400, {"--mode", "original", "--margins", "10,10,10,10"}, {118, 118, 600, 400}, 0},
+        // area 2243 x 3272; 1.5 > 2243 / 3272 so the width fills it and the height is round(2243 / 1.5) = 1495
+        {"fit", 600, 400, {"--mode", "fit", "--margins", "10,10,10,10"}, {118, 118, 2243, 1495}, 0},
+        // 3000 > 2243: fitted, the same rectangle as above
+        {"original too large", 3000, 2000, {"--mode", "original", "--margins", "10,10,10,10"}, {118, 118, 2243, 1495}, 0},
+        {"custom", 600, 400, {"--mode", "custom", "--size", "100x50", "--margins", "5,20,0,0"}, {59, 236, 1181, 591}, 0},
+        // landscape: the area is 3508 - 236 = 3272 wide and 2479 - 236 = 2243 high; 1.5 > 3272 / 2243, so the
+        // width fills it and the height is round(3272 / 1.5) = 2181
+        {"fit landscape", 600, 400, {"--landscape", "--margins", "0,0,20,20"}, {0, 0, 3272, 2181}, 0},
         {"original with both lines", 600, 400, {"--mode", "original", "--margins", "10,10,10,10", "--name", "--date"},
-         {120, 120, 600, 400}, 2},
-        {"fit with the name", 600, 400, {"--margins", "10,10,10,10", "--name"}, {120, 120, 2239, 1493}, 1},
+         {118, 118, 600, 400}, 2},
+        {"fit with the name", 600, 400, {"--margins", "10,10,10,10", "--name"}, {118, 118, 2243, 1495}, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -228,7 +229,8 @@ TEST(CliPrintTest, BadArgumentsExitTwoAndFailuresOneWithoutAFile)
         {{input, "--pdf", pdf, "--resolution", "10"}, 2, "Rozlišení"},
         {{input, "--pdf", pdf, "--stretch"}, 2, "Neznámá volba"},
         {{input, "--pdf", pdf, "--margins", "150,0,150,0"}, 1, "Okraje jsou větší"},
-        {{input, "--pdf", pdf, "--mode", "original", "--name", "--margins", "0,290,0,0"}, 1, "Okraje jsou větší"},
+        // 295 mm of the 3508 dots' height leaves 3508 - 3484 = 24 dots, less than the name's line takes
+        {{input, "--pdf", pdf, "--mode", "original", "--name", "--margins", "0,295,0,0"}, 1, "Okraje jsou větší"},
         {{input, "--pdf", pdf, "--mode", "custom", "--size", "0x40"}, 1, "Vlastní velikost"},
         {{home.file("missing.bmp"), "--pdf", pdf}, 1, ""},
         {{input, "--pdf", home.file("no/such/folder/out.pdf")}, 1, "Složka"},
@@ -261,7 +263,7 @@ TEST(CliPrintTest, ExtremePicturesPrintOnOnePage)
     // 1 x 1 fitted: 2479 x round(2479 / 1); a custom size far larger than the page is cut at the page's edge
     const Case cases[] = {
         {1, 1, {}, {0, 0, 2479, 2479}},
-        {64, 48, {"--mode", "custom", "--size", "1000x1000"}, {0, 0, 12000, 12000}},
+        {64, 48, {"--mode", "custom", "--size", "1000x1000"}, {0, 0, 11811, 11811}},
     };
     for (const Case& c : cases) {
         const TRun run = RunCli(QStringList{BluePicture(home, c.W, c.H), "--pdf", pdf} + c.Args);

@@ -75,7 +75,8 @@ TEST(PrintPicture, OnePagePerCopyWithThePictureKeptOnce)
     EXPECT_EQ(layout.AnnotationHeight % 2, 0);
     EXPECT_GT(layout.AnnotationHeight, 2 * (25 + 5));
     EXPECT_LT(layout.AnnotationHeight, 2 * (60 + 5));
-    EXPECT_EQ(layout.PictureRect, QRect(120, 120 + layout.AnnotationHeight, 600, 400));
+    // 10 mm margins at 300 dpi: 118.11 dots
+    EXPECT_EQ(layout.PictureRect, QRect(118, 118 + layout.AnnotationHeight, 600, 400));
     EXPECT_EQ(layout.Page.DpiX, 300);
 }
 

@@ -3,9 +3,13 @@
 #include <QBuffer>
 #include <QImageWriter>
 #include <cstring>
+#include <stdexcept>
+#include <string>
 #include <gtest/gtest.h>
 #include <jpeglib.h>
 #include <linux/videodev2.h>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <vector>
 
 namespace lumivo::video {
@@ -66,7 +70,9 @@ TEST(FrameConverter, VectorAndPlainCodeAgreeOnEveryByte)
     // Every Y, U and V value occurs; widths with and without a tail of fewer than sixteen pixels.
     for (const int width : {16, 35, 720}) {
         const int height = 3 * 256 * 256 / (2 * width) + 1;
-        std::vector<std::uint8_t> frame(std::size_t(width) * height * 2);
+        // An odd width still takes whole pixel pairs: 36 pixels' worth of bytes for 35.
+        const int pitch = (width + 1) / 2 * 4;
+        std::vector<std::uint8_t> frame(std::size_t(pitch) * height);
         std::uint32_t state = 12345;
         for (std::size_t i = 0; i < frame.size(); ++i) {
             state = state * 1103515245u + 12345u;
@@ -74,8 +80,8 @@ TEST(FrameConverter, VectorAndPlainCodeAgreeOnEveryByte)
         }
         for (std::uint32_t fourcc : {V4L2_PIX_FMT_YUYV, V4L2_PIX_FMT_UYVY, V4L2_PIX_FMT_YVYU}) {
             std::vector<std::uint8_t> fast(std::size_t(width) * height * 3), plain(fast.size());
-            ConvertPackedYuv(fourcc, frame.data(), width * 2, width, height, fast.data(), width * 3, true);
-            ConvertPackedYuv(fourcc, frame.data(), width * 2, width, height, plain.data(), width * 3, false);
+            ConvertPackedYuv(fourcc, frame.data(), pitch, width, height, fast.data(), width * 3, true);
+            ConvertPackedYuv(fourcc, frame.data(), pitch, width, height, plain.data(), width * 3, false);
             int worst = 0;
             for (std::size_t i = 0; i < fast.size(); ++i)
                 worst = std::max(worst, std::abs(int(fast[i]) - int(plain[i])));
@@ -121,6 +127,123 @@ TEST(FrameConverter, PlanarRgbAndGrey)
     QImage picture;
     ASSERT_TRUE(grey.Convert(g, 2, picture));
     EXPECT_EQ(picture.pixel(1, 0), qRgb(250, 250, 250));
+}
+
+// size bytes that end where an unreadable page begins, so reading one byte past the end faults at once.
+class TGuardedBuffer {
+public:
+    explicit TGuardedBuffer(std::size_t size)
+    {
+        const std::size_t page = std::size_t(::sysconf(_SC_PAGESIZE));
+        m_length = (size + page - 1) / page * page + page;
+        void* base = ::mmap(nullptr, m_length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (base == MAP_FAILED)
+            throw std::runtime_error("mmap");
+        m_base = static_cast<std::uint8_t*>(base);
+        if (::mprotect(m_base + m_length - page, page, PROT_NONE) != 0)
+            throw std::runtime_error("mprotect");
+        m_data = m_base + m_length - page - size;
+    }
+    ~TGuardedBuffer() { ::munmap(m_base, m_length); }
+    TGuardedBuffer(const TGuardedBuffer&) = delete;
+    TGuardedBuffer& operator=(const TGuardedBuffer&) = delete;
+    std::uint8_t* Data() const { return m_data; }
+
+private:
+    std::uint8_t* m_base = nullptr;
+    std::uint8_t* m_data = nullptr;
+    std::size_t m_length = 0;
+};
+
+const std::uint32_t kRawFormats[] = {V4L2_PIX_FMT_YUYV,  V4L2_PIX_FMT_UYVY,  V4L2_PIX_FMT_YVYU,   V4L2_PIX_FMT_YUV420,
+                                     V4L2_PIX_FMT_YVU420, V4L2_PIX_FMT_RGB24, V4L2_PIX_FMT_BGR24,  V4L2_PIX_FMT_BGR32,
+                                     V4L2_PIX_FMT_XBGR32, V4L2_PIX_FMT_RGB32, V4L2_PIX_FMT_XRGB32, V4L2_PIX_FMT_GREY};
+
+TEST(FrameConverter, MinimumFrameHoldsEveryPixelAndChromaOfOddSizes)
+{
+    // Worked out by hand: packed 4:2:2 rows hold whole pixel pairs; 4:2:0 chroma planes are
+    // ceil(w/2) x ceil(h/2), with a padded luma pitch halved and rounded up.
+    struct TCase {
+        std::uint32_t Fourcc;
+        int Width, Height, BytesPerLine;
+        std::size_t Bytes;
+    } cases[] = {
+        {V4L2_PIX_FMT_YUYV, 720, 3, 0, 1440 * 3},
+        {V4L2_PIX_FMT_YUYV, 721, 3, 0, 1444 * 3},
+        {V4L2_PIX_FMT_UYVY, 721, 3, 1442, 1444 * 3}, // a pitch too short for the last pair is not believed
+        {V4L2_PIX_FMT_YVYU, 1, 1, 0, 4},
+        {V4L2_PIX_FMT_YUV420, 720, 3, 0, 720 * 3 + 2 * 360 * 2},
+        {V4L2_PIX_FMT_YUV420, 721, 3, 0, 721 * 3 + 2 * 361 * 2},
+        {V4L2_PIX_FMT_YVU420, 721, 4, 724, 724 * 4 + 2 * 362 * 2},
+        {V4L2_PIX_FMT_YVU420, 1, 1, 0, 1 + 2},
+        {V4L2_PIX_FMT_RGB24, 721, 3, 0, 2163 * 3},
+        {V4L2_PIX_FMT_GREY, 721, 3, 0, 721 * 3},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(FourccText(c.Fourcc).toStdString() + " " + std::to_string(c.Width) + "x" + std::to_string(c.Height));
+        FrameConverter converter;
+        ASSERT_TRUE(converter.SetFormat(c.Fourcc, c.Width, c.Height, c.BytesPerLine));
+        EXPECT_EQ(converter.MinimumFrameBytes(), c.Bytes);
+    }
+}
+
+TEST(FrameConverter, ReadsNothingPastAFrameOfTheMinimumSize)
+{
+    // Odd and even widths and heights, widths around the sixteen pixels the vector code takes at once, and a
+    // driver's padded pitch; each frame ends exactly where an unreadable page begins.
+    const struct {
+        int Width, Height, BytesPerLine;
+    } sizes[] = {{1, 1, 0},  {2, 2, 0},  {3, 3, 0},  {15, 2, 0},  {16, 1, 0},   {17, 3, 0},
+                 {31, 2, 0}, {32, 3, 0}, {33, 5, 0}, {720, 3, 0}, {721, 3, 0}, {721, 5, 1448}};
+    for (const std::uint32_t fourcc : kRawFormats) {
+        for (const auto& size : sizes) {
+            SCOPED_TRACE(FourccText(fourcc).toStdString() + " " + std::to_string(size.Width) + "x" +
+                         std::to_string(size.Height) + " pitch " + std::to_string(size.BytesPerLine));
+            FrameConverter converter;
+            ASSERT_TRUE(converter.SetFormat(fourcc, size.Width, size.Height, size.BytesPerLine));
+            const std::size_t bytes = converter.MinimumFrameBytes();
+            TGuardedBuffer frame(bytes);
+            for (std::size_t i = 0; i < bytes; ++i)
+                frame.Data()[i] = std::uint8_t(i * 7);
+            QImage picture;
+            ASSERT_TRUE(converter.Convert(frame.Data(), bytes, picture)) << converter.Error().toStdString();
+            EXPECT_EQ(picture.size(), QSize(size.Width, size.Height));
+        }
+    }
+}
+
+TEST(FrameConverter, OddSizedPlanarFramesTakeEachPixelsOwnChroma)
+{
+    // A 5x3 picture: luma 5x3, chroma 3x2 per plane. Every pixel must come out as the single pixel made of its
+    // own luma and the chroma of its 2x2 block, also in the last column and row, which have blocks of their own.
+    const int w = 5, h = 3;
+    for (const std::uint32_t fourcc : {V4L2_PIX_FMT_YUV420, V4L2_PIX_FMT_YVU420}) {
+        SCOPED_TRACE(FourccText(fourcc).toStdString());
+        std::vector<std::uint8_t> frame(w * h + 2 * 3 * 2);
+        for (std::size_t i = 0; i < frame.size(); ++i)
+            frame[i] = std::uint8_t(40 + i * 9);
+        const std::uint8_t* first = frame.data() + w * h;
+        const std::uint8_t* second = first + 3 * 2;
+        const std::uint8_t* u = fourcc == V4L2_PIX_FMT_YUV420 ? first : second;
+        const std::uint8_t* v = fourcc == V4L2_PIX_FMT_YUV420 ? second : first;
+        FrameConverter converter;
+        ASSERT_TRUE(converter.SetFormat(fourcc, w, h));
+        ASSERT_EQ(converter.MinimumFrameBytes(), frame.size());
+        QImage picture;
+        ASSERT_TRUE(converter.Convert(frame.data(), frame.size(), picture));
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                const std::uint8_t luma = frame[std::size_t(y * w + x)], cu = u[y / 2 * 3 + x / 2], cv = v[y / 2 * 3 + x / 2];
+                const std::uint8_t alone[3] = {luma, fourcc == V4L2_PIX_FMT_YUV420 ? cu : cv,
+                                               fourcc == V4L2_PIX_FMT_YUV420 ? cv : cu};
+                FrameConverter one;
+                ASSERT_TRUE(one.SetFormat(fourcc, 1, 1));
+                QImage expected;
+                ASSERT_TRUE(one.Convert(alone, 3, expected));
+                EXPECT_EQ(picture.pixel(x, y), expected.pixel(0, 0)) << x << "," << y;
+            }
+        }
+    }
 }
 
 QByteArray Jpeg(const QImage& picture)

@@ -98,6 +98,27 @@ void JpegErrorExit(j_common_ptr info)
 
 void JpegSilent(j_common_ptr, int) {}
 
+// Bytes one row of the format takes without padding (0 for compressed formats). Packed 4:2:2 keeps whole
+// pairs of pixels, so an odd width still ends with four bytes holding the last pixel and its chroma. For
+// planar 4:2:0 this is the luma row; each chroma plane has half the luma pitch and half the rows, rounded up,
+// so the last column and row of an odd-sized picture have chroma of their own.
+int RowBytes(std::uint32_t fourcc, int width)
+{
+    switch (fourcc) {
+    case V4L2_PIX_FMT_MJPEG:
+    case V4L2_PIX_FMT_JPEG: return 0;
+    case V4L2_PIX_FMT_YUYV:
+    case V4L2_PIX_FMT_UYVY:
+    case V4L2_PIX_FMT_YVYU: return (width + 1) / 2 * 4;
+    case V4L2_PIX_FMT_YUV420:
+    case V4L2_PIX_FMT_YVU420: return width;
+    default: return (width * FourccBitCount(fourcc) + 7) / 8;
+    }
+}
+
+int ChromaPitch(int lumaPitch) { return (lumaPitch + 1) / 2; }
+int ChromaRows(int height) { return (height + 1) / 2; }
+
 } // namespace
 
 struct FrameConverter::TJpeg {
@@ -239,8 +260,7 @@ bool FrameConverter::SetFormat(std::uint32_t fourcc, int width, int height, int 
         m_error = QStringLiteral("Nesmyslná velikost obrazu %1 × %2.").arg(width).arg(height);
         return false;
     }
-    const int bits = fourcc == V4L2_PIX_FMT_YUV420 || fourcc == V4L2_PIX_FMT_YVU420 ? 8 : FourccBitCount(fourcc);
-    const int packed = (fourcc == V4L2_PIX_FMT_MJPEG || fourcc == V4L2_PIX_FMT_JPEG) ? 0 : (width * bits + 7) / 8;
+    const int packed = RowBytes(fourcc, width);
     // A pitch shorter than a row, or absurdly long, is the driver's error; a packed row is assumed then.
     m_bytesPerLine = (bytesPerLine >= packed && bytesPerLine <= packed + 4096) ? bytesPerLine : packed;
     m_fourcc = fourcc;
@@ -258,7 +278,7 @@ std::size_t FrameConverter::MinimumFrameBytes() const
         return 2;
     const std::size_t rows = std::size_t(m_bytesPerLine) * std::size_t(m_height);
     if (m_fourcc == V4L2_PIX_FMT_YUV420 || m_fourcc == V4L2_PIX_FMT_YVU420)
-        return rows + 2 * (std::size_t(m_bytesPerLine / 2) * std::size_t((m_height + 1) / 2));
+        return rows + 2 * std::size_t(ChromaPitch(m_bytesPerLine)) * std::size_t(ChromaRows(m_height));
     return rows;
 }
 
@@ -292,9 +312,9 @@ bool FrameConverter::Convert(const std::uint8_t* data, std::size_t bytesUsed, QI
         return true;
     case V4L2_PIX_FMT_YUV420:
     case V4L2_PIX_FMT_YVU420: {
-        const int cpitch = bpl / 2;
+        const int cpitch = ChromaPitch(bpl);
         const std::uint8_t* planeA = data + std::size_t(bpl) * h;
-        const std::uint8_t* planeB = planeA + std::size_t(cpitch) * ((h + 1) / 2);
+        const std::uint8_t* planeB = planeA + std::size_t(cpitch) * ChromaRows(h);
         const std::uint8_t* uPlane = m_fourcc == V4L2_PIX_FMT_YUV420 ? planeA : planeB;
         const std::uint8_t* vPlane = m_fourcc == V4L2_PIX_FMT_YUV420 ? planeB : planeA;
         for (int row = 0; row < h; ++row) {

@@ -27,7 +27,7 @@ public:
 
     // Converts data (bytesUsed bytes). On failure the picture is left as it was and Error() says why.
     bool Convert(const std::uint8_t* data, std::size_t bytesUsed, QImage& picture);
-    // The smallest number of bytes a frame of the current format needs (MJPEG: 2).
+    // The smallest number of bytes a frame of the current format needs (MJPEG: 2): Convert reads no further.
     std::size_t MinimumFrameBytes() const;
     QString Error() const { return m_error; }
 
@@ -41,8 +41,9 @@ private:
     std::unique_ptr<TJpeg> m_jpeg;
 };
 
-// Packed 4:2:2 YUV into 24-bit BGR on any buffer (rows of dst are dstPitch bytes apart); allowSimd false
-// keeps to the plain code, which the vector code must agree with.
+// Packed 4:2:2 YUV into 24-bit BGR on any buffer (rows of dst are dstPitch bytes apart). Each source row is
+// read in whole pairs of pixels, (width + 1) / 2 * 4 bytes, which srcPitch must not be below. allowSimd
+// false keeps to the plain code, which the vector code must agree with.
 void ConvertPackedYuv(std::uint32_t fourcc, const std::uint8_t* src, int srcPitch, int width, int height,
                       std::uint8_t* dst, int dstPitch, bool allowSimd = true);
 
