@@ -16,8 +16,9 @@ endfunction()
 # Every test runs with its own temporary LUMIVO_HOME and without a display. KERNELS registers the program
 # twice, with the picture kernels on one thread and (names prefixed "2threads.") on two threads for every
 # picture however small, so exact results are checked both ways.
-# The tests of the programs in LUMIVO_SANITIZE_TESTS are labelled "sanitize" (the label goes first: the
-# environment list that follows is split into separate words on its way to ctest).
+# The thread count goes as an argument: a list of environment settings would be split into separate words on
+# its way to ctest. The test main sets the display, camera and folders itself. The tests of the programs in
+# LUMIVO_SANITIZE_TESTS are labelled "sanitize".
 function(lumivo_test name)
   cmake_parse_arguments(ARG "KERNELS" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -32,16 +33,12 @@ function(lumivo_test name)
     endif()
   endif()
   if(ARG_KERNELS)
-    gtest_discover_tests(${name}
-      PROPERTIES ${labels} ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LUMIVO_CAMERA=virtual;LUMIVO_KERNEL_THREADS=1"
-      DISCOVERY_TIMEOUT 60)
-    gtest_discover_tests(${name} TEST_PREFIX "2threads."
-      PROPERTIES ${labels} ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LUMIVO_CAMERA=virtual;LUMIVO_KERNEL_THREADS=2"
-      DISCOVERY_TIMEOUT 60)
+    gtest_discover_tests(${name} EXTRA_ARGS --kernel-threads=1
+      PROPERTIES ${labels} DISCOVERY_TIMEOUT 60)
+    gtest_discover_tests(${name} TEST_PREFIX "2threads." EXTRA_ARGS --kernel-threads=2
+      PROPERTIES ${labels} DISCOVERY_TIMEOUT 60)
   else()
-    gtest_discover_tests(${name}
-      PROPERTIES ${labels} ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LUMIVO_CAMERA=virtual"
-      DISCOVERY_TIMEOUT 60)
+    gtest_discover_tests(${name} PROPERTIES ${labels} DISCOVERY_TIMEOUT 60)
   endif()
 endfunction()
 

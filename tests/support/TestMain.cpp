@@ -33,8 +33,19 @@ int main(int argc, char** argv)
     // The program's language follows the locale: tests run in Czech whatever the machine's locale is.
     qputenv("LANGUAGE", "cs");
 
-    // LUMIVO_KERNEL_THREADS=N runs the picture kernels on exactly N threads, even for the tiny pictures of
-    // the tests, so their exact results are checked on the threaded path too.
+    // --kernel-threads=N (or LUMIVO_KERNEL_THREADS=N) runs the picture kernels on exactly N threads, even for
+    // the tiny pictures of the tests, so their exact results are checked on the threaded path too. Programs the
+    // tests start inherit the count through the environment.
+    const QByteArray option = "--kernel-threads=";
+    for (int i = 1; i < argc; ++i) {
+        if (QByteArray(argv[i]).startsWith(option)) {
+            qputenv("LUMIVO_KERNEL_THREADS", QByteArray(argv[i]).mid(option.size()));
+            for (int j = i; j < argc; ++j)
+                argv[j] = argv[j + 1];
+            --argc;
+            break;
+        }
+    }
     if (int threads = qEnvironmentVariableIntValue("LUMIVO_KERNEL_THREADS"); threads > 0) {
         lumivo::SetKernelThreads(threads);
         lumivo::detail::ForceThreadsForSmallWork(threads > 1);
