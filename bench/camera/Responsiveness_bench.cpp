@@ -131,7 +131,7 @@ bool CaptureOnce(Program& program)
     });
     QElapsedTimer limit;
     limit.start();
-    while (!(returned && !panel.Busy && !program.Window->Picture.isNull()) && limit.elapsed() < 60000)
+    while (!(returned && !panel.Busy() && !program.Window->Picture.isNull()) && limit.elapsed() < 60000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     return !program.Window->Picture.isNull();
 }

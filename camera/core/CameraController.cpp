@@ -167,6 +167,9 @@ CameraController::CameraController(QObject* parent) : QObject(parent)
 CameraController::~CameraController()
 {
     Cancel();
+    // Jobs still waiting are skipped; the one that runs ends first.
+    m_closing = true;
+    RunOnWorker([] {});
     m_lib.reset();
     // The library goes on the thread that made every call into it, after whatever still runs there.
     RunOnWorker([this] { m_library.reset(); });
@@ -230,6 +233,8 @@ bool CameraController::Post(std::function<void(TZephDLL&)> work)
         m_context,
         [this, work = std::move(work)] {
             --m_pending;
+            if (m_closing)
+                return;
             try {
                 work(*m_lib);
             } catch (const std::exception&) {
@@ -265,6 +270,8 @@ void CameraController::Cancel()
 // On the worker.
 void CameraController::RunCapture(TCaptureRequest request)
 {
+    if (m_closing)
+        return;
     const auto toWindow = [this](auto&& call) { QMetaObject::invokeMethod(this, std::forward<decltype(call)>(call), Qt::QueuedConnection); };
     int total = 0;
     m_lib->OnProgress = [this, &total](void*, int received, int) {

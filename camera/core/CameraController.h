@@ -80,6 +80,7 @@ public:
     // Connection states are decided by whoever connects (the panel); capture states by the controller.
     void SetState(TCameraState state);
     bool Busy() const { return m_state == TCameraState::Capturing || m_state == TCameraState::Downloading; }
+    bool Connected() const { return Busy() || m_state == TCameraState::Idle || m_state == TCameraState::LiveView; }
 
     // Runs work on the worker and returns its result; a failure there is raised here. Refused with ECameraBusy
     // while a capture runs; run directly when already on the worker.
@@ -103,6 +104,10 @@ public:
     // results back itself, with a queued call to a window-thread object. False, with nothing run, while a
     // capture runs or an earlier job is still waiting.
     bool Post(std::function<void(TZephDLL&)> work);
+
+    // Waits until the worker has run every job posted before (their answers are then queued for the window
+    // thread). Refused like a call while a capture runs.
+    void WaitForWorker() { Call([] {}); }
 
     // Takes a picture and downloads it. Refused (false, Refused emitted) unless the camera is idle or shows its
     // live picture. Reports CaptureStep, TransferProgress, then PictureDownloaded (when there is a picture) and
@@ -141,6 +146,7 @@ private:
     TCameraState m_state = TCameraState::NoCamera;
     std::atomic<bool> m_cancel = false;
     std::atomic<int> m_pending = 0; // posted jobs not yet run
+    std::atomic<bool> m_closing = false;
 };
 
 } // namespace lumivo::camera

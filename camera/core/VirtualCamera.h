@@ -104,6 +104,9 @@ public:
     void SetSlowTransfer(bool slow) { m_config.SlowTransfer = slow; }
     void SetInitFails(bool fails) { m_config.InitFails = fails; }
     void SetCardCapacity(qint64 bytes) { m_config.CardCapacity = bytes; }
+    // Latency, set while no call runs.
+    void SetCaptureTime(int ms) { m_config.CaptureMs = ms; }
+    void SetTransferSpeed(double megabytesPerSecond) { m_config.TransferMBps = megabytesPerSecond; }
     // Calls of this function fail until cleared.
     void FailCall(const QString& name) { m_failing << name; }
     void ClearFailures() { m_failing.clear(); }

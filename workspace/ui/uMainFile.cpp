@@ -181,6 +181,8 @@ void TfrmTwain::CloseWhenSaved()
 
 void TfrmTwain::btnOpenClick()
 {
+    if (CameraBusy)
+        return;
     OpenDialog->setFileMode(QFileDialog::ExistingFile);
     OpenDialog->setOption(QFileDialog::HideNameFilterDetails);
     OpenDialog->setNameFilters(OpenFilters());
@@ -231,7 +233,7 @@ void TfrmTwain::OpenPicture(const QString& fileName)
 
 void TfrmTwain::FileDropDrop(const QStringList& files)
 {
-    if (files.isEmpty())
+    if (files.isEmpty() || CameraBusy)
         return;
     const QString first = files.first();
     const QString ext = Extension(NamePart(first));
@@ -328,7 +330,7 @@ void TfrmTwain::AutoSaveDownload()
 
 void TfrmTwain::btnSaveClick()
 {
-    if (IsPictureEmpty())
+    if (IsPictureEmpty() || CameraBusy)
         return;
     dlgSave->setAcceptMode(QFileDialog::AcceptSave);
     dlgSave->setFileMode(QFileDialog::AnyFile);
