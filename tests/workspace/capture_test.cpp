@@ -90,6 +90,7 @@ TEST_F(CaptureTest, WhileTheCameraCapturesNothingReplacesChangesOrSavesThePictur
     const QImage first = w.Picture;
     ASSERT_FALSE(w.acEditUndo->isEnabled());
     rig.camera->SetCaptureTime(300);
+    rig.messages.Answers = {anNo}; // the unsaved picture is given up
     rig.panel->CapturePicture();
     ASSERT_TRUE(rig.panel->Busy());
     for (QAction* action : {w.acFileOpen, w.acFileSave, w.acEditPaste, w.acEditFlip, w.acEditRotate90, w.acEditResize})
@@ -105,11 +106,12 @@ TEST_F(CaptureTest, WhileTheCameraCapturesNothingReplacesChangesOrSavesThePictur
     w.acFileOpen->trigger();
     w.btnOpenClick(); // run directly as well: it refuses on its own
     w.FileDropDrop({rig.home.file(QStringLiteral("none.jpg"))});
-    w.btnFlipClick();
+    w.acEditFlip->trigger();
     EXPECT_EQ(w.Picture, first) << "no edit while the camera works";
     rig.WaitForCamera();
     EXPECT_FALSE(dialogShown);
     EXPECT_TRUE(rig.messages.Messages.empty());
+    EXPECT_EQ(rig.messages.Questions.size(), 1u);
     EXPECT_NE(w.Picture, first) << "the new picture arrived";
     EXPECT_TRUE(w.acFileOpen->isEnabled());
     EXPECT_TRUE(w.acFileSave->isEnabled());
@@ -126,6 +128,7 @@ TEST_F(CaptureTest, ACancelledDownloadKeepsTheOldPicture)
     rig.camera->SetTransferSpeed(0.3);
     QObject::connect(&rig.panel->Controller(), &camera::CameraController::TransferProgress, rig.panel.get(),
                      [&] { rig.panel->CancelCapture(); });
+    rig.messages.Answers = {anNo}; // the unsaved picture is given up, but the download is cancelled
     rig.panel->CapturePicture();
     rig.WaitForCamera();
     EXPECT_EQ(w.Picture, first);

@@ -210,7 +210,8 @@ public:
     // --- actions and messages (uMain.cpp) ---
     void EnablePictureActions(bool enabled);
     // While the camera captures and downloads, the commands that would replace, change or save the picture
-    // are off (and refuse if run anyway): the download replaces the picture the user agreed to give up.
+    // are off, and open, paste, save and a drop refuse if run anyway: the download replaces the picture the
+    // user agreed to give up.
     void SetCameraBusy(bool busy);
     bool CameraBusy = false;
     void RegisterFrontWindows();
