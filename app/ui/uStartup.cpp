@@ -35,6 +35,23 @@
 namespace lumivo::app {
 namespace {
 
+// The settings window meets the panel in its camera controller, the record of the settings it shows and its
+// profiles; it never reads the panel's controls.
+void LinkSetupToPanel(config::TfrmSetup& setup, camera::TfrmVeluraControl& panel)
+{
+    setup.Camera = &panel.Controller();
+    setup.ShownSettings = [&panel] { return panel.ShownSettings(); };
+    for (int slot = 0; slot < config::kProfileCount; ++slot)
+        setup.Profiles[static_cast<size_t>(slot)] = panel.Profiles[static_cast<size_t>(slot)].get();
+    setup.ProfileStored = [&panel](int slot) { panel.CheckProfileByTag(slot); };
+    setup.HasVideoDevice = [&panel] { return !panel.NoVideoDevice; };
+    setup.CameraTypeChanged = [&panel] {
+        panel.ApplyCameraType(-1);
+        panel.raise();
+        panel.activateWindow();
+    };
+}
+
 void Report(TStartOutcome* outcome, TStartOutcome value)
 {
     if (outcome)
@@ -155,7 +172,7 @@ int LumivoMain(QStringList arguments, const TStartupHooks& hooks, TStartOutcome*
     auto* panel = static_cast<camera::TfrmVeluraControl*>(
         create(windows.frmVeluraControl, new camera::TfrmVeluraControl(arguments)));
     panel->frmProgress = frmProgress;
-    frmSetup->Panel = panel;
+    LinkSetupToPanel(*frmSetup, *panel);
     // The settings window's live-image page works on the panel's video capture component.
     frmSetup->VideoCapture = panel->Cap;
     frmSetup->ReadPictureControls = [panel](bool useDefaults) { panel->ReadPictureControls(useDefaults); };

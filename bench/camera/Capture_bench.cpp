@@ -9,6 +9,8 @@
 #include <QComboBox>
 #include <QProgressBar>
 #include <QTemporaryDir>
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <benchmark/benchmark.h>
 #include <chrono>
 
@@ -79,6 +81,9 @@ void Capture(benchmark::State& state, int type, int quality)
             camera->Taking = camera->Transfer = {};
             const auto start = Clock::now();
             panel.acCapture->trigger();
+            // The capture runs on the camera's thread; its steps and the hand-over arrive as queued reports.
+            while (panel.Busy())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
             total += Seconds(handedOver - start);
             taking += Seconds(camera->Taking);
             transfer += Seconds(camera->Transfer);

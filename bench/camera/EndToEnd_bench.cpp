@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QComboBox>
+#include <QEventLoop>
 #include <QFile>
 #include <QProgressBar>
 #include <QTemporaryDir>
@@ -212,6 +213,9 @@ void EndToEnd(benchmark::State& state, int cameraType, bool preview)
         const int paintsBefore = paints.Paints;
         const auto start = Clock::now();
         panel.acCapture->trigger();
+        // The capture runs on the camera's thread; its steps and the hand-over arrive as queued reports.
+        while ((panel.Busy() || takeEnd == Clock::time_point{}) && Clock::now() - start < std::chrono::seconds(30))
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 1);
         const auto returned = Clock::now();
         if (takeEnd == Clock::time_point{} || first == Clock::time_point{} || fifth == Clock::time_point{} ||
             window.Picture.isNull() || !window.FitToWindow)
@@ -300,6 +304,8 @@ void MainWindowParts(benchmark::State& state, int cameraType)
     }
     workspace::TfrmTwain& window = *program.Window;
     program.Panel->acCapture->trigger();
+    while (program.Panel->Busy())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     QCoreApplication::processEvents();
     if (window.Picture.isNull() || !window.DownloadedBytes) {
         state.SkipWithError("the capture did not reach the main window");

@@ -30,12 +30,14 @@ public:
     virtual void PictureSizeKnown(int) {}
 };
 
-// A downloaded and decoded picture.
+// A downloaded and decoded picture, as the camera hands it to the editor.
 struct TDownloadedPicture {
     QImage Picture;             // Format_BGR888
+    QByteArray CameraBytes;     // the camera's exact file, so an unchanged picture saves as an exact copy
     QString FileName;           // the camera's name with ".jpg" or ".tif"
     QByteArray CameraFileName;  // as the camera reported it
     bool Tiff = false;
+    bool KeptOnCard = true;     // the card keeps the picture (else it exists only in this download)
 };
 
 // The camera's file name with everything from its last dot replaced by extension (".jpg"), or with

@@ -5,6 +5,7 @@
 #include "camera/core/VirtualScene.h"
 
 #include <QRegularExpression>
+#include <QElapsedTimer>
 #include <QThread>
 #include <algorithm>
 #include <cmath>
@@ -33,6 +34,15 @@ TVirtualCameraConfig TVirtualCameraConfig::FromString(const QString& text)
             config.InitFails = true;
         else if (key == QLatin1String("card_mb") && ok && number > 0)
             config.CardCapacity = static_cast<qint64>(number) * 1024 * 1024;
+        else if (key == QLatin1String("call_ms") && ok)
+            config.CallDelayMs = std::clamp(number, 0, 60000);
+        else if (key == QLatin1String("capture_ms") && ok)
+            config.CaptureMs = std::clamp(number, 0, 60000);
+        else if (key == QLatin1String("transfer_mbps")) {
+            const double speed = value.toDouble(&ok);
+            if (ok && speed > 0)
+                config.TransferMBps = speed;
+        }
     }
     return config;
 }
@@ -61,10 +71,24 @@ int VirtualCamera::Model() const
     return (type < 0 || type > 7) ? 0 : type;
 }
 
+void VirtualCamera::Record(const char* name, QList<int> args)
+{
+    const std::lock_guard<std::mutex> lock(m_callsLock);
+    m_calls.push_back({QString::fromLatin1(name), std::move(args)});
+}
+
+void VirtualCamera::Wait(bool capture) const
+{
+    const int ms = capture ? m_config.CaptureMs : m_config.CallDelayMs;
+    if (ms > 0)
+        QThread::msleep(static_cast<unsigned long>(ms));
+}
+
 // Records the call, then fails it when the camera is unplugged, told to fail it, or not connected.
 void VirtualCamera::Enter(const char* name, QList<int> args, bool needsConnection)
 {
-    m_calls.push_back({QString::fromLatin1(name), std::move(args)});
+    Record(name, std::move(args));
+    Wait(false);
     if (m_config.UnplugAfter == 0)
         throw EZephError(QStringLiteral("Camera not responding (%1)").arg(QLatin1String(name)));
     if (m_config.UnplugAfter > 0)
@@ -79,7 +103,7 @@ std::int32_t VirtualCamera::InitControl()
 {
     // The component lives on the computer: an unplugged camera leaves it working, and the camera is then
     // simply not found.
-    m_calls.push_back({QStringLiteral("InitControl"), {}});
+    Record("InitControl", {});
     if (m_config.UnplugAfter > 0)
         --m_config.UnplugAfter;
     if (m_failing.contains(QLatin1String("InitControl")))
@@ -93,7 +117,8 @@ std::int32_t VirtualCamera::InitControl()
 std::int32_t VirtualCamera::GetPropCameraCount()
 {
     // An unplugged camera is simply not found.
-    m_calls.push_back({QStringLiteral("GetPropCameraCount"), {}});
+    Record("GetPropCameraCount", {});
+    Wait(false);
     if (m_config.UnplugAfter == 0)
         return 0;
     if (m_config.UnplugAfter > 0)
@@ -223,6 +248,9 @@ std::int32_t VirtualCamera::GetPicture(std::int32_t cam, std::int32_t size, std:
     const QByteArray bytes = file->Bytes; // the card may change under a callback
     const int total = static_cast<int>(std::min<qsizetype>(std::max(size, 0), bytes.size()));
     const int chunk = m_config.SlowTransfer ? 16 * 1024 : 64 * 1024;
+    // At a set speed each chunk is due at its share of the whole transfer's time.
+    QElapsedTimer clock;
+    clock.start();
     int sent = 0;
     do {
         const int n = std::min(chunk, total - sent);
@@ -231,6 +259,11 @@ std::int32_t VirtualCamera::GetPicture(std::int32_t cam, std::int32_t size, std:
         sent += n;
         if (m_config.SlowTransfer)
             QThread::msleep(25);
+        if (m_config.TransferMBps > 0) {
+            const qint64 due = static_cast<qint64>(sent / (m_config.TransferMBps * 1000.0));
+            if (due > clock.elapsed())
+                QThread::msleep(static_cast<unsigned long>(due - clock.elapsed()));
+        }
         if (callback) {
             const TTransferProgress progress{sent, total};
             callback(0, &progress, userData);
@@ -474,6 +507,7 @@ TSceneParams VirtualCamera::SceneFor(bool flashFires, std::uint32_t seed) const
 std::int32_t VirtualCamera::Capture(std::int32_t cam, std::int32_t mode)
 {
     Enter("Capture", {cam, mode});
+    Wait(true);
     const int code = m_resolution < 0 ? (*ResolutionCodesFor(Model()))[0] : m_resolution;
     const TQualityInfo quality = QualityOf(Model(), code);
     const bool keepOnCard = m_capture.Mode != 2;
@@ -535,10 +569,22 @@ QImage VirtualCamera::VideoOutput(int width, int height) const
     return LivePicture(width, height);
 }
 
+std::vector<TVirtualCall> VirtualCamera::Calls() const
+{
+    const std::lock_guard<std::mutex> lock(m_callsLock);
+    return m_calls;
+}
+
+void VirtualCamera::ClearCalls()
+{
+    const std::lock_guard<std::mutex> lock(m_callsLock);
+    m_calls.clear();
+}
+
 QStringList VirtualCamera::CallTexts() const
 {
     QStringList texts;
-    for (const TVirtualCall& call : m_calls)
+    for (const TVirtualCall& call : Calls())
         texts << call.text();
     return texts;
 }
@@ -546,7 +592,7 @@ QStringList VirtualCamera::CallTexts() const
 QStringList VirtualCamera::CallNames() const
 {
     QStringList names;
-    for (const TVirtualCall& call : m_calls)
+    for (const TVirtualCall& call : Calls())
         names << call.Name;
     return names;
 }

@@ -10,12 +10,15 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <mutex>
 #include <vector>
 
 namespace lumivo::camera {
 
-// Faults and card of a virtual camera, from LUMIVO_VIRTUAL_CAMERA ("cameras=0", "unplug_after=N",
-// "card_full", "slow_transfer", "card_mb=N", "init_fails"; separated by commas or spaces).
+// Faults, card and latency of a virtual camera, from LUMIVO_VIRTUAL_CAMERA ("cameras=0", "unplug_after=N",
+// "card_full", "slow_transfer", "card_mb=N", "init_fails", "call_ms=N", "capture_ms=N", "transfer_mbps=X";
+// separated by commas or spaces). The latency options make it as slow as a real camera on USB: every call
+// waits call_ms, a capture capture_ms more, and a transfer runs at transfer_mbps megabytes (10^6 bytes) a second.
 struct TVirtualCameraConfig {
     int Cameras = 1;
     int UnplugAfter = -1;         // calls that still succeed; -1 = never unplug
@@ -23,6 +26,9 @@ struct TVirtualCameraConfig {
     bool SlowTransfer = false;
     bool InitFails = false;       // the library cannot initialise (no camera component)
     qint64 CardCapacity = 64ll * 1024 * 1024;
+    int CallDelayMs = 0;          // added to every call
+    int CaptureMs = 0;            // added to every Capture
+    double TransferMBps = 0;      // 0 = as fast as memory
 
     static TVirtualCameraConfig FromString(const QString& text);
     static TVirtualCameraConfig FromEnvironment();
@@ -82,11 +88,12 @@ public:
     // output carries no signal (not connected, live picture off, unplugged).
     QImage VideoOutput(int width, int height) const;
 
-    // Call record.
-    const std::vector<TVirtualCall>& Calls() const { return m_calls; }
+    // Call record. The camera may be driven from a worker thread while a test reads it: these take a copy
+    // under a lock.
+    std::vector<TVirtualCall> Calls() const;
     QStringList CallTexts() const;
     QStringList CallNames() const;
-    void ClearCalls() { m_calls.clear(); }
+    void ClearCalls();
 
     // Fault control.
     void SetCameraCount(int cameras) { m_config.Cameras = cameras; }
@@ -97,6 +104,9 @@ public:
     void SetSlowTransfer(bool slow) { m_config.SlowTransfer = slow; }
     void SetInitFails(bool fails) { m_config.InitFails = fails; }
     void SetCardCapacity(qint64 bytes) { m_config.CardCapacity = bytes; }
+    // Latency, set while no call runs.
+    void SetCaptureTime(int ms) { m_config.CaptureMs = ms; }
+    void SetTransferSpeed(double megabytesPerSecond) { m_config.TransferMBps = megabytesPerSecond; }
     // Calls of this function fail until cleared.
     void FailCall(const QString& name) { m_failing << name; }
     void ClearFailures() { m_failing.clear(); }
@@ -128,6 +138,9 @@ public:
 
 private:
     void Enter(const char* name, QList<int> args, bool needsConnection = true);
+    void Record(const char* name, QList<int> args);
+    // Waits the configured call delay, or for a capture the capture time on top of it.
+    void Wait(bool capture) const;
     int Model() const;
     qint64 UsedBytes() const;
     qint64 NominalSize(int code) const;
@@ -142,6 +155,7 @@ private:
     std::function<int()> m_model;
     std::function<QDateTime()> m_clock;
     QStringList m_failing;
+    mutable std::mutex m_callsLock;
     std::vector<TVirtualCall> m_calls;
 
     bool m_initialised = false;

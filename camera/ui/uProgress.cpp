@@ -5,7 +5,9 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QHBoxLayout>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -30,8 +32,18 @@ TfrmProgress::TfrmProgress(QWidget* parent)
     pbScan->setRange(0, 5);
     pbScan->setTextVisible(false);
     pbScan->setFixedHeight(12);
+    btnCancel = new QPushButton(tr("Přerušit"), pnlProgress);
+    btnCancel->hide();
+    connect(btnCancel, &QPushButton::clicked, this, [this] {
+        if (OnCancel)
+            OnCancel();
+    });
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(pbScan, 1);
+    row->addWidget(btnCancel);
     inner->addWidget(Label1);
-    inner->addWidget(pbScan);
+    inner->addLayout(row);
     adjustSize(); // the layout's fixed size now, so the window is centred at the size it shows
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->geometry().center() - rect().center());

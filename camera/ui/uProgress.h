@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QWidget>
+#include <functional>
 
 class QFrame;
 class QLabel;
 class QProgressBar;
+class QPushButton;
 
 namespace lumivo::camera {
 
@@ -19,6 +21,8 @@ public:
     QFrame* pnlProgress = nullptr;
     QLabel* Label1 = nullptr;      // replaced by the caller before showing
     QProgressBar* pbScan = nullptr;
+    QPushButton* btnCancel = nullptr; // "Přerušit", shown only while a capture can be stopped
+    std::function<void()> OnCancel;
 
     // Advances pbScan by one step (it stops at its maximum); the bar repaints at once.
     void StepIt();

@@ -1,5 +1,5 @@
-// The camera panel's capture, card erasing and profiles: the window steps around the sequences of
-// camera/core/CaptureSequence, which the command line runs too.
+// The camera panel's capture, card erasing and profiles. A capture runs on the camera controller's thread and
+// reports back; a profile steps around the sequences of camera/core/CaptureSequence, which the command line runs too.
 #include "camera/core/CaptureSequence.h"
 #include "camera/core/GPhotoCamera.h"
 #include "camera/ui/uVeluraControl.h"
@@ -10,19 +10,18 @@
 #include <algorithm>
 
 #include <QAction>
-#include <QEventLoop>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QSlider>
 #include <QToolButton>
 
 namespace lumivo::camera {
 
-// The panel's side of a capture and of a profile application: its progress display, and its lists and
-// sliders, whose handlers send each setting.
+// The panel's side of a profile application: its progress display, and its lists and sliders, whose handlers
+// send each setting.
 class TPanelSteps : public TProfileSteps {
 public:
     explicit TPanelSteps(TfrmVeluraControl& panel) : p(panel) {}
@@ -35,7 +34,13 @@ public:
         if (p.cbCameraMode->currentIndex() == 2)
             p.tbFocusChange();
     }
-    void StepProgress() override { p.StepProgress(); }
+    // A profile's camera commands keep the window thread waiting: the progress window is painted at each step.
+    void StepProgress() override
+    {
+        p.StepProgress();
+        if (p.frmProgress && p.frmProgress->isVisible())
+            p.frmProgress->repaint();
+    }
     void ProgressText(const QString& text) override { p.Progress().Label1->setText(text); }
     void PictureSizeKnown(int size) override { p.PictureSize = size; }
 
@@ -144,6 +149,8 @@ void TfrmVeluraControl::ShowCaptureProgress()
         pbFullscreen->setValue(0);
     } else {
         TfrmProgress& progress = Progress();
+        progress.OnCancel = [this] { CancelCapture(); };
+        progress.btnCancel->show();
         progress.show();
         progress.pbScan->setMaximum(6);
         progress.Label1->setText(tr("Snímání obrázku"));
@@ -154,6 +161,10 @@ void TfrmVeluraControl::HideProgress()
 {
     EndDownloadBar();
     pnlFullscreenProgress->hide();
+    if (frmProgress) {
+        frmProgress->btnCancel->hide();
+        frmProgress->OnCancel = nullptr;
+    }
     if (frmProgress && frmProgress->isVisible())
         frmProgress->close();
 }
@@ -182,11 +193,12 @@ void TfrmVeluraControl::StepProgress()
     } else {
         Progress().StepIt();
     }
-    QCoreApplication::processEvents();
 }
 
-void TfrmVeluraControl::DownloadProgress(void*, int received, int)
+void TfrmVeluraControl::DownloadProgress(int received, int total)
 {
+    if (total > 0)
+        PictureSize = total;
     if (PictureSize <= 0)
         return;
     const int percent = RoundInt(static_cast<double>(received) / PictureSize * 100.0);
@@ -203,10 +215,6 @@ void TfrmVeluraControl::DownloadProgress(void*, int received, int)
     }
     m_downloadPercent = percent;
     bar->setValue(std::clamp(percent, 0, 100));
-    label->repaint();
-    bar->repaint();
-    // A slow transfer must not freeze the windows: they repaint, input waits until the capture is over.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 QProgressBar* TfrmVeluraControl::DownloadBar() { return FullscreenMode() ? pbFullscreen : Progress().pbScan; }
@@ -223,19 +231,20 @@ void TfrmVeluraControl::EndDownloadBar()
 
 void TfrmVeluraControl::acCaptureExecute() { CapturePicture(); }
 
+// The capture itself runs on the camera's thread: this starts it and returns; FinishCapture ends it when the
+// camera reports back. A capture that is refused or never starts ends here at once.
 void TfrmVeluraControl::CapturePicture()
 {
-    // Ctrl+Enter stays live while the message loop runs between the steps: a second capture, or one
-    // in the middle of a profile, would interleave its camera commands with the running ones.
-    if (!Connected || m_capturing || ApplyingProfile)
+    // One capture at a time: a request while the camera works (Ctrl+Enter again) is refused.
+    if (!Connected || m_camera->Busy())
         return;
     // The editor may hold a picture that exists nowhere else: it is saved or given up first, or nothing is taken.
     if (OnBeforeCapture && !OnBeforeCapture())
         return;
-    m_capturing = true;
-    Busy = true;
-    const bool lcdWasOn = acLCD->isChecked();
-    const bool wasModified = ProfileModified;
+    if (!Connected || m_camera->Busy())
+        return;
+    m_lcdWasOn = acLCD->isChecked();
+    m_profileWasModified = ProfileModified;
     PictureSize = 0;
     try {
         RefreshCardState();
@@ -247,54 +256,95 @@ void TfrmVeluraControl::CapturePicture()
             ShowCaptureProgress();
             EnableControls(-1, false);
             ShowLivePicture(false);
-            QCoreApplication::processEvents();
             // Executing the checked action switches the camera's live picture off.
             acLCD->setChecked(true);
             ExecuteAction(acLCD);
-
-            TPanelSteps steps(*this);
-            std::optional<TDownloadedPicture> downloaded =
-                CaptureAndDownload(*CameraLib, Opt().CameraType, Opt().PicOnCard, PicCount, *PictureStream, steps);
-            if (downloaded) {
-                try {
-                    Picture = std::make_unique<QImage>(std::move(downloaded->Picture));
-                    PictureFileName = downloaded->FileName;
-                    PictureKeptOnCard = Opt().CameraType == 2 || Opt().PicOnCard;
-                    if (OnPictureCaptured)
-                        OnPictureCaptured(this);
-                    // A picture the card is not to keep leaves the camera only once the editor took it.
-                    if (!PictureKeptOnCard && !Picture)
-                        EraseDownloadedPicture();
-                } catch (...) {
-                    PictureStream->seek(0);
-                    throw;
+            if (Connected) {
+                TCaptureRequest request;
+                request.CameraType = Opt().CameraType;
+                request.PicOnCard = Opt().PicOnCard;
+                request.PicCount = PicCount;
+                request.Shown = ShownSettings();
+                request.ResolutionCodes = ResolutionCodes;
+                request.WBListKind = WBListKind;
+                if (request.Shown.CameraMode == 2) {
+                    LogValue(QStringLiteral("Focus"), request.Shown.Focus);
+                    tbFocus->setToolTip(QString::number(request.Shown.Focus));
                 }
-                PictureStream->seek(0);
+                if (m_camera->RequestCapture(request))
+                    return;
             }
         }
-    } catch (const ECardFullError&) {
+    } catch (const std::exception&) {
+        HandleCameraLost();
+    }
+    FinishCapture();
+}
+
+void TfrmVeluraControl::CancelCapture() { m_camera->Cancel(); }
+
+void TfrmVeluraControl::PictureDownloaded(const TDownloadedPicture& downloaded)
+{
+    Picture = std::make_unique<QImage>(downloaded.Picture);
+    PictureFileName = downloaded.FileName;
+    PictureKeptOnCard = downloaded.KeptOnCard;
+    // The stream keeps the camera's exact bytes, so an unchanged picture saves as an exact copy.
+    PictureStream->close();
+    PictureStream->setData(downloaded.CameraBytes);
+    PictureStream->open(QIODevice::ReadWrite);
+    PictureStream->seek(0);
+    try {
+        if (OnPictureCaptured)
+            OnPictureCaptured(this);
+    } catch (...) {
+        PictureStream->seek(0);
+        throw;
+    }
+    PictureStream->seek(0);
+    // A picture the card is not to keep leaves the camera only once the editor took it.
+    if (!PictureKeptOnCard && !Picture)
+        EraseDownloadedPicture();
+}
+
+void TfrmVeluraControl::CaptureEnded(TCaptureOutcome outcome, int picCount)
+{
+    PicCount = picCount;
+    switch (outcome) {
+    case TCaptureOutcome::CardFull:
         // The camera is still there: the card ran full while it took the picture.
         RemainCount = 0;
         HideProgress();
         WarnCardFull();
-    } catch (const std::exception&) {
+        break;
+    case TCaptureOutcome::Lost:
         HandleCameraLost();
+        break;
+    case TCaptureOutcome::Cancelled:
+        Log(QStringLiteral("Capture cancelled"));
+        break;
+    case TCaptureOutcome::Downloaded:
+    case TCaptureOutcome::NoPicture:
+        break;
     }
+    FinishCapture();
+}
 
+// After a capture, whether or not it took a picture: the live picture, the controls and the profile's mark as
+// they were before it.
+void TfrmVeluraControl::FinishCapture()
+{
     if (Connected) {
         // Executing the action toggles it back to the state it had before the capture.
-        acLCD->setChecked(!lcdWasOn);
+        acLCD->setChecked(!m_lcdWasOn);
         ExecuteAction(acLCD);
         ShowLivePicture(true);
         EnableControls(-1, true);
         cbExposureMeteringChange();
-        ProfileModified = wasModified;
-        if (!wasModified)
+        ProfileModified = m_profileWasModified;
+        if (!m_profileWasModified)
             CheckProfileByTag(Opt().Profile);
     }
     HideProgress();
-    Busy = false;
-    m_capturing = false;
 }
 
 void TfrmVeluraControl::EraseDownloadedPicture()
@@ -319,13 +369,13 @@ void TfrmVeluraControl::acDeleteCardExecute()
     question.Icon = qiQuestion;
     if (AskQuestion(question) != anYes)
         return;
-    Busy = true;
     try {
         EraseCard(*CameraLib, Opt().CameraType);
+    } catch (const ECameraBusy&) {
+        // Refused while a capture runs; nothing was erased.
     } catch (const std::exception&) {
         HandleCameraLost();
     }
-    Busy = false;
 }
 
 void TfrmVeluraControl::acStandardExecute(QAction* action)

@@ -25,6 +25,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -162,16 +163,30 @@ TfrmVeluraControl::TfrmVeluraControl(const QStringList& args, TLibraryFactory fa
     DebugMode = args.size() >= 2 && args[0].toUpper() == QLatin1String("DEBUG");
 
     NoCameraLibrary = false;
-    try {
-        TLibraryFactory make = m_factory ? m_factory : TLibraryFactory([] {
-            return CreateCameraLibrary(DefaultCameraName(), [] { return config::Options ? config::Options->CameraType : 0; });
-        });
-        CameraLib = std::make_unique<TZephDLL>(make());
-        CameraLib->InitControl();
+    m_camera = std::make_unique<CameraController>();
+    connect(m_camera.get(), &CameraController::CaptureStep, this, [this] { StepProgress(); });
+    connect(m_camera.get(), &CameraController::CaptureText, this, [this](const QString& text) { Progress().Label1->setText(text); });
+    connect(m_camera.get(), &CameraController::TransferProgress, this, [this](int received, int total) { DownloadProgress(received, total); });
+    connect(m_camera.get(), &CameraController::PictureDownloaded, this,
+            [this](const TDownloadedPicture& picture) { RunGuarded([&] { PictureDownloaded(picture); }); });
+    connect(m_camera.get(), &CameraController::CaptureEnded, this,
+            [this](TCaptureOutcome outcome, int picCount) { RunGuarded([&] { CaptureEnded(outcome, picCount); }); });
+    TLibraryFactory make = m_factory ? m_factory : TLibraryFactory([] {
+        return CreateCameraLibrary(DefaultCameraName(), [] { return config::Options ? config::Options->CameraType : 0; });
+    });
+    bool initialised = m_camera->Open(make);
+    if (initialised) {
+        CameraLib = &m_camera->Lib();
+        try {
+            CameraLib->InitControl();
+        } catch (const std::exception&) {
+            initialised = false;
+        }
+    }
+    if (initialised) {
         Log(QStringLiteral("Init"));
-        CameraLib->OnProgress = [this](void* sender, int received, int other) { DownloadProgress(sender, received, other); };
-    } catch (const std::exception&) {
-        CameraLib.reset();
+    } else {
+        CameraLib = nullptr;
         ShowProgramMessage(QStringLiteral("Není zaregistrována komponenta pro snímání z fotoaparátu"), mkError);
         EnableControls(10, false);
         NoCameraLibrary = true;
@@ -181,10 +196,9 @@ TfrmVeluraControl::TfrmVeluraControl(const QStringList& args, TLibraryFactory fa
 
     // A connected camera with live view over USB is a video source of the live picture.
     video::RegisterVideoSourceProvider(QString::fromLatin1(GPhotoLiveView::kSourceKey), [this]() -> std::vector<video::TVideoDevicePtr> {
-        auto* gphoto = CameraLib ? dynamic_cast<GPhotoCamera*>(&CameraLib->Library()) : nullptr;
-        if (!Connected || !gphoto || !gphoto->HasLivePreview())
+        if (!Connected || !CameraLib || !GPhotoLiveView::Offered(*m_camera))
             return {};
-        return {std::make_shared<GPhotoLiveView>(*gphoto)};
+        return {std::make_shared<GPhotoLiveView>(*m_camera)};
     });
 
     NormaliseProfile();
@@ -229,7 +243,8 @@ TfrmVeluraControl::~TfrmVeluraControl()
     // The preview stops before the camera that feeds the virtual grabber or the live view goes.
     video::UnregisterVideoSourceProvider(QString::fromLatin1(GPhotoLiveView::kSourceKey));
     Cap->ReleaseDevices();
-    CameraLib.reset();
+    CameraLib = nullptr;
+    m_camera.reset();
     Log(QStringLiteral("Free"));
 }
 
@@ -731,6 +746,11 @@ void TfrmVeluraControl::FormKeyDown(int key, Qt::KeyboardModifiers modifiers)
         platform::ShowHelpContents();
         return;
     }
+    // Esc stops a capture or download that runs, else leaves full screen.
+    if (key == Qt::Key_Escape && Busy()) {
+        CancelCapture();
+        return;
+    }
     if (key == Qt::Key_Escape && acFullscreen->isChecked()) {
         RunGuarded([this] { acFullscreenExecute(); });
         return;
@@ -763,17 +783,18 @@ void TfrmVeluraControl::FormKeyUp(int key, Qt::KeyboardModifiers modifiers)
 
 void TfrmVeluraControl::acConnectExecute()
 {
-    if (Connected || m_connecting)
+    // A question while connecting runs a message loop, in which the rescan or the button may ask again.
+    if (Connected || m_camera->State() == TCameraState::Connecting)
         return;
-    m_connecting = true;
+    m_camera->SetState(TCameraState::Connecting);
     try {
         Connected = ConnectCamera();
     } catch (...) {
-        m_connecting = false;
+        m_camera->SetState(TCameraState::NoCamera);
         WatchForCamera();
         throw;
     }
-    m_connecting = false;
+    m_camera->SetState(Connected ? TCameraState::Idle : TCameraState::NoCamera);
     WatchForCamera();
     StartCameraLiveView();
 }
@@ -782,8 +803,7 @@ void TfrmVeluraControl::acConnectExecute()
 // live picture starts on it once the camera connects. Beside other devices it is one more entry of their list.
 void TfrmVeluraControl::StartCameraLiveView()
 {
-    auto* gphoto = CameraLib ? dynamic_cast<GPhotoCamera*>(&CameraLib->Library()) : nullptr;
-    if (!Connected || !NoVideoDevice || !isVisible() || !gphoto || !gphoto->HasLivePreview())
+    if (!Connected || !NoVideoDevice || !isVisible() || !CameraLib || !GPhotoLiveView::Offered(*m_camera))
         return;
     Cap->RefreshDevices();
     NoVideoDevice = Cap->VideoCaptureDevices().isEmpty();
@@ -793,30 +813,44 @@ void TfrmVeluraControl::StartCameraLiveView()
 
 void TfrmVeluraControl::WatchForCamera()
 {
-    const bool watch = !Connected && !NoCameraLibrary && CameraLib && isVisible() &&
-                       dynamic_cast<GPhotoCamera*>(&CameraLib->Library()) != nullptr;
+    const bool watch = !Connected && !NoCameraLibrary && CameraLib && isVisible() && m_camera->IsGPhoto();
     if (!watch)
         tmRescan->stop();
     else if (!tmRescan->isActive())
         tmRescan->start();
 }
 
+// The look for attached cameras runs on the camera's thread; its answer comes back to RescanAnswered.
 void TfrmVeluraControl::tmRescanTimer()
 {
-    auto* gphoto = CameraLib ? dynamic_cast<GPhotoCamera*>(&CameraLib->Library()) : nullptr;
-    if (Connected || !gphoto || !isVisible()) {
+    if (Connected || !CameraLib || !m_camera->IsGPhoto() || !isVisible()) {
         tmRescan->stop();
         return;
     }
-    if (m_connecting || Busy || ApplyingProfile)
+    if (m_camera->State() == TCameraState::Connecting)
         return;
-    QStringList ports;
-    try {
-        for (const TDetectedCamera& camera : gphoto->AttachedCameras())
-            ports << camera.Port;
-    } catch (const std::exception&) {
-        ports.clear();
-    }
+    CameraController* controller = m_camera.get();
+    QPointer<TfrmVeluraControl> self(this);
+    controller->Post([controller, self](TZephDLL&) {
+        QStringList ports;
+        try {
+            for (const TDetectedCamera& camera : static_cast<GPhotoCamera*>(controller->Library())->AttachedCameras())
+                ports << camera.Port;
+        } catch (const std::exception&) {
+            ports.clear();
+        }
+        QMetaObject::invokeMethod(controller, [self, ports] {
+            if (self)
+                RunGuarded([&] { self->RescanAnswered(ports); });
+        }, Qt::QueuedConnection);
+    });
+}
+
+void TfrmVeluraControl::RescanAnswered(const QStringList& ports)
+{
+    // The camera may have been connected (by the button) while the look was on its way.
+    if (Connected || m_camera->State() == TCameraState::Connecting || !isVisible())
+        return;
     const bool appeared = m_seenPorts && std::any_of(ports.begin(), ports.end(), [this](const QString& port) {
                               return !m_seenPorts->contains(port);
                           });
@@ -945,7 +979,8 @@ void TfrmVeluraControl::RefreshCardState()
 
 void TfrmVeluraControl::Timer1Timer()
 {
-    if (!Connected || ApplyingProfile || Busy)
+    // A capture has the camera to itself; it reports a loss on its own.
+    if (!Connected || m_camera->Busy())
         return;
     try {
         RemainCount = CameraLib->GetRemainCount();
@@ -969,6 +1004,7 @@ void TfrmVeluraControl::HandleCameraLost()
     }
     HideProgress();
     Connected = false;
+    m_camera->SetState(TCameraState::Lost);
     if (acFullscreen->isChecked())
         acFullscreenExecute();
     EnableControls(-1, true);
@@ -993,6 +1029,7 @@ void TfrmVeluraControl::DisconnectCamera()
     } catch (const std::exception&) {
     }
     Connected = false;
+    m_camera->SetState(TCameraState::NoCamera);
 }
 
 void TfrmVeluraControl::EnableControls(int tag, bool enabled)
@@ -1150,16 +1187,13 @@ template <typename F> void TfrmVeluraControl::RunSetting(F&& work)
 {
     if (!Connected)
         return;
-    // A handler run inside a capture leaves the capture's own flag set, so the watchdog stays quiet
-    // until the capture ends.
-    const bool wasBusy = Busy;
-    Busy = true;
     try {
         work();
+    } catch (const ECameraBusy&) {
+        // A capture has the camera: the setting is refused, not lost; the capture takes the shown settings.
     } catch (const std::exception&) {
         HandleCameraLost();
     }
-    Busy = wasBusy;
 }
 
 // A list without a selection (a stored profile position beyond the list) sends nothing.
@@ -1319,10 +1353,7 @@ TShownSettings TfrmVeluraControl::ShownSettings() const
 // Raises on a camera failure: the capture handles it.
 void TfrmVeluraControl::SendAllSettings()
 {
-    const bool wasBusy = Busy;
-    Busy = true;
     camera::SendAllSettings(*CameraLib, ShownSettings(), ResolutionCodes, WBListKind);
-    Busy = wasBusy;
 }
 
 } // namespace lumivo::camera

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "camera/core/CameraCommands.h"
+#include "camera/core/CameraController.h"
 #include "camera/core/CameraSettings.h"
 #include "camera/core/ZephDLL.h"
 #include "camera/ui/uLiveView.h"
@@ -60,6 +61,13 @@ public:
 
     // First showing by the main window: shows, raises and activates the panel (which connects).
     void ShowPanel();
+
+    // The camera: its library on a thread of its own, its state and its requests.
+    CameraController& Controller() { return *m_camera; }
+    // Whether a capture or its download runs (the camera refuses other requests meanwhile).
+    bool Busy() const { return m_camera->Busy(); }
+    // Stops the capture or download that runs; the picture shown, its bytes and name stay as they were.
+    void CancelCapture();
 
     // --- What the main window uses ---
     // Raised after a picture was downloaded; sender is the panel.
@@ -182,15 +190,15 @@ public:
     QTimer* tmRescan = nullptr;
 
     // --- State ---
-    std::unique_ptr<TZephDLL> CameraLib;
+    // The controller's library wrapper (null without a library): each call runs on the camera's thread.
+    TZephDLL* CameraLib = nullptr;
     bool NoCameraLibrary = false;
     bool Connected = false;
     int CameraCount = 0;
     int RemainCount = 0;
     int PicCount = 0;
     int InitialZoom = 0;
-    bool Busy = false;
-    bool ApplyingProfile = false;
+    bool ApplyingProfile = false;           // a profile's values are being put on the controls and the camera
     bool ProfileModified = false;
     std::array<std::unique_ptr<config::TProfile>, config::kProfileCount> Profiles;
     QStringList LogLines;
@@ -231,7 +239,8 @@ public:
     // Erases the downloaded picture from the camera (a picture not kept on the card, once the editor has it).
     void EraseDownloadedPicture();
     void StepProgress();
-    void DownloadProgress(void* sender, int received, int other);
+    // Bytes of the picture received so far, of total (0 when the size was already known).
+    void DownloadProgress(int received, int total);
     void acDeleteCardExecute();
     void acStandardExecute(QAction* action);
     void ApplyProfile(int slot);
@@ -330,21 +339,28 @@ private:
     // The card-full warning, with the progress window (which stays on top) out of its way meanwhile.
     void WarnCardFull();
     friend class TPanelSteps;
+    // The camera's reports of a capture, on the window thread.
+    void PictureDownloaded(const TDownloadedPicture& downloaded);
+    void CaptureEnded(TCaptureOutcome outcome, int picCount);
+    void FinishCapture();
     config::TOptions& Opt() const;
 
     QList<QWidget*> m_controls; // every control of the form, in creation order
     TLibraryFactory m_factory;
+    std::unique_ptr<CameraController> m_camera;
     QString m_connectProblem; // the user's message for a camera found but not opened
-    bool m_connecting = false;
     // The ports with a camera at the rescan's last look; none: the next look only takes them in. Only a camera on
     // a port not seen before (plugged in, or plugged in again) is connected by the rescan, so one that cannot be
     // opened is not tried again and again.
     std::optional<QStringList> m_seenPorts;
     // Starts or stops the rescan after a connection attempt or a loss.
     void WatchForCamera();
+    // The ports with a camera now, as the rescan's look on the camera's thread found them.
+    void RescanAnswered(const QStringList& ports);
     void StartCameraLiveView();
     std::unique_ptr<TfrmProgress> m_ownProgress;
-    bool m_capturing = false;
+    bool m_lcdWasOn = false;           // the live picture's switch before the capture that runs
+    bool m_profileWasModified = false; // the profile's mark before the capture that runs
     int m_downloadPercent = -1; // the download's figure on the bar, -1 while the bar counts steps
     int m_stepsBeforeDownload = 0;
     int m_stepsMaximum = 0;

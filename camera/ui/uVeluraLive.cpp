@@ -54,12 +54,17 @@ void TfrmVeluraControl::ConnectVideo()
     // A new device, format or standard may change the picture's size.
     connect(Cap, &video::TVideoCapture::DeviceChanged, this, [this] { RunGuarded([this] { pnlVideoResize(); }); });
     // The virtual camera's analog output is the virtual grabber's input.
-    auto* virtualCamera = CameraLib ? dynamic_cast<VirtualCamera*>(&CameraLib->Library()) : nullptr;
+    auto* virtualCamera = CameraLib ? dynamic_cast<VirtualCamera*>(m_camera->Library()) : nullptr;
     Cap->SetCameraIsVirtual(virtualCamera != nullptr);
+    // The picture is rendered on the camera's thread, where the camera's state changes; a capture has the
+    // camera to itself, and its output shows no picture meanwhile.
     if (virtualCamera)
-        Cap->SetPictureSource([this](int width, int height) {
-            auto* camera = CameraLib ? dynamic_cast<VirtualCamera*>(&CameraLib->Library()) : nullptr;
-            return camera ? camera->VideoOutput(width, height) : QImage();
+        Cap->SetPictureSource([this, virtualCamera](int width, int height) {
+            try {
+                return m_camera->Call([&] { return virtualCamera->VideoOutput(width, height); });
+            } catch (const std::exception&) {
+                return QImage();
+            }
         });
 }
 

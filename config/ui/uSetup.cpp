@@ -1,7 +1,7 @@
 #include "config/ui/uSetup.h"
 
 #include "camera/core/CameraSettings.h"
-#include "camera/ui/uVeluraControl.h"
+#include "camera/core/CameraController.h"
 #include "config/core/uOptions.h"
 #include "config/core/uProfile.h"
 #include "platform/core/AppFolder.h"
@@ -333,7 +333,7 @@ void TfrmSetup::FormShow()
     cbPicOnCard->setChecked(Options->PicOnCard);
     eFolder->setText(Options->SaveFolder);
     cbAutoSave->setChecked(platform::ReadAutoSave());
-    const bool connected = Panel && Panel->Connected;
+    const bool connected = CameraConnected();
     tbProfiles->setEnabled(connected);
     btnRestore->setEnabled(connected);
     PageControl1->setTabVisible(kLiveImagePage, HasLiveImageDevice());
@@ -360,7 +360,9 @@ void TfrmSetup::FormShow()
     m_checkingCameras = false;
 }
 
-bool TfrmSetup::HasLiveImageDevice() const { return Panel && !Panel->NoVideoDevice && VideoCapture; }
+bool TfrmSetup::HasLiveImageDevice() const { return HasVideoDevice && HasVideoDevice() && VideoCapture; }
+
+bool TfrmSetup::CameraConnected() const { return Camera && Camera->Connected() && ShownSettings; }
 
 // --- Live image ---
 
@@ -537,29 +539,28 @@ void TfrmSetup::reject() { RunGuarded([this] { btnCancelClick(); }); }
 
 // --- Profiles ---
 
-void TfrmSetup::CopyPanelSettings(const camera::TfrmVeluraControl& panel, TProfile& profile)
+void TfrmSetup::CopySettings(const camera::TShownSettings& shown, TProfile& profile)
 {
-    const int zoom = panel.tbZoom->value();
-    profile.Zoom = zoom;
-    profile.ZoomK200 = zoom;
-    profile.ZoomK210 = zoom;
+    profile.Zoom = shown.Zoom;
+    profile.ZoomK200 = shown.Zoom;
+    profile.ZoomK210 = shown.Zoom;
     // A list without a selection has nothing to give: the profile keeps what it held rather than a position
     // that would select nothing when the profile is applied.
-    auto entry = [](const QComboBox* list, int& field) {
-        if (list->currentIndex() >= 0)
-            field = list->currentIndex();
+    auto entry = [](int position, int& field) {
+        if (position >= 0)
+            field = position;
     };
-    entry(panel.cbFlash, profile.Flash);
-    entry(panel.cbCameraMode, profile.Exposure);
-    entry(panel.cbExposureMetering, profile.Mode);
-    entry(panel.cbResolution, profile.Resolution);
-    entry(panel.cbExposureAdjustment, profile.Correction);
-    entry(panel.cbSensitivity, profile.Sensitivity);
-    entry(panel.cbWB, profile.WB);
-    profile.Focus = panel.tbFocus->value();
-    if (panel.cbAperture->currentIndex() >= 0)
-        profile.ApertureSize = panel.cbAperture->currentData().toInt();
-    const int shutter = panel.tbShutter->value();
+    entry(shown.Flash, profile.Flash);
+    entry(shown.CameraMode, profile.Exposure);
+    entry(shown.Metering, profile.Mode);
+    entry(shown.Resolution, profile.Resolution);
+    entry(shown.Correction, profile.Correction);
+    entry(shown.Sensitivity, profile.Sensitivity);
+    entry(shown.WhiteBalance, profile.WB);
+    profile.Focus = shown.Focus;
+    if (shown.Aperture >= 0)
+        profile.ApertureSize = shown.Aperture;
+    const int shutter = shown.Shutter;
     if (shutter >= 0 && shutter < static_cast<int>(camera::ShutterSpeeds.size()))
         profile.ShutterSpeed = camera::ShutterSpeeds[static_cast<size_t>(shutter)].Value;
 }
@@ -568,14 +569,14 @@ void TfrmSetup::btnStandardClick(int tag)
 {
     if (tag < 0 || tag >= kProfileCount)
         return;
-    if (!Panel || !Panel->Connected) {
+    if (!CameraConnected() || !Profiles[static_cast<size_t>(tag)]) {
         // The camera went away while the window was open: say why nothing happens, once.
         if (tbProfiles->isEnabled())
             ShowProgramMessage(tr("Fotoaparát není připojen. Nastavení nelze uložit do profilu."), mkWarning);
         tbProfiles->setEnabled(false);
         return;
     }
-    TProfile& profile = *Panel->Profiles[static_cast<size_t>(tag)];
+    TProfile& profile = *Profiles[static_cast<size_t>(tag)];
     TQuestion question;
     question.Caption = QStringLiteral("Lumivo");
     question.Text = QStringLiteral("Uložit aktuálni nastavení do profilu ") + profile.Name + QStringLiteral("?");
@@ -584,8 +585,9 @@ void TfrmSetup::btnStandardClick(int tag)
     question.Icon = qiQuestion;
     if (AskQuestion(question) != anYes)
         return;
-    CopyPanelSettings(*Panel, profile);
-    Panel->CheckProfileByTag(tag);
+    CopySettings(ShownSettings(), profile);
+    if (ProfileStored)
+        ProfileStored(tag);
     ShowProgramMessage(QStringLiteral("Nastavení proběhlo úspěšně."), mkInformation);
 }
 
@@ -597,10 +599,10 @@ void TfrmSetup::btnRestoreClick()
     question.Buttons = qbYesNoCancel;
     question.DefaultButton = anNo;
     question.Icon = qiQuestion;
-    if (AskQuestion(question) != anYes || !Panel)
+    if (AskQuestion(question) != anYes || !Profiles[0])
         return;
     for (int slot : {kSlotStandard, kSlotMicroscope, kSlotMakro})
-        Panel->Profiles[static_cast<size_t>(slot)]->RestoreDefaults();
+        Profiles[static_cast<size_t>(slot)]->RestoreDefaults();
     ShowProgramMessage(QStringLiteral("Původní nastavení bylo obnoveno."), mkInformation);
 }
 
@@ -707,13 +709,9 @@ void TfrmSetup::btnOkClick()
         Options->CameraType = camera;
     if (HasLiveImageDevice() && StoreLiveImageState)
         StoreLiveImageState();
-    if (Panel)
-        Panel->ApplyCameraType(-1);
     QDialog::accept();
-    if (Panel) {
-        Panel->raise();
-        Panel->activateWindow();
-    }
+    if (CameraTypeChanged)
+        CameraTypeChanged();
 }
 
 void TfrmSetup::btnCancelClick()

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "camera/core/CameraCommands.h"
+#include "config/core/uProfile.h"
+
 #include <QDialog>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <functional>
 
 class QCheckBox;
@@ -19,7 +23,7 @@ class QToolBar;
 class QToolButton;
 
 namespace lumivo::camera {
-class TfrmVeluraControl;
+class CameraController;
 }
 namespace lumivo::video {
 class TVideoCapture;
@@ -32,7 +36,8 @@ class TProfile;
 // The settings window: camera model, keep-on-card and save folder of the options, the capture profiles
 // (store the camera panel's current settings into one, or put the built-in ones back), the live-image video
 // device, and the set-up program. Created once at start-up, shown without being modal by the camera panel's
-// "Nastavení" command; it stays in front while open. Works on the camera panel directly.
+// "Nastavení" command; it stays in front while open. Meets the camera panel only in the camera controller, the
+// record of the settings it shows, and the links start-up gives it.
 class TfrmSetup : public QDialog {
     Q_OBJECT
 
@@ -40,9 +45,19 @@ public:
     explicit TfrmSetup(QWidget* parent = nullptr);
 
     // --- Links, set by start-up ---
-    // The camera panel: its connection, its profiles and the settings it shows. Not owned; may stay null
-    // (then the profile page has nothing to store and OK only stores the options).
-    camera::TfrmVeluraControl* Panel = nullptr;
+    // The camera: profiles are stored only while it is connected. Not owned; may stay null (then the profile page
+    // has nothing to store and OK only stores the options).
+    camera::CameraController* Camera = nullptr;
+    // The settings the camera panel shows, as the record a profile button stores.
+    std::function<camera::TShownSettings()> ShownSettings;
+    // The capture profiles, owned by the camera panel; null while there are none.
+    std::array<TProfile*, kProfileCount> Profiles{};
+    // A profile took the shown settings: the panel marks it as the one in use.
+    std::function<void(int slot)> ProfileStored;
+    // Whether the camera panel has a live-image device.
+    std::function<bool()> HasVideoDevice;
+    // OK stored a camera model: the panel lays out that model's controls, and comes forward.
+    std::function<void()> CameraTypeChanged;
     // The folder browser: returns the chosen folder, or an empty text when the user cancelled. Starts at the
     // given folder. By default a folder dialog titled "Vyberte adresář" offering folders only.
     std::function<QString(const QString& start)> BrowseFolder;
@@ -131,6 +146,8 @@ public:
     int CheckedCameraIndex() const;
     // Whether the camera panel reports a live-image device (and hands its component over).
     bool HasLiveImageDevice() const;
+    // Whether the camera is connected and the panel's settings can be had.
+    bool CameraConnected() const;
     // The selected device is driven through its driver's page buttons ("USB 2.0 CAPTURE" exactly).
     bool IsUsbGrabber() const;
 
@@ -139,7 +156,7 @@ public:
     bool CheckSaveFolder(const QString& folder);
 
     // Copies the settings the camera panel shows into the profile (the profile button's work after Yes).
-    static void CopyPanelSettings(const camera::TfrmVeluraControl& panel, TProfile& profile);
+    static void CopySettings(const camera::TShownSettings& shown, TProfile& profile);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -30,6 +30,10 @@
         <source>Capturing image</source>
         <translation>Capturing image</translation>
     </message>
+    <message>
+        <source>Přerušit</source>
+        <translation>Cancel</translation>
+    </message>
 </context>
 <context>
     <name>lumivo::camera::TfrmVeluraControl</name>

@@ -217,7 +217,8 @@ TEST(Startup, PanelOpensTheSettingsWindowWhichFollowsAReloadedConfiguration)
         auto* setup = qobject_cast<config::TfrmSetup*>(w.frmSetup.data());
         ASSERT_NE(panel, nullptr);
         ASSERT_NE(setup, nullptr);
-        EXPECT_EQ(setup->Panel, panel);
+        EXPECT_EQ(setup->Camera, &panel->Controller());
+        EXPECT_EQ(setup->Profiles[0], panel->Profiles[0].get());
         panel->btnSetup->click();
         ASSERT_TRUE(setup->isVisible());
         EXPECT_EQ(setup->eFolder->text(), QStringLiteral("/first"));

@@ -6,6 +6,7 @@
 #include "config/core/uOptions.h"
 #include "platform/core/ProgramMessage.h"
 #include "tests/camera/GPhotoFake.h"
+#include "tests/camera/PanelRig.h"
 #include "tests/camera/VirtualPtp.h"
 #include "tests/support/TempHome.h"
 
@@ -21,8 +22,6 @@
 
 namespace lumivo::camera {
 namespace {
-
-const QString kLost = QStringLiteral("Kamera byla odpojena.");
 
 struct GPhotoPanel {
     lumivo::test::TTempHome home;
@@ -55,6 +54,18 @@ struct GPhotoPanel {
         panel.reset();
         delete config::Options;
         config::Options = nullptr;
+    }
+    void Capture()
+    {
+        panel->CapturePicture();
+        WaitForCamera(*panel);
+    }
+    // One look of the rescan, on the camera's thread, and its answer.
+    void Rescan()
+    {
+        panel->tmRescanTimer();
+        panel->Controller().WaitForWorker();
+        QCoreApplication::processEvents();
     }
     QStringList Texts() const
     {
@@ -138,14 +149,14 @@ TEST(GPhotoPanel, ACameraPluggedInLaterIsFoundByTheRescanOnlyWhileNoneIsConnecte
 
     // Polling while nothing is attached: no messages, and the camera drivers are not loaded again.
     for (int i = 0; i < 3; ++i)
-        rig.panel->tmRescanTimer();
+        rig.Rescan();
     EXPECT_EQ(rig.Texts().size(), 1);
     EXPECT_EQ(fake.CountOf("AbilitiesListLoad"), 1);
     EXPECT_EQ(fake.CountOf("AbilitiesListDetect"), 3);
     EXPECT_EQ(fake.CountOf("CameraNew"), 0);
 
     fake.Detected = fake.PortModels = QStringList{"Fake Camera", "usb:001,007"};
-    rig.panel->tmRescanTimer();
+    rig.Rescan();
     ASSERT_TRUE(rig.panel->Connected) << rig.Texts().join('|').toStdString();
     EXPECT_TRUE(fake.Calls.contains("SetPortInfo usb:001,007")) << "the port of the camera plugged in";
     EXPECT_EQ(rig.Texts().size(), 1);
@@ -160,13 +171,13 @@ TEST(GPhotoPanel, ACameraPluggedInLaterIsFoundByTheRescanOnlyWhileNoneIsConnecte
     fake.Failures.remove("GetStorageInfo");
     const int opened = fake.CountOf("CameraNew");
     for (int i = 0; i < 2; ++i)
-        rig.panel->tmRescanTimer();
+        rig.Rescan();
     EXPECT_EQ(fake.CountOf("CameraNew"), opened);
     EXPECT_FALSE(rig.panel->Connected);
     // ...but once it is plugged in again (between two looks: USB gives it a new port), it is.
     fake.Detected = fake.PortModels = QStringList{"Fake Camera", "usb:001,008"};
     fake.Captures.push_back({"/DCIM", "IMG_0002.JPG", Jpeg()});
-    rig.panel->tmRescanTimer();
+    rig.Rescan();
     EXPECT_TRUE(rig.panel->Connected) << rig.Texts().join('|').toStdString();
     EXPECT_EQ(rig.Texts().size(), 2) << rig.Texts().join('|').toStdString();
 
@@ -187,7 +198,7 @@ TEST(GPhotoPanel, ACameraThatStaysClaimedIsNotTriedAgainByTheRescan)
     EXPECT_FALSE(rig.panel->Connected);
     EXPECT_TRUE(rig.panel->acConnect->isEnabled()) << "the user can try again";
     for (int i = 0; i < 3; ++i)
-        rig.panel->tmRescanTimer();
+        rig.Rescan();
     EXPECT_EQ(rig.messages.Questions.size(), 1u) << "no question every two seconds";
     EXPECT_EQ(fake.CountOf("Init"), 1);
     rig.panel->acConnect->trigger();
@@ -213,13 +224,13 @@ TEST(GPhotoPanel, ACameraUnpluggedMidTransferIsLostOnceAndDeliversNothing)
     EXPECT_EQ(fake.CountOf("Capture"), 1) << "the profile's test shot";
     EXPECT_TRUE(fake.Card["/DCIM/100CAM"].isEmpty()) << "and it was erased";
 
-    rig.panel->CapturePicture();
+    rig.Capture();
     EXPECT_EQ(rig.delivered, 1);
     EXPECT_EQ(rig.stream, picture);
 
     fake.CutAfterChunks = 1;
     fake.CutResult = GP_ERROR_IO_USB_FIND;
-    rig.panel->CapturePicture();
+    rig.Capture();
     EXPECT_EQ(rig.delivered, 1) << "no partial picture reaches the editor";
     EXPECT_EQ(rig.stream, picture);
     EXPECT_EQ(rig.Texts(), QStringList{kLost});
@@ -298,7 +309,7 @@ TEST(GPhotoPanel, AFullCardIsTheCardFullWarningNotALostCamera)
         ASSERT_TRUE(rig.panel->Connected);
         fake.Fail("Capture", c.Code);
         fake.CaptureFailureText = c.Text;
-        rig.panel->CapturePicture();
+        rig.Capture();
         EXPECT_EQ(rig.delivered, 0);
         ASSERT_EQ(rig.Texts().size(), 1);
         EXPECT_TRUE(rig.Texts()[0].startsWith(CardFullMessage())) << rig.Texts()[0].toStdString();
@@ -317,7 +328,7 @@ TEST(GPhotoPanel, AnotherCaptureErrorIsNotTakenForAFullCard)
     ASSERT_TRUE(rig.panel->Connected);
     fake.Fail("Capture", GP_ERROR);
     fake.CaptureFailureText = "PTP Device Busy";
-    rig.panel->CapturePicture();
+    rig.Capture();
     EXPECT_EQ(rig.delivered, 0);
     ASSERT_FALSE(rig.Texts().isEmpty());
     EXPECT_FALSE(rig.Texts()[0].startsWith(CardFullMessage())) << rig.Texts()[0].toStdString();
@@ -390,7 +401,7 @@ TEST(GPhotoPanel, AWholeSessionOnTheVirtualPtpCamera)
     rig.panel->cbApertureChange();
     EXPECT_EQ(rig.camera->Setting("f-number"), "f/5.6");
 
-    rig.panel->CapturePicture();
+    rig.Capture();
     EXPECT_EQ(rig.delivered, 1);
     EXPECT_EQ(rig.stream, test::TVirtualPtp::CardPicture()) << "the camera's bytes, unchanged";
     EXPECT_TRUE(rig.Texts().isEmpty()) << rig.Texts().join('|').toStdString();

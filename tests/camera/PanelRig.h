@@ -7,6 +7,9 @@
 #include "platform/core/ProgramMessage.h"
 #include "tests/support/TempHome.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QStringList>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -20,6 +23,18 @@ QT_END_NAMESPACE
 
 namespace lumivo::camera {
 
+// A capture runs on the camera's thread and ends with a queued report: the events are run until the camera is
+// free again (the report handled) or the time is up.
+inline void WaitForCamera(TfrmVeluraControl& panel, int ms = 30000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (panel.Busy() && clock.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(panel.Busy()) << "the capture did not end";
+}
+
 inline const QString kNotFound = QStringLiteral(
     "Kamera nebyla nalezena.\n\r1. Ujistěte se, že je kamera zapnuta, propojena kabelem s počítačem a přepnuta do "
     "režimu pro ovlávání z PC.\n\r2. Pokračujte tlačítkem Připojit.");
@@ -27,7 +42,7 @@ inline const QString kLost = QStringLiteral("Kamera byla odpojena.");
 
 // A panel over a virtual camera, with its own home folder, options and message recorder.
 struct PanelRig {
-    test::TTempHome home;
+    lumivo::test::TTempHome home;
     TRecordingPresenter messages;
     TScopedPresenter scope{&messages};
     VirtualCamera* camera = nullptr;
@@ -65,6 +80,14 @@ struct PanelRig {
         ASSERT_TRUE(panel->Connected);
         camera->ClearCalls();
     }
+
+    // A capture from start to end.
+    void Capture()
+    {
+        panel->CapturePicture();
+        camera::WaitForCamera(*panel);
+    }
+    void WaitForCamera() { camera::WaitForCamera(*panel); }
 
     QList<QWidget*> Tagged(int tag) const
     {

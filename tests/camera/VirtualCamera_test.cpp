@@ -1,5 +1,6 @@
 #include "camera/core/VirtualCamera.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QTemporaryDir>
 #include <cmath>
@@ -328,9 +329,37 @@ TEST(VirtualCamera, ConfigurationText)
     EXPECT_TRUE(c.SlowTransfer);
     EXPECT_FALSE(c.InitFails);
     EXPECT_EQ(c.CardCapacity, 8ll * 1024 * 1024);
-    const TVirtualCameraConfig d = TVirtualCameraConfig::FromString("cameras=x unplug_after=");
+    const TVirtualCameraConfig d = TVirtualCameraConfig::FromString("cameras=x unplug_after= transfer_mbps=-3 call_ms=x");
     EXPECT_EQ(d.Cameras, 1);
     EXPECT_EQ(d.UnplugAfter, -1);
+    EXPECT_EQ(d.TransferMBps, 0.0);
+    EXPECT_EQ(d.CallDelayMs, 0);
+    const TVirtualCameraConfig slow = TVirtualCameraConfig::FromString("call_ms=5,capture_ms=1500,transfer_mbps=20.5");
+    EXPECT_EQ(slow.CallDelayMs, 5);
+    EXPECT_EQ(slow.CaptureMs, 1500);
+    EXPECT_EQ(slow.TransferMBps, 20.5);
+}
+
+// The latency options are lower bounds: a capture takes at least its capture time, a transfer at least its bytes
+// over the speed, every call at least the call delay.
+TEST(VirtualCamera, LatencyOptionsSlowTheCallsDown)
+{
+    Connected c(TVirtualCameraConfig::FromString("call_ms=20 capture_ms=150 transfer_mbps=0.2"));
+    QElapsedTimer clock;
+    clock.start();
+    c.camera.GetRemainCount(0);
+    EXPECT_GE(clock.elapsed(), 20);
+    clock.restart();
+    c.camera.Capture(0, 0);
+    EXPECT_GE(clock.elapsed(), 170);
+    c.camera.SetPropCurrentPicture(0, 1);
+    const int size = c.camera.GetPropPicSize(0);
+    ASSERT_GT(size, 10000);
+    QByteArray buffer(size, '\0');
+    clock.restart();
+    c.camera.GetPicture(0, size, reinterpret_cast<std::uint8_t*>(buffer.data()), nullptr, nullptr);
+    EXPECT_GE(clock.elapsed(), static_cast<qint64>(size / 200.0));
+    EXPECT_EQ(buffer, c.camera.Card()[0].Bytes);
 }
 
 TEST(VirtualCamera, TransferDeliversTheBytesInChunksAndFailsWhenUnpluggedMidway)

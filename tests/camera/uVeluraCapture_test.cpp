@@ -4,6 +4,7 @@
 #include "tests/camera/PanelRig.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
@@ -40,7 +41,7 @@ struct HandOver {
             FileName = panel.PictureFileName;
             StreamPos = panel.PictureStream->pos();
             Stream = panel.PictureStream->data();
-            Busy = panel.Busy;
+            Busy = panel.Busy();
             Label = panel.Progress().Label1->text();
             FullscreenBar = panel.pnlFullscreenProgress->isVisibleTo(&panel);
             QProgressBar* bar = FullscreenBar ? panel.pbFullscreen : panel.Progress().pbScan;
@@ -58,6 +59,7 @@ TEST(VeluraCapture, KeepingNothingOnTheCardOnTypeZero)
     HandOver got;
     got.Attach(*rig.panel);
     rig.panel->acCapture->trigger();
+    rig.WaitForCamera();
 
     const QStringList calls = rig.camera->CallTexts();
     const int size = rig.panel->PictureSize;
@@ -95,7 +97,7 @@ TEST(VeluraCapture, KeepingNothingOnTheCardOnTypeZero)
     EXPECT_FALSE(got.FullscreenBar);
 
     EXPECT_EQ(rig.panel->PictureStream->pos(), 0);
-    EXPECT_FALSE(rig.panel->Busy);
+    EXPECT_FALSE(rig.panel->Busy());
     EXPECT_FALSE(rig.panel->Progress().isVisible());
     EXPECT_TRUE(rig.panel->acCapture->isEnabled());
     EXPECT_TRUE(rig.panel->acLCD->isChecked());
@@ -135,9 +137,11 @@ TEST(VeluraCapture, TheCardKeepsPicturesAgainAfterACaptureThatDidNotKeepOne)
     rig.Connect();
     config::Options->PicOnCard = true;
     rig.panel->acCapture->trigger();
+    rig.WaitForCamera();
     EXPECT_EQ(rig.camera->Card().size(), 1u);
     config::Options->PicOnCard = false;
     rig.panel->acCapture->trigger();
+    rig.WaitForCamera();
     EXPECT_EQ(rig.camera->Card().size(), 1u);
 
     rig.messages.Answers = {anYes};
@@ -146,6 +150,7 @@ TEST(VeluraCapture, TheCardKeepsPicturesAgainAfterACaptureThatDidNotKeepOne)
 
     config::Options->PicOnCard = true;
     rig.panel->acCapture->trigger();
+    rig.WaitForCamera();
     EXPECT_EQ(rig.camera->Card().size(), 1u) << "the card keeps the next picture";
     EXPECT_EQ(rig.panel->PictureStream->data(), rig.camera->Card().back().Bytes);
     EXPECT_TRUE(rig.messages.Messages.empty());
@@ -182,7 +187,7 @@ TEST(VeluraCapture, WhichPictureIsTaken)
         }
         HandOver got;
         got.Attach(*rig.panel);
-        rig.panel->CapturePicture();
+        rig.Capture();
         const QStringList calls = rig.camera->CallTexts();
         const qsizetype first = calls.indexOf("Capture(0, 0)");
         ASSERT_GE(first, 0);
@@ -209,7 +214,7 @@ TEST(VeluraCapture, TheLivePictureEndsAsItWas)
         if (!on)
             rig.panel->acLCDExecute();
         rig.camera->ClearCalls();
-        rig.panel->CapturePicture();
+        rig.Capture();
         QStringList lcd;
         for (const QString& call : rig.camera->CallTexts())
             if (call.startsWith("SetLcdMode"))
@@ -230,7 +235,7 @@ TEST(VeluraCapture, ATiffPictureKeepsItsBytesAndGetsTheTifName)
     rig.panel->cbResolutionChange();
     HandOver got;
     got.Attach(*rig.panel);
-    rig.panel->CapturePicture();
+    rig.Capture();
     ASSERT_EQ(got.Calls, 1);
     EXPECT_EQ(got.FileName, "P1010001.tif");
     EXPECT_TRUE(got.Stream.startsWith("II"));
@@ -241,26 +246,56 @@ TEST(VeluraCapture, ATiffPictureKeepsItsBytesAndGetsTheTifName)
     EXPECT_TRUE(rig.panel->ProfileModified);
 }
 
-TEST(VeluraCapture, NoSecondCaptureWhileOneOrAProfileRuns)
+// A capture has the camera to itself until it ends: Ctrl+Enter, the button or a handover that asks again are
+// refused without a camera call, and the next capture after it runs.
+TEST(VeluraCapture, NoSecondCaptureWhileOneRuns)
 {
-    PanelRig rig;
+    PanelRig rig(QStringLiteral("capture_ms=200"));
     rig.Connect();
     int handedOver = 0;
     rig.panel->OnPictureCaptured = [&](QObject*) {
         ++handedOver;
-        rig.panel->acCapture2->trigger(); // Ctrl+Enter while the message loop runs
+        rig.panel->acCapture2->trigger(); // Ctrl+Enter at the moment of the hand-over
     };
     rig.panel->CapturePicture();
+    ASSERT_TRUE(rig.panel->Busy());
+    const int callsBefore = static_cast<int>(rig.camera->CallTexts().size());
+    rig.panel->acCapture2->trigger();
+    rig.panel->CapturePicture();
+    EXPECT_EQ(rig.camera->CallTexts().size(), callsBefore) << "no camera call from a refused request";
+    rig.WaitForCamera();
     EXPECT_EQ(handedOver, 1);
     EXPECT_EQ(rig.camera->CallTexts().count("Capture(0, 0)"), 1);
 
-    rig.camera->ClearCalls();
-    rig.panel->ApplyingProfile = true;
-    rig.panel->CapturePicture();
-    EXPECT_TRUE(rig.camera->CallTexts().isEmpty());
-    rig.panel->ApplyingProfile = false;
     rig.panel->acCapture2->trigger();
+    rig.WaitForCamera();
     EXPECT_EQ(handedOver, 2) << "the next capture runs";
+}
+
+// The shot and the transfer run on the camera's thread: the window thread's timers keep running through a slow
+// capture, and no gap between their ticks spans the camera's one-second shot.
+TEST(VeluraCapture, TheWindowThreadKeepsTickingThroughASlowCapture)
+{
+    PanelRig rig(QStringLiteral("capture_ms=1000 transfer_mbps=1"));
+    rig.Connect();
+    HandOver got;
+    got.Attach(*rig.panel);
+    std::vector<qint64> ticks;
+    QElapsedTimer clock;
+    clock.start();
+    QTimer timer;
+    timer.setInterval(5);
+    QObject::connect(&timer, &QTimer::timeout, [&] { ticks.push_back(clock.elapsed()); });
+    timer.start();
+    rig.Capture();
+    timer.stop();
+    EXPECT_EQ(got.Calls, 1);
+    ASSERT_GE(ticks.size(), 2u);
+    qint64 longest = 0;
+    for (size_t i = 1; i < ticks.size(); ++i)
+        longest = std::max(longest, ticks[i] - ticks[i - 1]);
+    EXPECT_LT(longest, 1000) << "the window thread stood still for the whole shot";
+    EXPECT_GT(clock.elapsed(), 1000) << "the shot took its time";
 }
 
 TEST(VeluraCapture, TheProgressWindow)
@@ -303,11 +338,11 @@ TEST(VeluraCapture, DownloadPercentRoundsHalvesToEven)
                  {200, 1, "Stahování obrázku 0%"}};
     for (const auto& c : cases) {
         rig.panel->PictureSize = c.size;
-        rig.panel->DownloadProgress(nullptr, c.received, 7);
+        rig.panel->DownloadProgress(c.received, 0);
         EXPECT_EQ(rig.panel->Progress().Label1->text(), QString::fromUtf8(c.text)) << c.received;
     }
     rig.panel->PictureSize = 0; // no base: the label stays
-    rig.panel->DownloadProgress(nullptr, 5, 0);
+    rig.panel->DownloadProgress(5, 0);
     EXPECT_EQ(rig.panel->Progress().Label1->text(), "Stahování obrázku 0%");
 }
 
@@ -323,7 +358,7 @@ TEST(VeluraCapture, TheBarMovesWithTheDownloadFigureAndCountsStepsAgainAfterward
     ASSERT_EQ(bar->maximum(), 6);
     rig.panel->PictureSize = 1000;
     for (int received : {250, 750}) {
-        rig.panel->DownloadProgress(nullptr, received, 0);
+        rig.panel->DownloadProgress(received, 0);
         EXPECT_EQ(rig.panel->Progress().Label1->text(), QStringLiteral("Stahování obrázku %1%").arg(received / 10));
         EXPECT_EQ(double(bar->value() - bar->minimum()) / (bar->maximum() - bar->minimum()), received / 1000.0);
     }
@@ -340,7 +375,7 @@ TEST(VeluraCapture, AFullCardWarnsTakesNothingAndRestoresTheLivePicture)
     rig.camera->SetCardFull(true);
     HandOver got;
     got.Attach(*rig.panel);
-    rig.panel->CapturePicture();
+    rig.Capture();
     ASSERT_EQ(rig.messages.Messages.size(), 1u);
     EXPECT_EQ(rig.messages.Messages[0].Text, "Paměťová karta je plná\n\rUvolněte místo pro další snímání.\n\rTlačítko „Smazat“ na tomto panelu smaže obsah karty.");
     EXPECT_EQ(rig.messages.Messages[0].Kind, mkWarning);
@@ -348,7 +383,7 @@ TEST(VeluraCapture, AFullCardWarnsTakesNothingAndRestoresTheLivePicture)
     EXPECT_EQ(rig.camera->CallTexts(), (QStringList{"GetRemainCount(0)", "GetPropPicCount(0)", "SetLcdMode(0, 2)",
                                                     "GetExposureProp(0)", "SetPropMetering(0, 5)"}));
     EXPECT_TRUE(rig.panel->Connected);
-    EXPECT_FALSE(rig.panel->Busy);
+    EXPECT_FALSE(rig.panel->Busy());
     EXPECT_TRUE(rig.panel->acCapture->isEnabled());
 }
 
@@ -372,7 +407,7 @@ TEST(VeluraCapture, EveryFailureIsALostCameraWithOneMessage)
     {
         PanelRig rig;
         rig.Connect();
-        rig.panel->CapturePicture();
+        rig.Capture();
         transfer = static_cast<int>(rig.camera->CallTexts().indexOf(QRegularExpression("GetPicture.*")));
         ASSERT_GT(transfer, 0);
     }
@@ -397,11 +432,12 @@ TEST(VeluraCapture, EveryFailureIsALostCameraWithOneMessage)
         c.fault(rig);
         HandOver got;
         got.Attach(*rig.panel);
-        rig.panel->CapturePicture();
+        rig.Capture();
         EXPECT_EQ(rig.MessageTexts(), QStringList{kLost});
         EXPECT_EQ(got.Calls, 0) << "nothing is handed over";
         EXPECT_FALSE(rig.panel->Connected);
-        EXPECT_FALSE(rig.panel->Busy);
+        EXPECT_EQ(rig.panel->Controller().State(), TCameraState::Lost);
+        EXPECT_FALSE(rig.panel->Busy());
         EXPECT_FALSE(rig.panel->Progress().isVisible());
         EXPECT_FALSE(rig.panel->acCapture->isEnabled());
         EXPECT_TRUE(rig.panel->acConnect->isEnabled());
@@ -418,7 +454,7 @@ TEST(VeluraCapture, FullScreenModeUsesTheBarOverTheLivePicture)
     rig.panel->acFullscreen->setChecked(true);
     HandOver got;
     got.Attach(*rig.panel);
-    rig.panel->CapturePicture();
+    rig.Capture();
     ASSERT_EQ(got.Calls, 1);
     EXPECT_TRUE(got.FullscreenBar);
     EXPECT_EQ(got.Step, 6);
@@ -436,7 +472,7 @@ TEST(VeluraCapture, FullScreenModeUsesTheBarOverTheLivePicture)
     EXPECT_FALSE(startUp.isVisible());
 
     rig.panel->acFullscreen->setChecked(false);
-    rig.panel->CapturePicture();
+    rig.Capture();
     EXPECT_EQ(got.Calls, 2);
     EXPECT_FALSE(got.FullscreenBar);
     EXPECT_EQ(startUp.pbScan->value(), 6);
@@ -469,7 +505,7 @@ TEST(VeluraCapture, ErasingTheCardAsksFirst)
         EXPECT_EQ(q.DefaultButton, anNo);
         EXPECT_EQ(q.Icon, qiQuestion);
         EXPECT_EQ(rig.camera->CallTexts(), c.calls);
-        EXPECT_FALSE(rig.panel->Busy);
+        EXPECT_FALSE(rig.panel->Busy());
     }
     PanelRig rig;
     rig.Connect();
@@ -533,7 +569,7 @@ TEST(VeluraProfiles, MikroskopOnTypeZero)
     // A single change afterwards leaves no profile pressed, and a capture keeps them all raised.
     rig.panel->cbSensitivity->setCurrentIndex(2);
     rig.panel->cbSensitivityChange();
-    rig.panel->CapturePicture();
+    rig.Capture();
     for (QAction* a : {rig.panel->acStandard, rig.panel->acMicroscope, rig.panel->acMakro, rig.panel->acUser})
         EXPECT_FALSE(a->isChecked());
     EXPECT_TRUE(rig.panel->ProfileModified);

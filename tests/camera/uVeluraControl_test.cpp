@@ -74,12 +74,12 @@ TEST(VeluraControl, TheDefaultBackendIsTheVirtualCameraWithItsFaultsFromTheEnvir
     {
         TfrmVeluraControl panel({});
         qunsetenv("LUMIVO_VIRTUAL_CAMERA");
-        ASSERT_NE(dynamic_cast<VirtualCamera*>(&panel.CameraLib->Library()), nullptr);
+        ASSERT_NE(dynamic_cast<VirtualCamera*>(panel.Controller().Library()), nullptr);
         panel.show();
         ASSERT_EQ(messages.Messages.size(), 1u);
         EXPECT_EQ(messages.Messages[0].Text, kNotFound);
         // Counting that fails is the same as finding no camera.
-        auto& camera = dynamic_cast<VirtualCamera&>(panel.CameraLib->Library());
+        auto& camera = dynamic_cast<VirtualCamera&>(*panel.Controller().Library());
         camera.SetCameraCount(1);
         camera.FailCall("GetPropCameraCount");
         panel.acConnectExecute();
@@ -153,18 +153,20 @@ TEST(VeluraControl, ConnectingRunsTheConnectionSequenceAndStartsTheWatchdog)
     EXPECT_TRUE(rig.panel->LogLines[0].contains(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d: Init$")));
 }
 
-TEST(VeluraControl, WatchdogPollsTheCardUnlessBusyOrApplyingAProfile)
+TEST(VeluraControl, WatchdogPollsTheCardUnlessACaptureRuns)
 {
-    PanelRig rig;
+    PanelRig rig(QStringLiteral("capture_ms=300"));
     rig.Connect();
     rig.panel->Timer1Timer();
     EXPECT_EQ(rig.camera->CallTexts(), QStringList{"GetRemainCount(0)"});
-    rig.panel->Busy = true;
+    rig.panel->CapturePicture();
+    ASSERT_TRUE(rig.panel->Busy());
+    const int before = rig.camera->CallNames().count(QStringLiteral("GetRemainCount"));
     rig.panel->Timer1Timer();
-    rig.panel->Busy = false;
-    rig.panel->ApplyingProfile = true;
+    rig.WaitForCamera();
+    EXPECT_EQ(rig.camera->CallNames().count(QStringLiteral("GetRemainCount")), before) << "the watchdog kept out of the capture";
+    rig.camera->ClearCalls();
     rig.panel->Timer1Timer();
-    rig.panel->ApplyingProfile = false;
     EXPECT_EQ(rig.camera->CallTexts().size(), 1);
     // The timer drives the same handler (shortened here so the test does not wait 2.5 s).
     rig.panel->Timer1->setInterval(1);
@@ -215,7 +217,7 @@ TEST(VeluraControl, UnpluggedInsideASettingHandlerStillGivesOneMessage)
     rig.panel->cbWBChange();
     EXPECT_EQ(rig.MessageTexts(), QStringList{kLost});
     EXPECT_FALSE(rig.panel->Connected);
-    EXPECT_FALSE(rig.panel->Busy) << "the watchdog must poll again after the next connection";
+    EXPECT_FALSE(rig.panel->Busy()) << "the watchdog must poll again after the next connection";
     EXPECT_EQ(rig.camera->CallTexts().first(), "SetPropWhiteBalance(0, 1)");
 
     // Connecting again works once the camera is back.
@@ -307,7 +309,7 @@ TEST(VeluraControl, SettingHandlersSendLogAndRefresh)
         c.act(*rig.panel);
         EXPECT_EQ(rig.camera->CallTexts(), c.calls);
         EXPECT_TRUE(rig.panel->LogLines.last().endsWith(": " + c.log)) << rig.panel->LogLines.last().toStdString();
-        EXPECT_FALSE(rig.panel->Busy);
+        EXPECT_FALSE(rig.panel->Busy());
     }
     EXPECT_EQ(rig.panel->tbFocus->toolTip(), "60");
     EXPECT_EQ(rig.panel->Label33->text(), "1/60");
@@ -416,7 +418,7 @@ TEST(VeluraControl, SendAllSettingsPutsEveryShownSettingOnTheCamera)
                            "SetPropExpoBias(0, 7)", "GetExposureProp(0)", "SetExposureProp(0, 2, 56, 10, 8000, 0)",
                            "SetPropMetering(0, 3)"}));
     EXPECT_EQ(rig.panel->LogLines.size(), logLines) << "nothing is logged";
-    EXPECT_FALSE(rig.panel->Busy);
+    EXPECT_FALSE(rig.panel->Busy());
 }
 
 TEST(VeluraControl, ClosingDisconnectsAndShowingAgainReconnects)

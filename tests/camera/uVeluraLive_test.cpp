@@ -363,7 +363,7 @@ TEST(VeluraLive, AnUnpluggedDeviceIsReportedOnceAndStillCaptureGoesOn)
 
     int delivered = 0;
     p.OnPictureCaptured = [&](QObject*) { ++delivered; };
-    p.CapturePicture();
+    rig.Capture();
     EXPECT_EQ(delivered, 1);
     EXPECT_TRUE(p.Connected);
     EXPECT_EQ(rig.messages.Messages.size(), 1u);

@@ -38,6 +38,7 @@ namespace lumivo::config {
 namespace {
 
 using camera::PanelRig;
+using camera::TfrmVeluraControl;
 
 // The settings window over a camera panel on a virtual camera.
 struct SetupRig : PanelRig {
@@ -46,7 +47,15 @@ struct SetupRig : PanelRig {
     explicit SetupRig(const QString& faults = QString(), int cameraType = 0) : PanelRig(faults, cameraType)
     {
         setup = std::make_unique<TfrmSetup>();
-        setup->Panel = panel.get();
+        // Linked as start-up links them.
+        TfrmVeluraControl& p = *panel;
+        setup->Camera = &p.Controller();
+        setup->ShownSettings = [&p] { return p.ShownSettings(); };
+        for (int slot = 0; slot < kProfileCount; ++slot)
+            setup->Profiles[static_cast<size_t>(slot)] = p.Profiles[static_cast<size_t>(slot)].get();
+        setup->ProfileStored = [&p](int slot) { p.CheckProfileByTag(slot); };
+        setup->HasVideoDevice = [&p] { return !p.NoVideoDevice; };
+        setup->CameraTypeChanged = [&p] { p.ApplyCameraType(-1); };
     }
     ~SetupRig() { setup.reset(); }
 
@@ -107,6 +116,56 @@ void SetPanelControls(camera::TfrmVeluraControl& panel)
 
 const ProfileValues kPanelValues{150, 150, 150, 3, 2, 1, 4, 2, 9, 1, 77, 35, 1000000};
 
+// The window stores what the camera's settings record says, with no camera panel at all: it meets the camera
+// only in its controller.
+TEST(Setup, AProfileButtonStoresTheSettingsRecordWhileTheCameraIsConnected)
+{
+    test::TTempHome home;
+    TRecordingPresenter messages;
+    TScopedPresenter scope(&messages);
+    Options = new TOptions();
+    {
+        camera::CameraController controller;
+        ASSERT_TRUE(controller.Open([] { return std::make_unique<camera::VirtualCamera>(); }));
+        TProfile user(kSlotKinds[kSlotUser]);
+        TfrmSetup setup;
+        setup.Camera = &controller;
+        setup.Profiles[kSlotUser] = &user;
+        camera::TShownSettings shown;
+        shown.Zoom = 150;
+        shown.Flash = 3;
+        shown.CameraMode = 2;
+        shown.Metering = 1;
+        shown.Resolution = 4;
+        shown.Correction = 9;
+        shown.Sensitivity = 2;
+        shown.WhiteBalance = 1;
+        shown.Focus = 77;
+        shown.Aperture = 35;
+        shown.Shutter = 12;
+        setup.ShownSettings = [&] { return shown; };
+        int marked = -1;
+        setup.ProfileStored = [&](int slot) { marked = slot; };
+
+        messages.Answers = {anYes};
+        setup.btnStandardClick(kSlotUser);
+        ASSERT_EQ(messages.Messages.size(), 1u);
+        EXPECT_EQ(messages.Messages[0].Text, QStringLiteral("Fotoaparát není připojen. Nastavení nelze uložit do profilu."))
+            << "no camera connected yet";
+        EXPECT_EQ(marked, -1);
+
+        controller.SetState(camera::TCameraState::Idle);
+        setup.tbProfiles->setEnabled(true);
+        messages.Messages.clear();
+        messages.Answers = {anYes};
+        setup.btnStandardClick(kSlotUser);
+        EXPECT_EQ(ValuesOf(user), kPanelValues);
+        EXPECT_EQ(marked, kSlotUser);
+    }
+    delete Options;
+    Options = nullptr;
+}
+
 TEST(Setup, ProfileButtonStoresThePanelsSettingsOnlyOnYes)
 {
     for (TAnswer answer : {anNo, anCancel}) {
@@ -165,7 +224,7 @@ TEST(Setup, AListWithoutASelectionLeavesThatProfileValueAlone)
     TProfile& profile = rig.Profile(kSlotStandard);
     profile.WB = 4;
     profile.ApertureSize = 56;
-    TfrmSetup::CopyPanelSettings(*rig.panel, profile);
+    TfrmSetup::CopySettings(rig.panel->ShownSettings(), profile);
     ProfileValues expected = kPanelValues;
     expected.WB = 4;
     expected.ApertureSize = 56;

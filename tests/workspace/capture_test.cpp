@@ -37,7 +37,11 @@ protected:
         platform::SetAutoSaveForRun(false);
     }
 
-    void Capture() { rig.panel->acCapture->trigger(); }
+    void Capture()
+    {
+        rig.panel->acCapture->trigger();
+        rig.WaitForCamera();
+    }
     QStringList SavedFiles() const
     {
         return QDir(config::Options->SaveFolder).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
@@ -74,6 +78,65 @@ TEST_F(CaptureTest, CancelToTheQuestionKeepsTheEditedPictureAndTheCameraTakesNot
     Capture();
     EXPECT_EQ(rig.messages.Questions.size(), 2u);
     EXPECT_EQ(w.Picture.size(), QSize(1600, 1200)) << "No gives the edited picture up";
+    EXPECT_TRUE(rig.messages.Messages.empty());
+}
+
+// The download replaces the picture the user agreed to give up: meanwhile nothing may open, paste, change or
+// save one, and the open dialog cannot start. Looking at the picture goes on.
+TEST_F(CaptureTest, WhileTheCameraCapturesNothingReplacesChangesOrSavesThePicture)
+{
+    Capture();
+    ASSERT_FALSE(w.IsPictureEmpty());
+    const QImage first = w.Picture;
+    ASSERT_FALSE(w.acEditUndo->isEnabled());
+    rig.camera->SetCaptureTime(300);
+    rig.messages.Answers = {anNo}; // the unsaved picture is given up
+    rig.panel->CapturePicture();
+    ASSERT_TRUE(rig.panel->Busy());
+    for (QAction* action : {w.acFileOpen, w.acFileSave, w.acEditPaste, w.acEditFlip, w.acEditRotate90, w.acEditResize})
+        EXPECT_FALSE(action->isEnabled()) << action->objectName().toStdString();
+    EXPECT_TRUE(w.acShowZoomPlus->isEnabled());
+    EXPECT_TRUE(w.acFilePrint->isEnabled());
+
+    bool dialogShown = false;
+    QTimer::singleShot(0, &w, [&] {
+        dialogShown = w.OpenDialog->isVisible();
+        w.OpenDialog->reject();
+    });
+    w.acFileOpen->trigger();
+    w.btnOpenClick(); // run directly as well: it refuses on its own
+    w.FileDropDrop({rig.home.file(QStringLiteral("none.jpg"))});
+    w.acEditFlip->trigger();
+    EXPECT_EQ(w.Picture, first) << "no edit while the camera works";
+    rig.WaitForCamera();
+    EXPECT_FALSE(dialogShown);
+    EXPECT_TRUE(rig.messages.Messages.empty());
+    EXPECT_EQ(rig.messages.Questions.size(), 1u);
+    EXPECT_NE(w.Picture, first) << "the new picture arrived";
+    EXPECT_TRUE(w.acFileOpen->isEnabled());
+    EXPECT_TRUE(w.acFileSave->isEnabled());
+    EXPECT_FALSE(w.acEditUndo->isEnabled()) << "each command gets back its own state";
+}
+
+// A cancelled download, or one the camera broke off, leaves the picture, its bytes and its name as they were.
+TEST_F(CaptureTest, ACancelledDownloadKeepsTheOldPicture)
+{
+    Capture();
+    const QImage first = w.Picture;
+    const QByteArray bytes = w.DownloadedBytes->data();
+    const QString name = w.PictureOptions->FileName;
+    rig.camera->SetTransferSpeed(0.3);
+    QObject::connect(&rig.panel->Controller(), &camera::CameraController::TransferProgress, rig.panel.get(),
+                     [&] { rig.panel->CancelCapture(); });
+    rig.messages.Answers = {anNo}; // the unsaved picture is given up, but the download is cancelled
+    rig.panel->CapturePicture();
+    rig.WaitForCamera();
+    EXPECT_EQ(w.Picture, first);
+    EXPECT_EQ(w.DownloadedBytes->data(), bytes);
+    EXPECT_EQ(w.PictureOptions->FileName, name);
+    EXPECT_TRUE(rig.panel->Connected);
+    EXPECT_TRUE(rig.panel->acCapture->isEnabled());
+    EXPECT_TRUE(w.acFileOpen->isEnabled());
     EXPECT_TRUE(rig.messages.Messages.empty());
 }
 

@@ -70,7 +70,9 @@ protected:
         stream.setData(bytes);
         stream.open(QIODevice::ReadOnly);
         w.DownloadedBytes = &stream;
-        w.Downloaded = {formats::DecodeJpeg(bytes), name};
+        w.Downloaded = {};
+        w.Downloaded.Picture = formats::DecodeJpeg(bytes);
+        w.Downloaded.FileName = name;
         w.TakeDownloadedPicture(nullptr);
     }
 

@@ -181,6 +181,8 @@ TEST(LowMemory, ADownloadWithoutMemoryForItsPictureLeavesPictureAndCameraBytesAs
     rig.Connect();
 
     rig.panel->acCapture->trigger();
+
+    rig.WaitForCamera();
     ASSERT_FALSE(w.Picture.isNull());
     ASSERT_NE(w.DownloadedBytes, nullptr);
     const QImage first = w.Picture;
@@ -193,6 +195,7 @@ TEST(LowMemory, ADownloadWithoutMemoryForItsPictureLeavesPictureAndCameraBytesAs
         TAddressSpaceCap cap(160 << 20);
         ASSERT_TRUE(cap.Applied());
         rig.panel->acCapture->trigger();
+        rig.WaitForCamera();
     }
     EXPECT_EQ(w.Picture, first);
     EXPECT_EQ(w.DownloadedBytes->data(), firstBytes) << "the stream holds the picture shown";

@@ -448,6 +448,11 @@ void TfrmTwain::CreateActions()
     acShowZoom = MakeAction("acShowZoom", 1, tr("Skutečná velikost"), tr("Skutečná velikost"), K(), GlyphIcon("1:1"), &TfrmTwain::acShowZoomExecute);
     acShowZoomPlus = MakeAction("acShowZoomPlus", 1, tr("Zvětšit"), tr("Zvětšit"), K(), GlyphIcon("+"), &TfrmTwain::acShowZoomPlusExecute);
     acShowZoomMinus = MakeAction("acShowZoomMinus", 1, tr("Zmenšit"), tr("Zmenšit"), K(), GlyphIcon("−"), &TfrmTwain::acShowZoomMinusExecute);
+    PictureCommands = new QActionGroup(this);
+    PictureCommands->setExclusionPolicy(QActionGroup::ExclusionPolicy::None);
+    for (QAction* action : {acFileOpen, acFileSave, acEditPaste, acEditUndo, acEditFlip, acEditMirror, acEditRotate90,
+                            acEditRotate270, acEditCrop, acEditResize, acEditColorBlance, acEditContrast})
+        PictureCommands->addAction(action);
 
     // Toggling commands keep their checked state themselves: Qt must not flip it before the handler runs.
     for (QAction* toggled : {acShowPreview, acShowZoomAll}) {
@@ -782,6 +787,13 @@ bool TfrmTwain::ConfirmReplacePicture()
 // Actions and messages
 
 void TfrmTwain::Run(const std::function<void()>& handler) { RunGuarded(handler); }
+
+void TfrmTwain::SetCameraBusy(bool busy)
+{
+    CameraBusy = busy;
+    // A disabled group keeps its actions' own states and gives them back when enabled again.
+    PictureCommands->setEnabled(!busy);
+}
 
 void TfrmTwain::EnablePictureActions(bool enabled)
 {

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "camera/core/CaptureSequence.h"
 #include "imaging/core/uOptionsObject.h"
 #include "platform/core/ProgressPacer.h"
 #include "printing/core/PrintJob.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QImage>
 #include <QLabel>
 #include <QMainWindow>
@@ -37,14 +39,6 @@ struct TRectI {
     int Bottom = 0;
     bool IsEmpty() const { return Left == Right || Top == Bottom; }
     bool operator==(const TRectI&) const = default;
-};
-
-// What the camera panel hands to TakeDownloadedPicture: the decoded picture (null when the download brought
-// none) and the name it is to carry (the camera's file name with ".jpg" or ".tif"). The file bytes themselves
-// stay in the panel's stream, DownloadedBytes. The main window takes the picture and leaves this empty.
-struct TDownloadedPicture {
-    QImage Picture;
-    QString FileName;
 };
 
 // Custom cursor numbers of the view.
@@ -108,7 +102,10 @@ public:
     double ZoomFactor = 1.0;
     bool FirstActivation = true;
     QBuffer* DownloadedBytes = nullptr; // the camera panel's stream; not owned
-    TDownloadedPicture Downloaded;      // filled by the camera panel right before TakeDownloadedPicture
+    // The camera's picture (null when the download brought none) and the name it is to carry, filled right before
+    // TakeDownloadedPicture; the file bytes stay in the panel's stream, DownloadedBytes. Taking the picture leaves
+    // it empty.
+    camera::TDownloadedPicture Downloaded;
     QByteArray SourceExif;              // the EXIF of the file the picture came from, carried into what it is saved as
     bool PictureFromCamera = true;      // the picture came from the camera, not from a file
     bool DownloadKeptOnCard = true;     // the camera's card keeps the downloaded picture
@@ -169,6 +166,7 @@ public:
     QAction* acShowZoom = nullptr;
     QAction* acShowZoomPlus = nullptr;
     QAction* acShowZoomMinus = nullptr;
+    QActionGroup* PictureCommands = nullptr; // open, paste, save and the edits: off while the camera is busy
     QAction* Npovda2 = nullptr;
     QAction* Oproduktu1 = nullptr;
     QMenu* mnuFile = nullptr;
@@ -211,6 +209,11 @@ public:
 
     // --- actions and messages (uMain.cpp) ---
     void EnablePictureActions(bool enabled);
+    // While the camera captures and downloads, the commands that would replace, change or save the picture
+    // are off, and open, paste, save and a drop refuse if run anyway: the download replaces the picture the
+    // user agreed to give up.
+    void SetCameraBusy(bool busy);
+    bool CameraBusy = false;
     void RegisterFrontWindows();
     void RaiseFrontWindows();
     void btnZoomAllClick();

@@ -233,6 +233,8 @@ void TfrmTwain::acEditCopyExecute()
 
 void TfrmTwain::acEditPasteExecute()
 {
+    if (CameraBusy)
+        return;
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     if (!data || !data->hasImage())
         return;

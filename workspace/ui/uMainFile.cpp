@@ -183,6 +183,8 @@ void TfrmTwain::CloseWhenSaved()
 
 void TfrmTwain::btnOpenClick()
 {
+    if (CameraBusy)
+        return;
     OpenDialog->setFileMode(QFileDialog::ExistingFile);
     OpenDialog->setOption(QFileDialog::HideNameFilterDetails);
     OpenDialog->setNameFilters(OpenFilters());
@@ -238,7 +240,7 @@ void TfrmTwain::OpenPicture(const QString& fileName)
 
 void TfrmTwain::FileDropDrop(const QStringList& files)
 {
-    if (files.isEmpty())
+    if (files.isEmpty() || CameraBusy)
         return;
     const QString first = files.first();
     const QString ext = Extension(NamePart(first));
@@ -336,7 +338,7 @@ void TfrmTwain::AutoSaveDownload()
 
 void TfrmTwain::btnSaveClick()
 {
-    if (IsPictureEmpty())
+    if (IsPictureEmpty() || CameraBusy)
         return;
     dlgSave->setAcceptMode(QFileDialog::AcceptSave);
     dlgSave->setFileMode(QFileDialog::AnyFile);

@@ -192,6 +192,10 @@ void TfrmTwain::FormActivate()
     if (panel)
         panel->OnPictureCaptured = [this](QObject* sender) { Run([this, sender] { TakeDownloadedPicture(sender); }); };
     if (panel)
+        connect(&panel->Controller(), &camera::CameraController::StateChanged, this, [this](camera::TCameraState state) {
+            SetCameraBusy(state == camera::TCameraState::Capturing || state == camera::TCameraState::Downloading);
+        });
+    if (panel)
         panel->OnBeforeCapture = [this] {
             bool allowed = false;
             Run([&] { allowed = ConfirmReplacePicture(); });
