@@ -301,9 +301,9 @@ void TfrmVeluraControl::PictureDownloaded(const TDownloadedPicture& downloaded)
         throw;
     }
     PictureStream->seek(0);
-    // A picture the card is not to keep leaves the camera only once the editor took it.
-    if (!PictureKeptOnCard && !Picture)
-        EraseDownloadedPicture();
+    // A picture the card is not to keep leaves the camera only once the editor took it, when the camera takes
+    // requests again at the capture's end.
+    m_eraseWhenCaptureEnds = !PictureKeptOnCard && !Picture;
 }
 
 void TfrmVeluraControl::CaptureEnded(TCaptureOutcome outcome, int picCount)
@@ -323,9 +323,13 @@ void TfrmVeluraControl::CaptureEnded(TCaptureOutcome outcome, int picCount)
         Log(QStringLiteral("Capture cancelled"));
         break;
     case TCaptureOutcome::Downloaded:
+        if (m_eraseWhenCaptureEnds)
+            EraseDownloadedPicture();
+        break;
     case TCaptureOutcome::NoPicture:
         break;
     }
+    m_eraseWhenCaptureEnds = false;
     FinishCapture();
 }
 

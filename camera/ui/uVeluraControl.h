@@ -360,6 +360,7 @@ private:
     void StartCameraLiveView();
     std::unique_ptr<TfrmProgress> m_ownProgress;
     bool m_lcdWasOn = false;           // the live picture's switch before the capture that runs
+    bool m_eraseWhenCaptureEnds = false; // the downloaded picture, not kept on the card, is in the editor
     bool m_profileWasModified = false; // the profile's mark before the capture that runs
     int m_downloadPercent = -1; // the download's figure on the bar, -1 while the bar counts steps
     int m_stepsBeforeDownload = 0;

@@ -123,6 +123,7 @@ TEST(VeluraCapture, APictureNotKeptOnTheCardIsErasedOnlyOnceTheEditorHasIt)
                 rig.panel->Picture.reset();
         };
         rig.panel->acCapture->trigger();
+        rig.WaitForCamera();
         ASSERT_FALSE(callsAtHandOver.isEmpty());
         EXPECT_FALSE(callsAtHandOver.contains("ErasePicture(0)")) << "not before the hand-over";
         EXPECT_EQ(rig.camera->CallTexts().count("ErasePicture(0)"), taken ? 1 : 0);
