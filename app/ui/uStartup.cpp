@@ -2,6 +2,7 @@
 
 #include "app/ui/uAbout.h"
 #include "camera/core/CameraBackend.h"
+#include "camera/core/CameraCommands.h"
 #include "config/core/uOptions.h"
 #include "config/ui/uSetup.h"
 #include "platform/core/AppFolder.h"
@@ -35,12 +36,14 @@
 namespace lumivo::app {
 namespace {
 
-// The settings window meets the panel in its camera controller, the record of the settings it shows and its
-// profiles; it never reads the panel's controls.
+// The settings window meets the panel in whether its controller is connected, the record of the settings it
+// shows and its profiles; it never reads the panel's controls and knows none of the camera's classes.
 void LinkSetupToPanel(config::TfrmSetup& setup, camera::TfrmVeluraControl& panel)
 {
-    setup.Camera = &panel.Controller();
-    setup.ShownSettings = [&panel] { return panel.ShownSettings(); };
+    setup.Camera.Connected = [&panel] { return panel.Controller().Connected(); };
+    setup.Camera.StoreShownSettings = [&panel](config::TProfile& profile) {
+        camera::StoreShownSettings(panel.ShownSettings(), profile);
+    };
     for (int slot = 0; slot < config::kProfileCount; ++slot)
         setup.Profiles[static_cast<size_t>(slot)] = panel.Profiles[static_cast<size_t>(slot)].get();
     setup.ProfileStored = [&panel](int slot) { panel.CheckProfileByTag(slot); };

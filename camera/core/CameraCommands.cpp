@@ -2,6 +2,30 @@
 
 namespace lumivo::camera {
 
+void StoreShownSettings(const TShownSettings& shown, config::TProfile& profile)
+{
+    profile.Zoom = shown.Zoom;
+    profile.ZoomK200 = shown.Zoom;
+    profile.ZoomK210 = shown.Zoom;
+    auto entry = [](int position, int& field) {
+        if (position >= 0)
+            field = position;
+    };
+    entry(shown.Flash, profile.Flash);
+    entry(shown.CameraMode, profile.Exposure);
+    entry(shown.Metering, profile.Mode);
+    entry(shown.Resolution, profile.Resolution);
+    entry(shown.Correction, profile.Correction);
+    entry(shown.Sensitivity, profile.Sensitivity);
+    entry(shown.WhiteBalance, profile.WB);
+    profile.Focus = shown.Focus;
+    if (shown.Aperture >= 0)
+        profile.ApertureSize = shown.Aperture;
+    const int shutter = shown.Shutter;
+    if (shutter >= 0 && shutter < static_cast<int>(ShutterSpeeds.size()))
+        profile.ShutterSpeed = ShutterSpeeds[static_cast<size_t>(shutter)].Value;
+}
+
 std::optional<int> SendResolution(TZephDLL& lib, const std::array<int, 5>& codes, int entry)
 {
     if (entry < 0 || entry >= static_cast<int>(codes.size()))

@@ -2,6 +2,7 @@
 
 #include "camera/core/CameraSettings.h"
 #include "camera/core/ZephDLL.h"
+#include "config/core/uProfile.h"
 
 #include <array>
 #include <optional>
@@ -24,6 +25,10 @@ struct TShownSettings {
     int Aperture = -1;
     int Shutter = 0;       // position in ShutterSpeeds
 };
+
+// What a profile button stores: the shown settings written into the profile. A list without a selection has
+// nothing to give, so the profile keeps what it held there.
+void StoreShownSettings(const TShownSettings& shown, config::TProfile& profile);
 
 // The camera commands behind each setting. A list entry outside its list sends nothing; the result
 // says what was sent, for the panel's log.

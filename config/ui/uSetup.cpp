@@ -1,7 +1,5 @@
 #include "config/ui/uSetup.h"
 
-#include "camera/core/CameraSettings.h"
-#include "camera/core/CameraController.h"
 #include "config/core/uOptions.h"
 #include "config/core/uProfile.h"
 #include "platform/core/AppFolder.h"
@@ -362,7 +360,7 @@ void TfrmSetup::FormShow()
 
 bool TfrmSetup::HasLiveImageDevice() const { return HasVideoDevice && HasVideoDevice() && VideoCapture; }
 
-bool TfrmSetup::CameraConnected() const { return Camera && Camera->Connected() && ShownSettings; }
+bool TfrmSetup::CameraConnected() const { return Camera.Connected && Camera.StoreShownSettings && Camera.Connected(); }
 
 // --- Live image ---
 
@@ -539,32 +537,6 @@ void TfrmSetup::reject() { RunGuarded([this] { btnCancelClick(); }); }
 
 // --- Profiles ---
 
-void TfrmSetup::CopySettings(const camera::TShownSettings& shown, TProfile& profile)
-{
-    profile.Zoom = shown.Zoom;
-    profile.ZoomK200 = shown.Zoom;
-    profile.ZoomK210 = shown.Zoom;
-    // A list without a selection has nothing to give: the profile keeps what it held rather than a position
-    // that would select nothing when the profile is applied.
-    auto entry = [](int position, int& field) {
-        if (position >= 0)
-            field = position;
-    };
-    entry(shown.Flash, profile.Flash);
-    entry(shown.CameraMode, profile.Exposure);
-    entry(shown.Metering, profile.Mode);
-    entry(shown.Resolution, profile.Resolution);
-    entry(shown.Correction, profile.Correction);
-    entry(shown.Sensitivity, profile.Sensitivity);
-    entry(shown.WhiteBalance, profile.WB);
-    profile.Focus = shown.Focus;
-    if (shown.Aperture >= 0)
-        profile.ApertureSize = shown.Aperture;
-    const int shutter = shown.Shutter;
-    if (shutter >= 0 && shutter < static_cast<int>(camera::ShutterSpeeds.size()))
-        profile.ShutterSpeed = camera::ShutterSpeeds[static_cast<size_t>(shutter)].Value;
-}
-
 void TfrmSetup::btnStandardClick(int tag)
 {
     if (tag < 0 || tag >= kProfileCount)
@@ -585,7 +557,7 @@ void TfrmSetup::btnStandardClick(int tag)
     question.Icon = qiQuestion;
     if (AskQuestion(question) != anYes)
         return;
-    CopySettings(ShownSettings(), profile);
+    Camera.StoreShownSettings(profile);
     if (ProfileStored)
         ProfileStored(tag);
     ShowProgramMessage(QStringLiteral("Nastavení proběhlo úspěšně."), mkInformation);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "camera/core/CameraCommands.h"
 #include "config/core/uProfile.h"
 
 #include <QDialog>
@@ -22,9 +21,6 @@ class QTabWidget;
 class QToolBar;
 class QToolButton;
 
-namespace lumivo::camera {
-class CameraController;
-}
 namespace lumivo::video {
 class TVideoCapture;
 }
@@ -36,8 +32,8 @@ class TProfile;
 // The settings window: camera model, keep-on-card and save folder of the options, the capture profiles
 // (store the camera panel's current settings into one, or put the built-in ones back), the live-image video
 // device, and the set-up program. Created once at start-up, shown without being modal by the camera panel's
-// "Nastavení" command; it stays in front while open. Meets the camera panel only in the camera controller, the
-// record of the settings it shows, and the links start-up gives it.
+// "Nastavení" command; it stays in front while open. Knows nothing of the camera's classes: it meets the camera only
+// through the links start-up gives it.
 class TfrmSetup : public QDialog {
     Q_OBJECT
 
@@ -45,11 +41,14 @@ public:
     explicit TfrmSetup(QWidget* parent = nullptr);
 
     // --- Links, set by start-up ---
-    // The camera: profiles are stored only while it is connected. Not owned; may stay null (then the profile page
-    // has nothing to store and OK only stores the options).
-    camera::CameraController* Camera = nullptr;
-    // The settings the camera panel shows, as the record a profile button stores.
-    std::function<camera::TShownSettings()> ShownSettings;
+    // The camera as this window sees it: profiles are stored only while one is connected. Left empty, the profile
+    // page has nothing to store and OK only stores the options.
+    struct TCameraLink {
+        std::function<bool()> Connected;
+        // Writes the settings the camera panel shows into the profile, as a profile button stores them.
+        std::function<void(TProfile&)> StoreShownSettings;
+    };
+    TCameraLink Camera;
     // The capture profiles, owned by the camera panel; null while there are none.
     std::array<TProfile*, kProfileCount> Profiles{};
     // A profile took the shown settings: the panel marks it as the one in use.
@@ -156,7 +155,6 @@ public:
     bool CheckSaveFolder(const QString& folder);
 
     // Copies the settings the camera panel shows into the profile (the profile button's work after Yes).
-    static void CopySettings(const camera::TShownSettings& shown, TProfile& profile);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

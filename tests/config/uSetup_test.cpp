@@ -1,5 +1,8 @@
 #include "config/ui/uSetup.h"
 
+#include "camera/core/CameraCommands.h"
+#include "camera/core/CameraController.h"
+#include "camera/core/VirtualCamera.h"
 #include "camera/ui/uVeluraControl.h"
 #include "config/core/uOptions.h"
 #include "config/core/uProfile.h"
@@ -49,8 +52,10 @@ struct SetupRig : PanelRig {
         setup = std::make_unique<TfrmSetup>();
         // Linked as start-up links them.
         TfrmVeluraControl& p = *panel;
-        setup->Camera = &p.Controller();
-        setup->ShownSettings = [&p] { return p.ShownSettings(); };
+        setup->Camera.Connected = [&p] { return p.Controller().Connected(); };
+        setup->Camera.StoreShownSettings = [&p](TProfile& profile) {
+            camera::StoreShownSettings(p.ShownSettings(), profile);
+        };
         for (int slot = 0; slot < kProfileCount; ++slot)
             setup->Profiles[static_cast<size_t>(slot)] = p.Profiles[static_cast<size_t>(slot)].get();
         setup->ProfileStored = [&p](int slot) { p.CheckProfileByTag(slot); };
@@ -129,7 +134,7 @@ TEST(Setup, AProfileButtonStoresTheSettingsRecordWhileTheCameraIsConnected)
         ASSERT_TRUE(controller.Open([] { return std::make_unique<camera::VirtualCamera>(); }));
         TProfile user(kSlotKinds[kSlotUser]);
         TfrmSetup setup;
-        setup.Camera = &controller;
+        setup.Camera.Connected = [&controller] { return controller.Connected(); };
         setup.Profiles[kSlotUser] = &user;
         camera::TShownSettings shown;
         shown.Zoom = 150;
@@ -143,7 +148,7 @@ TEST(Setup, AProfileButtonStoresTheSettingsRecordWhileTheCameraIsConnected)
         shown.Focus = 77;
         shown.Aperture = 35;
         shown.Shutter = 12;
-        setup.ShownSettings = [&] { return shown; };
+        setup.Camera.StoreShownSettings = [&](TProfile& profile) { camera::StoreShownSettings(shown, profile); };
         int marked = -1;
         setup.ProfileStored = [&](int slot) { marked = slot; };
 
@@ -224,7 +229,7 @@ TEST(Setup, AListWithoutASelectionLeavesThatProfileValueAlone)
     TProfile& profile = rig.Profile(kSlotStandard);
     profile.WB = 4;
     profile.ApertureSize = 56;
-    TfrmSetup::CopySettings(rig.panel->ShownSettings(), profile);
+    camera::StoreShownSettings(rig.panel->ShownSettings(), profile);
     ProfileValues expected = kPanelValues;
     expected.WB = 4;
     expected.ApertureSize = 56;
