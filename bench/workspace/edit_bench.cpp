@@ -27,11 +27,11 @@ struct TWindow {
     TWindow()
     {
         window.ScrollBox1->setFixedSize(1600, 1000);
-        window.Picture = Picture24MP();
+        window.Document().SetPicture(Picture24MP());
         window.EnablePictureActions(true);
         window.UpdateView();
     }
-    const QImage& Picture() const { return window.Picture; }
+    const QImage& Picture() const { return window.Document().Picture(); }
 };
 
 void BM_EditFlip(benchmark::State& state)

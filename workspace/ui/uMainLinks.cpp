@@ -49,10 +49,8 @@ struct TWaitCursor {
 
 void TfrmTwain::ConnectDialogCallbacks()
 {
-    if (camera::TfrmVeluraControl* panel = Panel()) {
-        DownloadedBytes = panel->PictureStream;
+    if (camera::TfrmVeluraControl* panel = Panel())
         panel->setWindowIcon(windowIcon());
-    }
     if (auto* resize = qobject_cast<imaging::TfrmResize*>(AppWindows().frmResize.data())) {
         resize->OnOk = [this](QObject*) { Run([this] { ApplyResize(); }); };
         resize->OnHelp = [] { platform::ShowHelpContents(); };
@@ -255,8 +253,8 @@ void TfrmTwain::acFilePrintSetupExecute()
     printing::TfrmPrintSetup* setup = PrintSetup();
     if (!setup)
         return;
-    setup->PictureWidth = Picture.width();
-    setup->PictureHeight = Picture.height();
+    setup->PictureWidth = m_document.Picture().width();
+    setup->PictureHeight = m_document.Picture().height();
     if (setup->isVisible()) {
         setup->raise();
         setup->activateWindow();
@@ -268,8 +266,8 @@ void TfrmTwain::acFilePrintSetupExecute()
 printing::TPrintJob TfrmTwain::PrintJobOfPicture() const
 {
     printing::TPrintJob job;
-    job.Picture = Picture;
-    job.FileName = PictureOptions->FileName;
+    job.Picture = m_document.Picture();
+    job.FileName = m_document.Options().FileName;
     job.Printed = QDateTime::currentDateTime();
     if (const config::TOptions* options = config::Options)
         job.Settings = {options->PrintOptions, options->Margins, options->PrintWidth, options->PrintHeight};
