@@ -5,6 +5,7 @@
 #include "platform/core/ProgressPacer.h"
 #include "printing/core/PrintJob.h"
 #include "workspace/core/PictureDocument.h"
+#include "workspace/ui/WindowPlacement.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -301,9 +302,7 @@ private:
 
     PictureDocument m_document;
     bool m_shownOnce = false;
-    bool m_placed = false;
-    bool m_mainAtFirstPlace = false;  // placed by PlaceWindows, not taken from the last run
-    bool m_panelAtFirstPlace = false; // the same for the panel
+    TWindowPlacement m_placement;
     TProgressPacer m_progressPacer;
     int m_progressFigure = 0; // the last step's percentage; the bar takes it when the pacer lets it paint
 };
