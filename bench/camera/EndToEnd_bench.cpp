@@ -116,8 +116,8 @@ public:
         Panel->frmProgress = m_progress.get();
         Panel->setWindowFlag(Qt::Window, true);
 
-        // Showing runs FormShow (the panel's stream becomes DownloadedBytes); the first activation links the
-        // panel's hand-over to TakeDownloadedPicture and shows the panel, which connects the camera.
+        // Showing runs FormShow; the first activation links the panel's hand-over to TakeDownloadedPicture and
+        // shows the panel, which connects the camera.
         Window->show();
         Window->activateWindow();
         QCoreApplication::processEvents();
@@ -138,8 +138,6 @@ public:
     // Empty when the windows are linked and the camera is connected and set to SHQ; otherwise what is missing.
     const char* Ready()
     {
-        if (Window->DownloadedBytes != Panel->PictureStream)
-            return "the main window does not read the panel's stream";
         if (!Panel->OnPictureCaptured)
             return "the panel does not hand its pictures to the main window";
         if (!Panel->Connected || !Camera)
@@ -209,7 +207,7 @@ void EndToEnd(benchmark::State& state, int cameraType, bool preview)
     auto capture = [&](Totals& totals, bool timed) -> bool {
         camera.Taking = camera.Transfer = camera.Callbacks = {};
         first = fourth = fifth = takeStart = takeEnd = {};
-        window.Picture = QImage();
+        window.Document().SetPicture(QImage());
         const int paintsBefore = paints.Paints;
         const auto start = Clock::now();
         panel.acCapture->trigger();
@@ -218,7 +216,7 @@ void EndToEnd(benchmark::State& state, int cameraType, bool preview)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 1);
         const auto returned = Clock::now();
         if (takeEnd == Clock::time_point{} || first == Clock::time_point{} || fifth == Clock::time_point{} ||
-            window.Picture.isNull() || !window.FitToWindow)
+            window.Document().Picture().isNull() || !window.FitToWindow)
             return false;
         // The view repaints once the capture has returned; the event loop then does what else is pending.
         window.MainImage->repaint();
@@ -263,8 +261,8 @@ void EndToEnd(benchmark::State& state, int cameraType, bool preview)
 
     const double n = static_cast<double>(state.iterations());
     const double rest = t.EndToEnd - t.Taking - t.Transfer - t.Decode - t.Take;
-    state.counters["Mpx"] = window.Picture.width() * window.Picture.height() / 1e6;
-    state.counters["file_MB"] = window.DownloadedBytes->size() / 1e6;
+    state.counters["Mpx"] = window.Document().Picture().width() * window.Document().Picture().height() / 1e6;
+    state.counters["file_MB"] = window.Document().CameraBytes().size() / 1e6;
     state.counters["e2e_ms"] = t.EndToEnd / n;
     state.counters["take_ms"] = t.Taking / n;
     state.counters["transfer_ms"] = t.Transfer / n;
@@ -307,16 +305,16 @@ void MainWindowParts(benchmark::State& state, int cameraType)
     while (program.Panel->Busy())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     QCoreApplication::processEvents();
-    if (window.Picture.isNull() || !window.DownloadedBytes) {
+    if (window.Document().Picture().isNull() || window.Document().CameraBytes().isEmpty()) {
         state.SkipWithError("the capture did not reach the main window");
         return;
     }
-    const QByteArray bytes = window.DownloadedBytes->data();
+    const QByteArray bytes = window.Document().CameraBytes();
     window.btnPreviewClick();
     double exif = 0, preview = 0, fit = 0, paint = 0, scale = 0, convert = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
-        window.PictureOptions->ReadMetadataFromStream(bytes);
+        window.Document().Options().ReadMetadataFromStream(bytes);
         const auto read = Clock::now();
         window.UpdatePictureInfo();
         const auto previewed = Clock::now();
@@ -331,7 +329,7 @@ void MainWindowParts(benchmark::State& state, int cameraType)
 
         // A new picture for the view's scaled copy: as after a capture, the repaint scales it afresh.
         state.PauseTiming();
-        window.Picture = window.Picture.copy();
+        window.Document().SetPicture(window.Document().Picture().copy());
         state.ResumeTiming();
         const auto paintStart = Clock::now();
         window.MainImage->repaint();
@@ -340,9 +338,9 @@ void MainWindowParts(benchmark::State& state, int cameraType)
 
         // What the repaint spends its time on: the smooth scaling of the whole picture, and of that the
         // conversion of the whole picture to 32 bits per pixel the scaling starts with.
-        const QImage scaled = window.Picture.scaled(window.MainImage->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const QImage scaled = window.Document().Picture().scaled(window.MainImage->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         const auto scaledAt = Clock::now();
-        const QImage wide = window.Picture.convertToFormat(QImage::Format_RGB32);
+        const QImage wide = window.Document().Picture().convertToFormat(QImage::Format_RGB32);
         const auto convertedAt = Clock::now();
         benchmark::DoNotOptimize(scaled.constBits());
         benchmark::DoNotOptimize(wide.constBits());
@@ -356,7 +354,7 @@ void MainWindowParts(benchmark::State& state, int cameraType)
     state.counters["view_paint_ms"] = paint / n;
     state.counters["view_scale_ms"] = scale / n;
     state.counters["full_rgb32_convert_ms"] = convert / n;
-    state.counters["has_exif"] = window.PictureOptions->HasMetadata() ? 1 : 0;
+    state.counters["has_exif"] = window.Document().Options().HasMetadata() ? 1 : 0;
 }
 
 void BM_EndToEndK120_SHQ(benchmark::State& s) { EndToEnd(s, 0, false); }

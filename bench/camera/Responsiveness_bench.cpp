@@ -124,16 +124,16 @@ bool CaptureOnce(Program& program)
 {
     camera::TfrmVeluraControl& panel = *program.Panel;
     bool returned = false;
-    program.Window->Picture = QImage();
+    program.Window->Document().SetPicture(QImage());
     QTimer::singleShot(0, &panel, [&] {
         panel.acCaptureExecute();
         returned = true;
     });
     QElapsedTimer limit;
     limit.start();
-    while (!(returned && !panel.Busy() && !program.Window->Picture.isNull()) && limit.elapsed() < 60000)
+    while (!(returned && !panel.Busy() && !program.Window->Document().Picture().isNull()) && limit.elapsed() < 60000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    return !program.Window->Picture.isNull();
+    return !program.Window->Document().Picture().isNull();
 }
 
 // A 24 MB uncompressed TIFF from the K-210W's 8-megapixel sensor, over a camera as slow as a real one on USB 2.0.
@@ -166,7 +166,7 @@ void SlowCapture(benchmark::State& state)
     state.counters["stall_p99_ms"] = Percentile(gaps, 99);
     state.counters["ticks"] = static_cast<double>(gaps.size());
     state.counters["capture_ms"] = total / static_cast<double>(state.iterations());
-    state.counters["file_MB"] = program.Window->DownloadedBytes ? program.Window->DownloadedBytes->size() / 1e6 : 0;
+    state.counters["file_MB"] = program.Window->Document().CameraBytes().size() / 1e6;
 }
 BENCHMARK(SlowCapture)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -26,7 +26,7 @@ void Paint(benchmark::State& state, double zoom, QSize part)
 {
     workspace::TfrmTwain window({QStringLiteral("-NOCAMERA")});
     window.ScrollBox1->setFixedSize(1600, 1000);
-    window.Picture = Picture24MP();
+    window.Document().SetPicture(Picture24MP());
     window.EnablePictureActions(true);
     window.SetZoom(zoom);
     QImage target(part, QImage::Format_RGB32);

@@ -61,7 +61,7 @@ TEST_F(CaptureTest, CancelToTheQuestionKeepsTheEditedPictureAndTheCameraTakesNot
     Capture();
     ASSERT_FALSE(w.IsPictureEmpty());
     Crop();
-    const QImage cropped = w.Picture;
+    const QImage cropped = w.Document().Picture();
     ASSERT_NE(cropped.size(), QSize(1600, 1200));
 
     rig.camera->ClearCalls();
@@ -71,13 +71,13 @@ TEST_F(CaptureTest, CancelToTheQuestionKeepsTheEditedPictureAndTheCameraTakesNot
     EXPECT_EQ(rig.messages.Questions[0].Text, "Uložit obrázek?");
     EXPECT_EQ(rig.messages.Questions[0].Buttons, qbYesNoCancel);
     EXPECT_EQ(rig.camera->CallTexts(), QStringList{}) << "the camera takes nothing";
-    EXPECT_EQ(w.Picture, cropped);
+    EXPECT_EQ(w.Document().Picture(), cropped);
     EXPECT_TRUE(rig.panel->acCapture->isEnabled());
 
     rig.messages.Answers = {anNo};
     Capture();
     EXPECT_EQ(rig.messages.Questions.size(), 2u);
-    EXPECT_EQ(w.Picture.size(), QSize(1600, 1200)) << "No gives the edited picture up";
+    EXPECT_EQ(w.Document().Picture().size(), QSize(1600, 1200)) << "No gives the edited picture up";
     EXPECT_TRUE(rig.messages.Messages.empty());
 }
 
@@ -87,7 +87,7 @@ TEST_F(CaptureTest, WhileTheCameraCapturesNothingReplacesChangesOrSavesThePictur
 {
     Capture();
     ASSERT_FALSE(w.IsPictureEmpty());
-    const QImage first = w.Picture;
+    const QImage first = w.Document().Picture();
     ASSERT_FALSE(w.acEditUndo->isEnabled());
     rig.camera->SetCaptureTime(300);
     rig.messages.Answers = {anNo}; // the unsaved picture is given up
@@ -107,12 +107,12 @@ TEST_F(CaptureTest, WhileTheCameraCapturesNothingReplacesChangesOrSavesThePictur
     w.btnOpenClick(); // run directly as well: it refuses on its own
     w.FileDropDrop({rig.home.file(QStringLiteral("none.jpg"))});
     w.acEditFlip->trigger();
-    EXPECT_EQ(w.Picture, first) << "no edit while the camera works";
+    EXPECT_EQ(w.Document().Picture(), first) << "no edit while the camera works";
     rig.WaitForCamera();
     EXPECT_FALSE(dialogShown);
     EXPECT_TRUE(rig.messages.Messages.empty());
     EXPECT_EQ(rig.messages.Questions.size(), 1u);
-    EXPECT_NE(w.Picture, first) << "the new picture arrived";
+    EXPECT_NE(w.Document().Picture(), first) << "the new picture arrived";
     EXPECT_TRUE(w.acFileOpen->isEnabled());
     EXPECT_TRUE(w.acFileSave->isEnabled());
     EXPECT_FALSE(w.acEditUndo->isEnabled()) << "each command gets back its own state";
@@ -122,18 +122,18 @@ TEST_F(CaptureTest, WhileTheCameraCapturesNothingReplacesChangesOrSavesThePictur
 TEST_F(CaptureTest, ACancelledDownloadKeepsTheOldPicture)
 {
     Capture();
-    const QImage first = w.Picture;
-    const QByteArray bytes = w.DownloadedBytes->data();
-    const QString name = w.PictureOptions->FileName;
+    const QImage first = w.Document().Picture();
+    const QByteArray bytes = w.Document().CameraBytes();
+    const QString name = w.Document().Options().FileName;
     rig.camera->SetTransferSpeed(0.3);
     QObject::connect(&rig.panel->Controller(), &camera::CameraController::TransferProgress, rig.panel.get(),
                      [&] { rig.panel->CancelCapture(); });
     rig.messages.Answers = {anNo}; // the unsaved picture is given up, but the download is cancelled
     rig.panel->CapturePicture();
     rig.WaitForCamera();
-    EXPECT_EQ(w.Picture, first);
-    EXPECT_EQ(w.DownloadedBytes->data(), bytes);
-    EXPECT_EQ(w.PictureOptions->FileName, name);
+    EXPECT_EQ(w.Document().Picture(), first);
+    EXPECT_EQ(w.Document().CameraBytes(), bytes);
+    EXPECT_EQ(w.Document().Options().FileName, name);
     EXPECT_TRUE(rig.panel->Connected);
     EXPECT_TRUE(rig.panel->acCapture->isEnabled());
     EXPECT_TRUE(w.acFileOpen->isEnabled());
@@ -164,7 +164,7 @@ TEST_F(CaptureTest, OnlyAPictureThatExistsNowhereElseIsAskedAbout)
         rig.messages.Answers = {anNo};
         Capture();
         EXPECT_EQ(rig.messages.Questions.size(), c.asked ? 1u : 0u);
-        EXPECT_EQ(w.Picture.size(), QSize(1600, 1200));
+        EXPECT_EQ(w.Document().Picture().size(), QSize(1600, 1200));
     }
 }
 
@@ -184,24 +184,24 @@ TEST_F(CaptureTest, YesSavesTheCameraBytesFirstThenCaptures)
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(saved.readAll(), first);
     EXPECT_NE(rig.panel->PictureStream->data(), first) << "the capture went on after the save";
-    EXPECT_FALSE(w.PictureSaved);
+    EXPECT_FALSE(w.Document().Saved());
 }
 
 TEST_F(CaptureTest, APasteAsksTooAndCancelKeepsThePicture)
 {
     Capture();
     Crop();
-    const QImage cropped = w.Picture;
+    const QImage cropped = w.Document().Picture();
     QImage other(8, 6, QImage::Format_RGB32);
     other.fill(Qt::red);
     QApplication::clipboard()->setImage(other);
     rig.messages.Answers = {anCancel};
     w.acEditPasteExecute();
     EXPECT_EQ(rig.messages.Questions.size(), 1u);
-    EXPECT_EQ(w.Picture, cropped);
+    EXPECT_EQ(w.Document().Picture(), cropped);
     rig.messages.Answers = {anNo};
     w.acEditPasteExecute();
-    EXPECT_EQ(w.Picture.size(), QSize(8, 6));
+    EXPECT_EQ(w.Document().Picture().size(), QSize(8, 6));
 }
 
 TEST_F(CaptureTest, AutoSaveWritesEveryCaptureAsTheCameraBytesWithoutReplacingAFile)
@@ -218,8 +218,8 @@ TEST_F(CaptureTest, AutoSaveWritesEveryCaptureAsTheCameraBytesWithoutReplacingAF
         Capture();
         SCOPED_TRACE(expected[i].toStdString());
         EXPECT_EQ(rig.home.read(QStringLiteral("saved/") + expected[i]), rig.panel->PictureStream->data());
-        EXPECT_TRUE(w.PictureSaved);
-        EXPECT_EQ(w.PictureOptions->FileName, expected[i]);
+        EXPECT_TRUE(w.Document().Saved());
+        EXPECT_EQ(w.Document().Options().FileName, expected[i]);
     }
     EXPECT_TRUE(rig.messages.Questions.empty()) << "saved pictures are given up without asking";
     for (const QString& name : taken)
@@ -234,7 +234,7 @@ TEST_F(CaptureTest, AutoSaveIntoAFolderThatCannotBeWrittenSaysSoAndKeepsThePictu
     Capture();
     ASSERT_EQ(rig.messages.Messages.size(), 1u);
     EXPECT_TRUE(rig.messages.Messages[0].Text.contains(QStringLiteral("nelze uložit do složky")));
-    EXPECT_FALSE(w.PictureSaved);
+    EXPECT_FALSE(w.Document().Saved());
     EXPECT_FALSE(w.IsPictureEmpty());
     rig.messages.Answers = {anCancel};
     Capture();
@@ -251,11 +251,11 @@ TEST_F(CaptureTest, TheQualityDialogMarksSavedOnlyThePictureItEncoded)
     w.btnFlipClick(); // while the dialog is open
     w.FinishJpegSave(dialog);
     EXPECT_TRUE(QFile::exists(target));
-    EXPECT_FALSE(w.PictureSaved) << "the flip is not in the file";
+    EXPECT_FALSE(w.Document().Saved()) << "the flip is not in the file";
 
     w.StartJpegSave(target);
     w.FinishJpegSave(dialog);
-    EXPECT_TRUE(w.PictureSaved);
+    EXPECT_TRUE(w.Document().Saved());
 }
 
 } // namespace

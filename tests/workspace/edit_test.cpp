@@ -60,133 +60,130 @@ protected:
     // A picture as it comes in: unchanged, nothing to undo.
     void Load(const QImage& picture)
     {
-        window.Picture = picture;
-        window.EditCount = 0;
-        window.LastEdit = ekNone;
-        window.PictureOptions->Modified = false;
-        window.acEditUndo->setEnabled(false);
+        ASSERT_TRUE(window.Document().TakeDownload(picture, {}, {}, true));
+        window.UpdateUndoAction();
         window.EnablePictureActions(true);
     }
     // Selects a rectangle in picture pixels (the view shown at 100 %).
     void Select(int left, int top, int right, int bottom)
     {
-        window.MainImage->resize(window.Picture.size());
+        window.MainImage->resize(window.Document().Picture().size());
         window.SelectionRect = TRectI{left, top, right, bottom};
     }
 };
 
 TEST_F(EditTest, MirrorThenUndoLeavesThePictureUnchangedAgain)
 {
-    const QImage original = window.Picture;
+    const QImage original = window.Document().Picture();
     window.btnMirrorClick();
-    EXPECT_EQ(At(window.Picture, 0, 0), At(original, 39, 0));
-    EXPECT_EQ(window.EditCount, 1);
-    EXPECT_TRUE(window.PictureOptions->Modified);
+    EXPECT_EQ(At(window.Document().Picture(), 0, 0), At(original, 39, 0));
+    EXPECT_EQ(window.Document().EditCount(), 1);
+    EXPECT_TRUE(window.Document().Options().Modified);
     EXPECT_TRUE(window.acEditUndo->isEnabled());
-    EXPECT_EQ(window.LastEdit, ekMirror);
+    EXPECT_EQ(window.Document().LastEdit(), ekMirror);
     EXPECT_FALSE(window.pbAction->isVisible());
 
     window.acEditUndoExecute();
-    EXPECT_EQ(window.Picture, original);
-    EXPECT_EQ(window.EditCount, 0);
-    EXPECT_FALSE(window.PictureOptions->Modified);
+    EXPECT_EQ(window.Document().Picture(), original);
+    EXPECT_EQ(window.Document().EditCount(), 0);
+    EXPECT_FALSE(window.Document().Options().Modified);
     EXPECT_FALSE(window.acEditUndo->isEnabled());
-    EXPECT_EQ(window.LastEdit, ekNone);
+    EXPECT_EQ(window.Document().LastEdit(), ekNone);
 
     // flipped and flipped back by hand is unchanged too
     window.btnFlipClick();
     window.btnFlipClick();
-    EXPECT_EQ(window.Picture, original);
-    EXPECT_EQ(window.EditCount, 2);
-    EXPECT_TRUE(window.PictureOptions->Modified);
+    EXPECT_EQ(window.Document().Picture(), original);
+    EXPECT_EQ(window.Document().EditCount(), 2);
+    EXPECT_TRUE(window.Document().Options().Modified);
 }
 
 TEST_F(EditTest, RotationsTurnTheDocumentAndUndoTurnsItBack)
 {
     Load(Numbered(3, 2));
-    const QImage original = window.Picture;
+    const QImage original = window.Document().Picture();
     window.btnRotateClick();
-    ASSERT_EQ(window.Picture.size(), QSize(2, 3));
-    EXPECT_EQ(At(window.Picture, 0, 0), At(original, 2, 0));
-    EXPECT_EQ(window.LastEdit, ekRotateLeft);
+    ASSERT_EQ(window.Document().Picture().size(), QSize(2, 3));
+    EXPECT_EQ(At(window.Document().Picture(), 0, 0), At(original, 2, 0));
+    EXPECT_EQ(window.Document().LastEdit(), ekRotateLeft);
     window.acEditUndoExecute();
-    EXPECT_EQ(window.Picture, original);
+    EXPECT_EQ(window.Document().Picture(), original);
 
     window.btnRotateClkClick();
-    ASSERT_EQ(window.Picture.size(), QSize(2, 3));
-    EXPECT_EQ(At(window.Picture, 0, 0), At(original, 0, 1));
+    ASSERT_EQ(window.Document().Picture().size(), QSize(2, 3));
+    EXPECT_EQ(At(window.Document().Picture(), 0, 0), At(original, 0, 1));
     window.acEditUndoExecute();
-    EXPECT_EQ(window.Picture, original);
-    EXPECT_EQ(window.EditCount, 0);
+    EXPECT_EQ(window.Document().Picture(), original);
+    EXPECT_EQ(window.Document().EditCount(), 0);
 }
 
 TEST_F(EditTest, TwoEditsThenUndoUndoesOnlyTheSecond)
 {
     window.btnFlipClick();
-    const QImage flipped = window.Picture;
+    const QImage flipped = window.Document().Picture();
     window.btnRotateClick();
     window.acEditUndoExecute();
-    EXPECT_EQ(window.Picture, flipped);
-    EXPECT_EQ(window.EditCount, 1);
-    EXPECT_TRUE(window.PictureOptions->Modified);
+    EXPECT_EQ(window.Document().Picture(), flipped);
+    EXPECT_EQ(window.Document().EditCount(), 1);
+    EXPECT_TRUE(window.Document().Options().Modified);
     EXPECT_FALSE(window.acEditUndo->isEnabled());
     // a second undo has nothing left
     window.acEditUndoExecute();
-    EXPECT_EQ(window.Picture, flipped);
+    EXPECT_EQ(window.Document().Picture(), flipped);
 }
 
 TEST_F(EditTest, CropTakesTheSelectionAndUndoRestores)
 {
-    const QImage original = window.Picture;
+    const QImage original = window.Document().Picture();
     Select(30, 25, 10, 5); // corners in either order
     window.btnCropClick();
-    ASSERT_EQ(window.Picture.size(), QSize(20, 20));
-    EXPECT_EQ(At(window.Picture, 0, 0), At(original, 10, 5));
-    EXPECT_EQ(At(window.Picture, 19, 19), At(original, 29, 24));
+    ASSERT_EQ(window.Document().Picture().size(), QSize(20, 20));
+    EXPECT_EQ(At(window.Document().Picture(), 0, 0), At(original, 10, 5));
+    EXPECT_EQ(At(window.Document().Picture(), 19, 19), At(original, 29, 24));
     EXPECT_TRUE(window.SelectionRect.IsEmpty());
-    EXPECT_EQ(window.LastEdit, ekSnapshot);
+    EXPECT_EQ(window.Document().LastEdit(), ekSnapshot);
     window.acEditUndoExecute();
-    EXPECT_EQ(window.Picture, original);
-    EXPECT_EQ(window.EditCount, 0);
+    EXPECT_EQ(window.Document().Picture(), original);
+    EXPECT_EQ(window.Document().EditCount(), 0);
 
     Select(10, 5, 10, 25); // no width: nothing happens, no undo record
     window.btnCropClick();
-    EXPECT_EQ(window.Picture, original);
-    EXPECT_EQ(window.EditCount, 0);
+    EXPECT_EQ(window.Document().Picture(), original);
+    EXPECT_EQ(window.Document().EditCount(), 0);
     EXPECT_FALSE(window.acEditUndo->isEnabled());
 }
 
 TEST_F(EditTest, CopyPutsTheSelectionOnTheClipboardAndPasteReplacesThePicture)
 {
-    const QImage original = window.Picture;
+    const QImage original = window.Document().Picture();
     Select(2, 3, 12, 8);
     window.acEditCopyExecute();
     QImage copied = QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_BGR888);
     ASSERT_EQ(copied.size(), QSize(10, 5));
     EXPECT_EQ(At(copied, 0, 0), At(original, 2, 3));
-    EXPECT_EQ(window.EditCount, 0);
-    EXPECT_EQ(window.Picture, original);
+    EXPECT_EQ(window.Document().EditCount(), 0);
+    EXPECT_EQ(window.Document().Picture(), original);
 
     QImage other(100, 50, QImage::Format_RGB32);
     other.fill(QColor(1, 2, 3));
     QGuiApplication::clipboard()->setImage(other);
     window.acEditPasteExecute();
-    ASSERT_EQ(window.Picture.size(), QSize(100, 50));
-    EXPECT_EQ(window.Picture.format(), QImage::Format_BGR888);
-    EXPECT_EQ(At(window.Picture, 99, 49), (std::array<int, 3>{3, 2, 1}));
-    EXPECT_EQ(window.PictureOptions->FileName, QStringLiteral("bez názvu"));
+    ASSERT_EQ(window.Document().Picture().size(), QSize(100, 50));
+    EXPECT_EQ(window.Document().Picture().format(), QImage::Format_BGR888);
+    EXPECT_EQ(At(window.Document().Picture(), 99, 49), (std::array<int, 3>{3, 2, 1}));
+    EXPECT_EQ(window.Document().Options().FileName, QStringLiteral("bez názvu"));
     window.acEditUndoExecute();
-    EXPECT_EQ(window.Picture, original);
+    EXPECT_EQ(window.Document().Picture(), original);
 
     QGuiApplication::clipboard()->clear();
     window.acEditPasteExecute(); // nothing on the clipboard: nothing happens
-    EXPECT_EQ(window.Picture, original);
+    EXPECT_EQ(window.Document().Picture(), original);
     EXPECT_FALSE(window.acEditUndo->isEnabled());
 }
 
 TEST_F(EditTest, ResizeThroughTheDialogFollowsTheProgressAndUndoes)
 {
-    const QImage original = window.Picture;
+    const QImage original = window.Document().Picture();
     window.btnResizeClick();
     EXPECT_TRUE(resize.isVisible());
     EXPECT_EQ(resize.Label7->text(), "40");
@@ -194,22 +191,22 @@ TEST_F(EditTest, ResizeThroughTheDialogFollowsTheProgressAndUndoes)
     resize.UpDown3->SetPosition(20); // proportions kept: height 15
     resize.hide();
     window.ApplyResize();
-    ASSERT_EQ(window.Picture.size(), QSize(20, 15));
+    ASSERT_EQ(window.Document().Picture().size(), QSize(20, 15));
     EXPECT_EQ(window.pbAction->value(), 0); // the finished message reset the bar
     EXPECT_FALSE(window.pbAction->isVisible());
     window.acEditUndoExecute();
-    EXPECT_EQ(window.Picture, original);
+    EXPECT_EQ(window.Document().Picture(), original);
 
     // same size with Lanczos-3 gives the picture back
     window.btnResizeClick();
     window.ApplyResize();
-    EXPECT_EQ(window.Picture, original);
+    EXPECT_EQ(window.Document().Picture(), original);
 }
 
 TEST_F(EditTest, AFailedEditLeavesTheUndoRecordAsItWas)
 {
     window.btnMirrorClick();
-    const QImage mirrored = window.Picture;
+    const QImage mirrored = window.Document().Picture();
     resize.UpDown3->SetPosition(0); // an emptied field that reached the window anyway
     try {
         window.ApplyResize();
@@ -217,14 +214,14 @@ TEST_F(EditTest, AFailedEditLeavesTheUndoRecordAsItWas)
     } catch (const Error& e) {
         EXPECT_EQ(e.text(), "Target bitmap too small");
     }
-    EXPECT_EQ(window.Picture, mirrored);
-    EXPECT_EQ(window.LastEdit, ekMirror);
-    EXPECT_EQ(window.EditCount, 1);
+    EXPECT_EQ(window.Document().Picture(), mirrored);
+    EXPECT_EQ(window.Document().LastEdit(), ekMirror);
+    EXPECT_EQ(window.Document().EditCount(), 1);
     EXPECT_TRUE(window.acEditUndo->isEnabled());
     EXPECT_FALSE(window.pbAction->isVisible());
     window.acEditUndoExecute();
-    EXPECT_EQ(window.EditCount, 0);
-    EXPECT_FALSE(window.PictureOptions->Modified);
+    EXPECT_EQ(window.Document().EditCount(), 0);
+    EXPECT_FALSE(window.Document().Options().Modified);
 }
 
 TEST_F(EditTest, AdjustmentAppliesOffsetsThenContrastAndAllZeroChangesNothing)
@@ -238,8 +235,8 @@ TEST_F(EditTest, AdjustmentAppliesOffsetsThenContrastAndAllZeroChangesNothing)
     EXPECT_EQ(adjust.OrigPicture.size(), QSize(180, 140));
 
     window.ApplyAdjustment(); // every value 0
-    EXPECT_EQ(window.Picture, plain);
-    EXPECT_EQ(window.EditCount, 0);
+    EXPECT_EQ(window.Document().Picture(), plain);
+    EXPECT_EQ(window.Document().EditCount(), 0);
     EXPECT_FALSE(window.acEditUndo->isEnabled());
 
     window.btnAdjustRGBClick();
@@ -247,16 +244,16 @@ TEST_F(EditTest, AdjustmentAppliesOffsetsThenContrastAndAllZeroChangesNothing)
     adjust.tbBrightness->setValue(100);
     adjust.tbHue->setValue(200);
     window.ApplyAdjustment();
-    EXPECT_EQ(At(window.Picture, 5, 5), (std::array<int, 3>{110, 120, 255}));
-    EXPECT_EQ(window.EditCount, 1);
+    EXPECT_EQ(At(window.Document().Picture(), 5, 5), (std::array<int, 3>{110, 120, 255}));
+    EXPECT_EQ(window.Document().EditCount(), 1);
 
     adjust.tbBrightness->setValue(0);
     adjust.tbHue->setValue(0);
     adjust.tbContrast->setValue(-255); // contrast alone maps through the table: 110 -> 127, 255 -> 129
     window.ApplyAdjustment();
-    EXPECT_EQ(At(window.Picture, 0, 0), (std::array<int, 3>{127, 127, 129}));
+    EXPECT_EQ(At(window.Document().Picture(), 0, 0), (std::array<int, 3>{127, 127, 129}));
     window.acEditUndoExecute();
-    EXPECT_EQ(At(window.Picture, 0, 0), (std::array<int, 3>{110, 120, 255}));
+    EXPECT_EQ(At(window.Document().Picture(), 0, 0), (std::array<int, 3>{110, 120, 255}));
 }
 
 } // namespace

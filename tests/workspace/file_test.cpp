@@ -99,14 +99,10 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    // The camera panel's side of a download: its stream holds the file, its picture object the decoded picture.
+    // The camera panel's side of a download: the camera's file and the decoded picture.
     void Download(const QByteArray& bytes, const QString& name)
     {
-        stream.close();
-        stream.setData(bytes);
-        stream.open(QIODevice::ReadOnly);
-        stream.seek(bytes.size()); // the panel leaves the position at the end; the window rewinds it
-        w.DownloadedBytes = &stream;
+        w.Downloaded.CameraBytes = bytes;
         w.Downloaded.FileName = name;
         w.Downloaded.Picture = formats::LooksLikeTiff(bytes) ? Gradient(40, 30) : formats::DecodeJpeg(bytes);
         w.TakeDownloadedPicture(nullptr);
@@ -140,7 +136,6 @@ protected:
     test::TTempHome home;
     TRecordingPresenter messages;
     TScopedPresenter scoped{&messages};
-    QBuffer stream;
     int closed = 0;
     TfrmTwain w;
     const QByteArray jpeg = formats::EncodeJpeg(Gradient(64, 48), 80);
@@ -149,17 +144,16 @@ protected:
 TEST_F(FileTest, UnchangedDownloadedJpegSavesAsExactCopyUnderAnyJpegName)
 {
     Download(jpeg, QStringLiteral("P1010001.jpg"));
-    EXPECT_EQ(w.EditCount, 0);
-    EXPECT_FALSE(w.PictureOptions->Modified);
-    EXPECT_EQ(w.PictureOptions->FileSize, jpeg.size());
-    EXPECT_EQ(stream.pos(), 0) << "the stream is rewound";
+    EXPECT_EQ(w.Document().EditCount(), 0);
+    EXPECT_FALSE(w.Document().Options().Modified);
+    EXPECT_EQ(w.Document().Options().FileSize, jpeg.size());
     EXPECT_TRUE(w.Downloaded.Picture.isNull()) << "the panel's picture is taken";
-    EXPECT_EQ(w.Picture.format(), QImage::Format_BGR888);
+    EXPECT_EQ(w.Document().Picture().format(), QImage::Format_BGR888);
 
     SaveThroughDialog(home.file("x.jpg"));
     EXPECT_EQ(home.read("x.jpg"), jpeg);
-    EXPECT_TRUE(w.PictureSaved);
-    EXPECT_EQ(w.PictureOptions->FileName, "x.jpg");
+    EXPECT_TRUE(w.Document().Saved());
+    EXPECT_EQ(w.Document().Options().FileName, "x.jpg");
     EXPECT_TRUE(w.windowTitle().endsWith(" - x.jpg"));
 
     SaveThroughDialog(home.file("y.jpeg"));
@@ -196,22 +190,22 @@ TEST_F(FileTest, UnchangedDownloadedTiffOffersBothFiltersAndCopiesOrEncodes)
     EXPECT_TRUE(selected.startsWith("Soubor TIFF")) << selected.toStdString();
     EXPECT_EQ(suffix, "tif");
     EXPECT_EQ(home.read("x.tif"), tiff);
-    EXPECT_TRUE(w.PictureSaved);
+    EXPECT_TRUE(w.Document().Saved());
 
     // The same picture under a JPEG name goes through the quality dialog; nothing is written before OK.
-    w.PictureSaved = false;
+    Download(tiff, QStringLiteral("P1010002.tif")); // unsaved again
     w.SaveUnchanged(home.file("x.jpg"));
     ASSERT_NE(Compress(), nullptr);
     EXPECT_TRUE(Compress()->isVisible());
     EXPECT_EQ(Compress()->TargetFileName, home.file("x.jpg"));
     EXPECT_FALSE(QFile::exists(home.file("x.jpg")));
-    EXPECT_FALSE(w.PictureSaved);
+    EXPECT_FALSE(w.Document().Saved());
     Compress()->Button1Click();
     const QByteArray written = home.read("x.jpg");
     EXPECT_EQ(written, Compress()->CompressedPicture);
     EXPECT_EQ(formats::DecodeJpeg(written).size(), QSize(40, 30));
-    EXPECT_TRUE(w.PictureSaved);
-    EXPECT_EQ(w.PictureOptions->FileName, "x.jpg");
+    EXPECT_TRUE(w.Document().Saved());
+    EXPECT_EQ(w.Document().Options().FileName, "x.jpg");
 
     // Still unchanged, now named x.jpg: the TIFF bytes must not be copied under a JPEG name.
     w.SaveUnchanged(home.file("y.jpg"));
@@ -228,9 +222,9 @@ TEST_F(FileTest, OpenedJpegIsAlwaysReencodedThroughTheQualityDialog)
 {
     const QString path = WriteFile("P1010001.JPG", jpeg);
     w.OpenPicture(path);
-    EXPECT_EQ(w.EditCount, 100);
-    EXPECT_TRUE(w.PictureOptions->Modified);
-    EXPECT_FALSE(w.PictureSaved);
+    EXPECT_EQ(w.Document().EditCount(), 100);
+    EXPECT_TRUE(w.Document().Options().Modified);
+    EXPECT_FALSE(w.Document().Saved());
 
     QStringList filters;
     QString proposed;
@@ -251,8 +245,8 @@ TEST_F(FileTest, OpenedJpegIsAlwaysReencodedThroughTheQualityDialog)
     EXPECT_FALSE(written.isEmpty());
     EXPECT_NE(written, jpeg);
     EXPECT_EQ(written, Compress()->CompressedPicture);
-    EXPECT_TRUE(w.PictureSaved);
-    EXPECT_EQ(w.PictureOptions->FileName, "out.jpg");
+    EXPECT_TRUE(w.Document().Saved());
+    EXPECT_EQ(w.Document().Options().FileName, "out.jpg");
 }
 
 TEST_F(FileTest, OpenReadsEachTypeIntoThe24BitDocument)
@@ -272,29 +266,29 @@ TEST_F(FileTest, OpenReadsEachTypeIntoThe24BitDocument)
                           Case{"c.bmp", bmp}, Case{"d.Jpg", formats::EncodeJpeg(picture, 90)}}) {
         SCOPED_TRACE(c.name.toStdString());
         w.OpenPicture(WriteFile(c.name, c.bytes));
-        EXPECT_EQ(w.Picture.format(), QImage::Format_BGR888);
-        EXPECT_EQ(w.Picture.size(), QSize(9, 7));
-        EXPECT_EQ(w.PictureOptions->FileName, c.name);
-        EXPECT_EQ(w.PictureOptions->FileSize, c.bytes.size());
-        EXPECT_EQ(w.PictureOptions->Width, 9);
-        EXPECT_EQ(w.PictureOptions->Height, 7);
+        EXPECT_EQ(w.Document().Picture().format(), QImage::Format_BGR888);
+        EXPECT_EQ(w.Document().Picture().size(), QSize(9, 7));
+        EXPECT_EQ(w.Document().Options().FileName, c.name);
+        EXPECT_EQ(w.Document().Options().FileSize, c.bytes.size());
+        EXPECT_EQ(w.Document().Options().Width, 9);
+        EXPECT_EQ(w.Document().Options().Height, 7);
         EXPECT_TRUE(w.acFileSave->isEnabled());
         EXPECT_TRUE(w.acShowZoomAll->isChecked());
         EXPECT_TRUE(w.FitToWindow);
-        EXPECT_EQ(w.LastEdit, ekNone);
+        EXPECT_EQ(w.Document().LastEdit(), ekNone);
         EXPECT_FALSE(w.acEditUndo->isEnabled());
     }
     // Lossless readers give the pixels back exactly.
     w.OpenPicture(home.file("c.bmp"));
-    EXPECT_EQ(w.Picture, picture);
+    EXPECT_EQ(w.Document().Picture(), picture);
     w.OpenPicture(home.file("b.TIFF"));
-    EXPECT_EQ(w.Picture, picture);
+    EXPECT_EQ(w.Document().Picture(), picture);
 }
 
 TEST_F(FileTest, RefusedFilesLeaveTheDocumentAsItWas)
 {
     w.OpenPicture(WriteFile("good.jpg", jpeg));
-    const QImage before = w.Picture;
+    const QImage before = w.Document().Picture();
     struct Case {
         QString name;
         QByteArray bytes;
@@ -310,8 +304,8 @@ TEST_F(FileTest, RefusedFilesLeaveTheDocumentAsItWas)
         EXPECT_FALSE(messages.Messages.back().Text.isEmpty());
         EXPECT_TRUE(messages.Messages.back().Text.contains(c.expected)) << messages.Messages.back().Text.toStdString();
         EXPECT_TRUE(messages.Messages.back().Text.startsWith("Soubor " + c.name)) << "the file is named";
-        EXPECT_EQ(w.Picture, before);
-        EXPECT_EQ(w.PictureOptions->FileName, "good.jpg");
+        EXPECT_EQ(w.Document().Picture(), before);
+        EXPECT_EQ(w.Document().Options().FileName, "good.jpg");
     }
     EXPECT_FALSE(RunGuarded([&] { w.OpenPicture(home.file("missing.jpg")); }));
 }
@@ -322,8 +316,8 @@ TEST_F(FileTest, ADamagedJpegOpensWithANoteInTheStatusBarAndOneCutShortIsRefused
     // in Czech or in the English translation, until the next picture comes in.
     const QByteArray damaged = jpeg.left(jpeg.size() - 42) + QByteArray("\xFF\xD9", 2);
     w.OpenPicture(WriteFile("damaged.jpg", damaged));
-    EXPECT_EQ(w.PictureOptions->FileName, "damaged.jpg");
-    EXPECT_EQ(w.Picture.size(), QSize(64, 48));
+    EXPECT_EQ(w.Document().Options().FileName, "damaged.jpg");
+    EXPECT_EQ(w.Document().Picture().size(), QSize(64, 48));
     EXPECT_EQ(w.sbStatus->currentMessage(), "Soubor damaged.jpg je poškozený: část obrázku chybí.");
     w.OpenPicture(WriteFile("good.jpg", jpeg));
     EXPECT_TRUE(w.sbStatus->currentMessage().isEmpty());
@@ -337,7 +331,7 @@ TEST_F(FileTest, ADamagedJpegOpensWithANoteInTheStatusBarAndOneCutShortIsRefused
     EXPECT_FALSE(RunGuarded([&] { w.OpenPicture(WriteFile("cut.jpg", damaged.left(damaged.size() - 2))); }));
     ASSERT_EQ(messages.Messages.size(), 1u);
     EXPECT_EQ(messages.Messages.back().Text, "Soubor cut.jpg: JPEG: Corrupt JPEG data: premature end of data segment");
-    EXPECT_EQ(w.PictureOptions->FileName, "damaged.jpg");
+    EXPECT_EQ(w.Document().Options().FileName, "damaged.jpg");
 }
 
 TEST_F(FileTest, SixteenBitBitmapsShowTheirBrightestValueAsWhite)
@@ -348,8 +342,8 @@ TEST_F(FileTest, SixteenBitBitmapsShowTheirBrightestValueAsWhite)
     bmp.Bits = 16;
     bmp.Rows = QByteArray("\xFF\x7F\x10\x42", 4);
     w.OpenPicture(WriteFile("16.bmp", formats::test::BuildBmp(bmp)));
-    EXPECT_EQ(w.Picture.pixelColor(0, 0), QColor(255, 255, 255));
-    EXPECT_EQ(w.Picture.pixelColor(1, 0), QColor(132, 132, 132));
+    EXPECT_EQ(w.Document().Picture().pixelColor(0, 0), QColor(255, 255, 255));
+    EXPECT_EQ(w.Document().Picture().pixelColor(1, 0), QColor(132, 132, 132));
     bmp.Compression = 1;
     EXPECT_FALSE(RunGuarded([&] { w.OpenPicture(WriteFile("rle.bmp", formats::test::BuildBmp(bmp))); }));
     ASSERT_FALSE(messages.Messages.empty());
@@ -361,12 +355,12 @@ TEST_F(FileTest, DropOpensOnlyTheFirstFileOfTheFourDropTypes)
     const QString first = WriteFile("first.jpg", jpeg);
     const QString second = WriteFile("second.jpg", jpeg);
     w.FileDropDrop({first, second, WriteFile("third.bmp", "x")});
-    EXPECT_EQ(w.PictureOptions->FileName, "first.jpg");
+    EXPECT_EQ(w.Document().Options().FileName, "first.jpg");
 
     const QString tiff = WriteFile("pic.tiff", TiffBytes(Gradient(5, 5)));
     for (const QString& ignored : {WriteFile("pic.png", jpeg), tiff, WriteFile("noext", jpeg)}) {
         w.FileDropDrop({ignored, second});
-        EXPECT_EQ(w.PictureOptions->FileName, "first.jpg") << ignored.toStdString();
+        EXPECT_EQ(w.Document().Options().FileName, "first.jpg") << ignored.toStdString();
     }
     w.FileDropDrop({});
     EXPECT_TRUE(messages.Messages.empty()) << "ignored drops say nothing";
@@ -374,18 +368,18 @@ TEST_F(FileTest, DropOpensOnlyTheFirstFileOfTheFourDropTypes)
     // ".tiff" opens through the open dialog.
     AnswerDialog(w.OpenDialog, tiff);
     w.btnOpenClick();
-    EXPECT_EQ(w.PictureOptions->FileName, "pic.tiff");
-    EXPECT_EQ(w.Picture.size(), QSize(5, 5));
+    EXPECT_EQ(w.Document().Options().FileName, "pic.tiff");
+    EXPECT_EQ(w.Document().Picture().size(), QSize(5, 5));
 }
 
 TEST_F(FileTest, DownloadWithoutPictureLeavesTheDocument)
 {
     Download(jpeg, QStringLiteral("P1.jpg"));
-    const QImage before = w.Picture;
+    const QImage before = w.Document().Picture();
     w.Downloaded.FileName = QStringLiteral("P2.jpg");
     w.TakeDownloadedPicture(nullptr);
-    EXPECT_EQ(w.Picture, before);
-    EXPECT_EQ(w.PictureOptions->FileName, "P1.jpg");
+    EXPECT_EQ(w.Document().Picture(), before);
+    EXPECT_EQ(w.Document().Options().FileName, "P1.jpg");
 }
 
 TEST_F(FileTest, ModifiedPictureUnderAnUnknownNameIsRefusedWithAMessageNamingIt)
@@ -396,7 +390,7 @@ TEST_F(FileTest, ModifiedPictureUnderAnUnknownNameIsRefusedWithAMessageNamingIt)
     EXPECT_EQ(messages.Messages[0].Kind, mkWarning);
     EXPECT_TRUE(messages.Messages[0].Text.contains("b.png"));
     EXPECT_FALSE(QFile::exists(home.file("b.png")));
-    EXPECT_FALSE(w.PictureSaved);
+    EXPECT_FALSE(w.Document().Saved());
     EXPECT_FALSE(Compress() && Compress()->isVisible());
 }
 
@@ -419,16 +413,16 @@ TEST_F(FileTest, EditedCameraPictureSavesLosslesslyAsTiffAndAsJpegWithTheCameraT
     exif.ExposureMicroseconds = 8000;
     Download(camera::WriteCameraExif(jpeg, exif), QStringLiteral("P1.jpg"));
     w.btnRotateClkClick(); // 64x48 becomes 48x64
-    ASSERT_TRUE(w.PictureOptions->Modified);
+    ASSERT_TRUE(w.Document().Options().Modified);
 
     AnswerDialog(w.dlgSave, home.file("r.tif"));
     w.btnSaveClick();
     const QByteArray tiff = home.read("r.tif");
     ASSERT_FALSE(tiff.isEmpty());
-    EXPECT_EQ(formats::ReadTiff(tiff), w.Picture) << "every pixel kept";
+    EXPECT_EQ(formats::ReadTiff(tiff), w.Document().Picture()) << "every pixel kept";
     EXPECT_FALSE(Compress() && Compress()->isVisible()) << "no quality to choose for TIFF";
-    EXPECT_TRUE(w.PictureSaved);
-    EXPECT_EQ(w.PictureOptions->FileName, "r.tif");
+    EXPECT_TRUE(w.Document().Saved());
+    EXPECT_EQ(w.Document().Options().FileName, "r.tif");
     EXPECT_TRUE(messages.Messages.empty());
 
     w.StartJpegSave(home.file("r.jpg"));
@@ -464,7 +458,7 @@ TEST_F(FileTest, ATurnedPictureSavedLooksAsItsSourceDidAndAnEditFollowsTheTurn)
     for (int orientation = 1; orientation <= 8; ++orientation) {
         SCOPED_TRACE(orientation);
         w.OpenPicture(WriteFile("in.jpg", test::WithOrientation(formats::EncodeJpeg(quarters, 100), orientation)));
-        const QImage stored = w.Picture;
+        const QImage stored = w.Document().Picture();
         const QString n = QString::number(orientation); // new names: the dialog would ask before replacing
         SaveThroughDialog(home.file("same" + n + ".tif"));
         const QByteArray same = home.read("same" + n + ".tif");
@@ -473,7 +467,7 @@ TEST_F(FileTest, ATurnedPictureSavedLooksAsItsSourceDidAndAnEditFollowsTheTurn)
         w.btnRotateClkClick();
         SaveThroughDialog(home.file("turned" + n + ".tif"));
         const QByteArray turned = home.read("turned" + n + ".tif");
-        EXPECT_EQ(formats::ReadTiff(turned), w.Picture);
+        EXPECT_EQ(formats::ReadTiff(turned), w.Document().Picture());
         EXPECT_EQ(test::OrientationOf(turned), orientation);
         w.StartJpegSave(home.file("turned" + n + ".jpg"));
         Compress()->Button1Click();
@@ -495,7 +489,7 @@ TEST_F(FileTest, FileDialogsStartInTheSaveFolderThenWhereAFileWasLastChosenAlsoI
     const QString picture = home.write("specimens/a.jpg", jpeg);
     AnswerDialog(w.OpenDialog, picture);
     w.btnOpenClick();
-    ASSERT_EQ(w.PictureOptions->FileName, "a.jpg");
+    ASSERT_EQ(w.Document().Options().FileName, "a.jpg");
     {
         TfrmTwain next({QStringLiteral("-NOCAMERA")}); // the next run
         next.FormShow();
@@ -516,21 +510,21 @@ TEST_F(FileTest, FailedWriteReportsAndLeavesThePictureUnsaved)
     ASSERT_EQ(messages.Messages.size(), 1u);
     EXPECT_EQ(messages.Messages[0].Kind, mkError);
     EXPECT_TRUE(messages.Messages[0].Text.contains("x.jpg"));
-    EXPECT_FALSE(w.PictureSaved);
+    EXPECT_FALSE(w.Document().Saved());
     EXPECT_EQ(closed, 0) << "a failed save does not close the window";
-    EXPECT_EQ(w.PictureOptions->FileName, "P1.jpg");
+    EXPECT_EQ(w.Document().Options().FileName, "P1.jpg");
     EXPECT_FALSE(w.CloseAfterSave) << "the next close asks again";
 
     // The same through the quality dialog, into a folder that cannot exist (its parent is a file).
     const QString existing = WriteFile("keep.jpg", "old contents");
-    w.PictureOptions->Modified = true;
+    w.Document().Options().Modified = true;
     w.SaveEncoded(existing + "/x.jpg");
     ASSERT_NE(Compress(), nullptr);
     Compress()->Button1Click();
     ASSERT_EQ(messages.Messages.size(), 2u);
     EXPECT_EQ(messages.Messages[1].Kind, mkError);
     EXPECT_EQ(home.read("keep.jpg"), "old contents");
-    EXPECT_FALSE(w.PictureSaved);
+    EXPECT_FALSE(w.Document().Saved());
     EXPECT_EQ(QDir(home.path()).entryList(QDir::Files), QStringList{"keep.jpg"}) << "no temporary file is left";
 }
 
@@ -554,7 +548,7 @@ TEST_F(FileTest, AFullDiskKeepsTheOldFileAndSaysWhy)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Download(jpeg, QStringLiteral("P1.jpg"));
-        w.PictureOptions->Modified = c.modified;
+        w.Document().Options().Modified = c.modified;
         const QString target = WriteFile(c.file, good);
         messages.Messages.clear();
         {
@@ -572,7 +566,7 @@ TEST_F(FileTest, AFullDiskKeepsTheOldFileAndSaysWhy)
         EXPECT_TRUE(messages.Messages[0].Text.contains(QStringLiteral("Na disku není místo.")))
             << messages.Messages[0].Text.toStdString();
         EXPECT_EQ(home.read(c.file), good);
-        EXPECT_FALSE(w.PictureSaved);
+        EXPECT_FALSE(w.Document().Saved());
         QStringList left = QDir(home.path()).entryList(QDir::Files | QDir::Hidden);
         left.removeOne("lumivo.ini");
         EXPECT_EQ(left, QStringList{c.file});
@@ -666,10 +660,10 @@ TEST_F(FileTest, FlippedAndUndoneDownloadIsUnchangedAgainAndSavesAsExactCopy)
 {
     Download(jpeg, QStringLiteral("P1.jpg"));
     w.btnFlipClick();
-    EXPECT_TRUE(w.PictureOptions->Modified);
+    EXPECT_TRUE(w.Document().Options().Modified);
     w.acEditUndoExecute();
-    EXPECT_EQ(w.EditCount, 0);
-    EXPECT_FALSE(w.PictureOptions->Modified);
+    EXPECT_EQ(w.Document().EditCount(), 0);
+    EXPECT_FALSE(w.Document().Options().Modified);
     SaveThroughDialog(home.file("again.jpg"));
     EXPECT_EQ(home.read("again.jpg"), jpeg);
 
@@ -695,21 +689,21 @@ TEST_F(FileTest, CameraPanelHandsOverItsPictureNameAndBytes)
         // Bytes without a picture are not taken: the document's bytes stay those of its own picture.
         panel.PictureKeptOnCard = false;
         w.TakeDownloadedPicture(&panel);
-        EXPECT_EQ(w.DownloadedBytes, nullptr);
-        EXPECT_TRUE(w.DownloadKeptOnCard);
+        EXPECT_TRUE(w.Document().CameraBytes().isEmpty());
+        EXPECT_TRUE(w.Document().KeptOnCard());
         panel.Picture = std::make_unique<QImage>(formats::DecodeJpeg(jpeg));
         panel.PictureFileName = QStringLiteral("P1010009.jpg");
         w.TakeDownloadedPicture(&panel);
         EXPECT_EQ(panel.Picture, nullptr) << "the window takes the panel's picture";
-        EXPECT_EQ(w.Picture.size(), QSize(64, 48));
-        EXPECT_EQ(w.PictureOptions->FileName, "P1010009.jpg");
-        EXPECT_EQ(w.DownloadedBytes, panel.PictureStream);
+        EXPECT_EQ(w.Document().Picture().size(), QSize(64, 48));
+        EXPECT_EQ(w.Document().Options().FileName, "P1010009.jpg");
+        EXPECT_EQ(w.Document().CameraBytes(), jpeg);
+        EXPECT_FALSE(w.Document().KeptOnCard());
         w.SaveUnchanged(home.file("copy.jpg"));
         EXPECT_EQ(home.read("copy.jpg"), jpeg);
         // A second call without a new picture changes nothing.
         w.TakeDownloadedPicture(&panel);
-        EXPECT_EQ(w.PictureOptions->FileName, "copy.jpg");
-        w.DownloadedBytes = nullptr;
+        EXPECT_EQ(w.Document().Options().FileName, "copy.jpg");
     }
     delete config::Options;
     config::Options = nullptr;

@@ -66,11 +66,8 @@ protected:
 
     void Download(const QByteArray& bytes, const QString& name)
     {
-        stream.close();
-        stream.setData(bytes);
-        stream.open(QIODevice::ReadOnly);
-        w.DownloadedBytes = &stream;
         w.Downloaded = {};
+        w.Downloaded.CameraBytes = bytes;
         w.Downloaded.Picture = formats::DecodeJpeg(bytes);
         w.Downloaded.FileName = name;
         w.TakeDownloadedPicture(nullptr);
@@ -87,7 +84,6 @@ protected:
     test::TTempHome home;
     TRecordingPresenter messages;
     TScopedPresenter scoped{&messages};
-    QBuffer stream;
     TfrmTwain w;
     TfrmInfo* info = nullptr;
 };
@@ -142,7 +138,7 @@ TEST_F(InfoTest, SizesFollowTheDocumentWhileNameAndFileSizeDescribeTheFile)
     w.acFileInfoExecute();
     EXPECT_EQ(info->lWidth->text(), "64 obr. bodů");
     // The document changes (as a crop leaves it); the dialog shows that only when opened again.
-    w.Picture = w.Picture.copy(0, 0, 20, 10);
+    w.Document().SetPicture(w.Document().Picture().copy(0, 0, 20, 10));
     EXPECT_EQ(info->lWidth->text(), "64 obr. bodů");
     w.acFileInfoExecute();
     EXPECT_EQ(info->lWidth->text(), "20 obr. bodů");

@@ -45,11 +45,12 @@ TEST(LowMemory, AnEditWhoseUndoCopyFailsIsRefusedAndChangesNothing)
     TRecordingPresenter messages;
     TScopedPresenter scope{&messages};
     TfrmTwain w({QStringLiteral("-NOCAMERA")});
-    w.Picture = QImage(6000, 4000, QImage::Format_BGR888); // 72 MB
-    w.Picture.fill(QColor(20, 40, 60));
+    QImage picture(6000, 4000, QImage::Format_BGR888); // 72 MB
+    picture.fill(QColor(20, 40, 60));
+    w.Document().SetPicture(std::move(picture));
     w.EnablePictureActions(true);
     w.UpdateView();
-    const qint64 key = w.Picture.cacheKey();
+    const qint64 key = w.Document().Picture().cacheKey();
     // A small crop needs little memory; the copy for undo needs the whole picture.
     w.SetSelection(TRectI{0, 0, 40, 30});
     {
@@ -59,12 +60,12 @@ TEST(LowMemory, AnEditWhoseUndoCopyFailsIsRefusedAndChangesNothing)
     }
     ASSERT_EQ(messages.Messages.size(), 1u);
     EXPECT_TRUE(messages.Messages[0].Text.contains(QStringLiteral("není dost paměti")));
-    EXPECT_EQ(w.Picture.size(), QSize(6000, 4000));
-    EXPECT_EQ(w.Picture.cacheKey(), key);
-    EXPECT_EQ(w.EditCount, 0);
+    EXPECT_EQ(w.Document().Picture().size(), QSize(6000, 4000));
+    EXPECT_EQ(w.Document().Picture().cacheKey(), key);
+    EXPECT_EQ(w.Document().EditCount(), 0);
     EXPECT_FALSE(w.acEditUndo->isEnabled());
-    EXPECT_TRUE(w.UndoBitmap.isNull());
-    EXPECT_EQ(w.LastEdit, ekNone);
+    EXPECT_TRUE(w.Document().UndoBitmap().isNull());
+    EXPECT_EQ(w.Document().LastEdit(), ekNone);
 }
 
 // An 8-bit grey TIFF whose first strip carries `stripBytes` bytes of black; the rows after it stay blank. Grey
@@ -183,11 +184,11 @@ TEST(LowMemory, ADownloadWithoutMemoryForItsPictureLeavesPictureAndCameraBytesAs
     rig.panel->acCapture->trigger();
 
     rig.WaitForCamera();
-    ASSERT_FALSE(w.Picture.isNull());
-    ASSERT_NE(w.DownloadedBytes, nullptr);
-    const QImage first = w.Picture;
-    const QByteArray firstBytes = w.DownloadedBytes->data();
-    const QString firstName = w.PictureOptions->FileName;
+    ASSERT_FALSE(w.Document().Picture().isNull());
+    ASSERT_FALSE(w.Document().CameraBytes().isEmpty());
+    const QImage first = w.Document().Picture();
+    const QByteArray firstBytes = w.Document().CameraBytes();
+    const QString firstName = w.Document().Options().FileName;
 
     // 64 MB to read, 192 MB as the 24-bit document: only the widening runs out of memory.
     delivering->Next = GreyTiff(8000, 8000, 1 << 20);
@@ -197,10 +198,10 @@ TEST(LowMemory, ADownloadWithoutMemoryForItsPictureLeavesPictureAndCameraBytesAs
         rig.panel->acCapture->trigger();
         rig.WaitForCamera();
     }
-    EXPECT_EQ(w.Picture, first);
-    EXPECT_EQ(w.DownloadedBytes->data(), firstBytes) << "the stream holds the picture shown";
+    EXPECT_EQ(w.Document().Picture(), first);
+    EXPECT_EQ(w.Document().CameraBytes(), firstBytes) << "the document keeps the bytes of the picture shown";
     EXPECT_EQ(rig.panel->PictureStream->data(), firstBytes);
-    EXPECT_EQ(w.PictureOptions->FileName, firstName);
+    EXPECT_EQ(w.Document().Options().FileName, firstName);
     EXPECT_EQ(rig.MessageTexts(), QStringList{camera::kLost}) << "handled as any download that does not decode";
 
     // Saved unchanged, the previous download is still its camera's exact file.

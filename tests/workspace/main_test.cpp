@@ -47,7 +47,7 @@ protected:
     void ViewOf(int boxWidth, int boxHeight, const QImage& picture)
     {
         window.ScrollBox1->setFixedSize(boxWidth, boxHeight);
-        window.Picture = picture;
+        window.Document().SetPicture(picture);
         window.EnablePictureActions(true);
     }
     QRect Image() const { return window.MainImage->geometry(); }
@@ -125,7 +125,7 @@ TEST_F(MainWindowTest, ZoomCommandsStepAndStopAtTheirLimits)
 // The picture point under a point of the visible area, in picture pixels.
 QPointF PictureAt(const TfrmTwain& w, QPoint visible)
 {
-    const double zoom = double(w.MainImage->width()) / double(w.Picture.width());
+    const double zoom = double(w.MainImage->width()) / double(w.Document().Picture().width());
     const QPoint content(w.ScrollBox1->horizontalScrollBar()->value() + visible.x(),
                          w.ScrollBox1->verticalScrollBar()->value() + visible.y());
     return QPointF(content - w.MainImage->pos()) / zoom;
@@ -166,7 +166,7 @@ TEST_F(MainWindowTest, ZoomKeepsTheCentreOrThePointUnderTheMouse)
         step.Zoom();
         const QPointF after = PictureAt(window, at(step.Anchor));
         // Within one shown pixel: the scroll bars move by whole pixels.
-        const double pixel = double(window.Picture.width()) / double(window.MainImage->width());
+        const double pixel = double(window.Document().Picture().width()) / double(window.MainImage->width());
         EXPECT_NEAR(after.x(), before.x(), pixel);
         EXPECT_NEAR(after.y(), before.y(), pixel);
         EXPECT_GT(window.ScrollBox1->horizontalScrollBar()->value(), 0) << "not the top-left corner";
@@ -210,7 +210,7 @@ TEST_F(MainWindowTest, FitShowsNoScrollBarsAfterThePreviewPanelIsShown)
 {
     window.resize(900, 600);
     window.show();
-    window.Picture = Picture(3000, 2000);
+    window.Document().SetPicture(Picture(3000, 2000));
     window.EnablePictureActions(true);
     window.acShowZoom->trigger(); // large: both bars
     QApplication::processEvents();
@@ -252,8 +252,8 @@ TEST_F(MainWindowTest, PreviewStartsHiddenAndFillsWhenShown)
 {
     EXPECT_FALSE(window.acShowPreview->isChecked());
     EXPECT_TRUE(window.pnlPreview->isHidden());
-    window.Picture = Picture(400, 300);
-    window.PictureOptions->FileSize = 2048;
+    window.Document().SetPicture(Picture(400, 300));
+    window.Document().Options().FileSize = 2048;
     window.UpdatePictureInfo();
     EXPECT_EQ(window.sbPanels[2]->text(), QStringLiteral("400 x 300"));
     EXPECT_EQ(window.sbPanels[1]->text(), QStringLiteral("2.00 KB"));
@@ -269,10 +269,10 @@ TEST_F(MainWindowTest, PreviewStartsHiddenAndFillsWhenShown)
 
 TEST_F(MainWindowTest, TitleFollowsTheFileName)
 {
-    window.PictureOptions->SetFileName(QStringLiteral("P1010001.jpg"));
+    window.Document().Options().SetFileName(QStringLiteral("P1010001.jpg"));
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Lumivo - Úprava a ukládání obrázku - P1010001.jpg"));
     EXPECT_EQ(window.sbPanels[0]->text(), QStringLiteral("P1010001.jpg"));
-    window.PictureOptions->SetFileName(QString());
+    window.Document().Options().SetFileName(QString());
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Lumivo - Úprava a ukládání obrázku"));
 }
 
@@ -389,9 +389,9 @@ TEST_F(MainWindowTest, ProgressMessagesMoveTheBar)
 
 TEST_F(MainWindowTest, CloseQuestionAnswers)
 {
-    window.Picture = Picture(10, 10);
+    window.Document().SetPicture(Picture(10, 10));
     window.EnablePictureActions(true);
-    window.PictureSaved = false;
+    ASSERT_FALSE(window.Document().Saved());
     rec.Answers = {anNo, anCancel};
     EXPECT_TRUE(window.FormCloseQuery());
     EXPECT_FALSE(window.FormCloseQuery());
@@ -411,8 +411,8 @@ TEST_F(MainWindowTest, CloseQuestionAnswers)
     EXPECT_TRUE(window.FormCloseQuery()) << "after Yes the next close is allowed at once";
 
     TfrmTwain saved{{QStringLiteral("-NOCAMERA")}};
-    saved.Picture = Picture(10, 10);
-    saved.PictureSaved = true;
+    saved.Document().SetPicture(Picture(10, 10));
+    saved.Document().MarkSaved(QStringLiteral("saved.jpg"));
     EXPECT_TRUE(saved.FormCloseQuery());
     EXPECT_EQ(rec.Questions.size(), 3u) << "a saved picture closes without asking";
 }

@@ -31,7 +31,7 @@ protected:
     {
         QImage picture(width, height, QImage::Format_BGR888);
         picture.fill(QColor::fromRgb(kGround));
-        w.Picture = picture;
+        w.Document().SetPicture(picture);
         w.EnablePictureActions(true);
         w.SetZoom(zoom);
         QCoreApplication::processEvents();

@@ -45,7 +45,7 @@ TEST_F(ViewTest, AnEnlargedViewPaintsTheExposedPartPixelByPixelWithoutACopy)
     const Case cases[] = {{1.0, QRect(301, 205, 90, 70)}, {4.0, QRect(1603, 1207, 120, 90)},
                           {9.0, QRect(5003, 3601, 160, 100)}, {16.0, QRect(9001, 7003, 200, 130)}};
     window.ScrollBox1->setFixedSize(640, 400);
-    window.Picture = Pattern(800, 600);
+    window.Document().SetPicture(Pattern(800, 600));
     window.EnablePictureActions(true);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.zoom);
@@ -55,7 +55,7 @@ TEST_F(ViewTest, AnEnlargedViewPaintsTheExposedPartPixelByPixelWithoutACopy)
         for (int y = 0; y < c.part.height(); y += 7) {
             for (int x = 0; x < c.part.width(); x += 5) {
                 const QPoint source(int((c.part.left() + x + 0.5) / c.zoom), int((c.part.top() + y + 0.5) / c.zoom));
-                ASSERT_EQ(painted.pixelColor(x, y), window.Picture.pixelColor(source)) << x << "," << y;
+                ASSERT_EQ(painted.pixelColor(x, y), window.Document().Picture().pixelColor(source)) << x << "," << y;
             }
         }
         // A 16x view of this picture would be 492 MB as a scaled copy.
@@ -68,7 +68,7 @@ TEST_F(ViewTest, AReducedViewKeepsAtMostAPictureSizedCopyAndShowsThePicture)
     QImage flat(1200, 900, QImage::Format_BGR888);
     flat.fill(QColor(40, 120, 200));
     window.ScrollBox1->setFixedSize(640, 400);
-    window.Picture = flat;
+    window.Document().SetPicture(flat);
     window.EnablePictureActions(true);
     window.SetZoom(0.5);
     const QImage painted = PaintPart(QRect(100, 80, 60, 40));

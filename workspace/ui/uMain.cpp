@@ -269,14 +269,11 @@ TfrmTwain::TfrmTwain(const QStringList& arguments, QWidget* parent) : QMainWindo
     CursorTable()[crSelectArea] = SelectAreaCursor();
     CursorTable()[crPanHand] = PanHandCursor();
     PaintBox1->setCursor(Qt::ArrowCursor);
-    PictureOptions = std::make_unique<imaging::TPictureOptions>();
-    PictureOptions->OnFileNameChange = [this](const QString& name) { ShowFileName(name); };
+    m_document.Options().OnFileNameChange = [this](const QString& name) { ShowFileName(name); };
     SetSelection(TRectI{});
     connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &TfrmTwain::ClipboardChanged);
-    UndoBitmap = QImage();
     EnablePictureActions(false);
-    acEditUndo->setEnabled(false);
-    LastEdit = ekNone;
+    UpdateUndoAction();
     FitToWindow = true;
     SetZoom(1.0);
     acShowPreview->trigger(); // checked at design: the window starts with the preview hidden
@@ -339,7 +336,7 @@ void TfrmTwain::CreateControls()
     ScrollContent->setAutoFillBackground(true);
     MainImage = new TImageControl(ScrollContent);
     MainImage->setObjectName(QStringLiteral("MainImage"));
-    MainImage->Picture = &Picture;
+    MainImage->Picture = &m_document.Picture();
     PaintBox1 = new TPaintBox(ScrollContent);
     PaintBox1->setObjectName(QStringLiteral("PaintBox1"));
     PaintBox1->OnPaint = [this](QPainter& painter) {
@@ -533,8 +530,8 @@ void TfrmTwain::UpdateView()
 
     const int boxW = ScrollBox1->width();
     const int boxH = ScrollBox1->height();
-    const int picW = IsPictureEmpty() ? 0 : Picture.width();
-    const int picH = IsPictureEmpty() ? 0 : Picture.height();
+    const int picW = IsPictureEmpty() ? 0 : m_document.Picture().width();
+    const int picH = IsPictureEmpty() ? 0 : m_document.Picture().height();
     int imgW = MainImage->width();
     int imgH = MainImage->height();
     int imgLeft = MainImage->x();
@@ -613,7 +610,7 @@ void TfrmTwain::SetZoomAt(double factor, std::optional<QPoint> anchor)
     const auto centre = [this] { return QPoint(ScrollBox1->viewport()->width() / 2, ScrollBox1->viewport()->height() / 2); };
     const bool shown = !IsPictureEmpty() && MainImage->width() > 0;
     const TViewPlace before{MainImage->pos(), QPoint(horizontal->value(), vertical->value()),
-                            shown ? double(MainImage->width()) / double(Picture.width()) : 1.0};
+                            shown ? double(MainImage->width()) / double(m_document.Picture().width()) : 1.0};
     const QPoint anchorBefore = anchor.value_or(centre());
     ZoomFactor = factor;
     FitToWindow = false;
@@ -623,7 +620,7 @@ void TfrmTwain::SetZoomAt(double factor, std::optional<QPoint> anchor)
         return;
     // The scroll bars may have come or gone with the new size; the centre is that of the area now visible.
     const QPoint scroll = ScrollKeepingAnchor(anchorBefore, before, anchor.value_or(centre()), MainImage->pos(),
-                                              double(MainImage->width()) / double(Picture.width()));
+                                              double(MainImage->width()) / double(m_document.Picture().width()));
     horizontal->setValue(scroll.x());
     vertical->setValue(scroll.y());
 }
@@ -646,20 +643,20 @@ void TfrmTwain::UpdatePictureInfo()
 {
     if (IsPictureEmpty())
         imgPreview->setPixmap(QPixmap());
-    sbPanels[2]->setText(QStringLiteral("%1 x %2").arg(Picture.width()).arg(Picture.height()));
-    sbPanels[1]->setText(PictureOptions->SizeText());
-    if (Picture.width() != 0 && acShowPreview->isChecked()) {
-        const QSize thumb = ThumbnailSize(Picture.width(), Picture.height());
+    sbPanels[2]->setText(QStringLiteral("%1 x %2").arg(m_document.Picture().width()).arg(m_document.Picture().height()));
+    sbPanels[1]->setText(m_document.Options().SizeText());
+    if (m_document.Picture().width() != 0 && acShowPreview->isChecked()) {
+        const QSize thumb = ThumbnailSize(m_document.Picture().width(), m_document.Picture().height());
         QImage preview(thumb, QImage::Format_RGB32);
         preview.fill(Qt::black);
         {
             QPainter painter(&preview);
             painter.setRenderHint(QPainter::SmoothPixmapTransform);
-            painter.drawImage(QRect(QPoint(0, 0), thumb), Picture);
+            painter.drawImage(QRect(QPoint(0, 0), thumb), m_document.Picture());
         }
         imgPreview->setPixmap(QPixmap::fromImage(preview));
-        lblSizeX->setText(tr("%1 obr. bodů").arg(Picture.width()));
-        lblSizeY->setText(tr("%1 obr. bodů").arg(Picture.height()));
+        lblSizeX->setText(tr("%1 obr. bodů").arg(m_document.Picture().width()));
+        lblSizeY->setText(tr("%1 obr. bodů").arg(m_document.Picture().height()));
         PaintBox1DblClick();
         ScrollBox1->update();
     }
@@ -686,9 +683,9 @@ void TfrmTwain::showEvent(QShowEvent* event)
 void TfrmTwain::FormShow()
 {
     RegisterFrontWindows();
-    ConnectDialogCallbacks(); // the panel's stream, the dialogs' callbacks, the panel's icon, the save folder
+    ConnectDialogCallbacks(); // the dialogs' callbacks, the panel's icon, the save folder
     UpdateView();
-    PictureOptions->SetFileName(QString());
+    m_document.Options().SetFileName(QString());
     ClipboardChanged(); // "Vložit" only while the clipboard holds a picture, from the start on
     EnablePictureActions(!IsPictureEmpty());
 }
@@ -729,7 +726,7 @@ bool TfrmTwain::FormCloseQuery()
 {
     if (CloseAfterSave)
         return true;
-    if (IsPictureEmpty() || PictureSaved)
+    if (IsPictureEmpty() || m_document.Saved())
         return true;
     TQuestion question;
     question.Caption = QString::fromUtf8(kTitle);
@@ -749,20 +746,9 @@ bool TfrmTwain::FormCloseQuery()
     }
 }
 
-bool TfrmTwain::PictureWouldBeLost() const
-{
-    if (IsPictureEmpty() || PictureSaved)
-        return false;
-    // An opened picture is its file until edited; a download is the camera's file until edited, and that file
-    // survives only on a card that keeps it.
-    if (PictureFromCamera)
-        return EditCount != 0 || !DownloadKeptOnCard;
-    return EditCount != 100;
-}
-
 bool TfrmTwain::ConfirmReplacePicture()
 {
-    if (!PictureWouldBeLost())
+    if (!m_document.WouldBeLost())
         return true;
     TQuestion question;
     question.Caption = QString::fromUtf8(kTitle);
@@ -775,7 +761,7 @@ bool TfrmTwain::ConfirmReplacePicture()
         // A copy of the camera's bytes is written at once; a JPEG waits for the quality dialog, and the capture
         // or paste is then given again once the picture is saved.
         btnSaveClick();
-        return PictureSaved;
+        return m_document.Saved();
     case anNo:
         return true;
     default:
@@ -794,6 +780,8 @@ void TfrmTwain::SetCameraBusy(bool busy)
     // A disabled group keeps its actions' own states and gives them back when enabled again.
     PictureCommands->setEnabled(!busy);
 }
+
+void TfrmTwain::UpdateUndoAction() { acEditUndo->setEnabled(m_document.CanUndo()); }
 
 void TfrmTwain::EnablePictureActions(bool enabled)
 {

@@ -4,6 +4,8 @@
 #include "imaging/core/uOptionsObject.h"
 #include "platform/core/ProgressPacer.h"
 #include "printing/core/PrintJob.h"
+#include "workspace/core/PictureDocument.h"
+#include "workspace/ui/WindowPlacement.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -14,9 +16,7 @@
 #include <QStringList>
 #include <functional>
 #include <optional>
-#include <memory>
 
-class QBuffer;
 class QFileDialog;
 class QPrintDialog;
 class QMenu;
@@ -26,9 +26,6 @@ class QStatusBar;
 class QToolBar;
 
 namespace lumivo::workspace {
-
-// What the next undo reverses.
-enum TEditKind { ekMirror = 0, ekFlip = 1, ekRotateLeft = 2, ekRotateRight = 3, ekSnapshot = 4, ekNone = 5 };
 
 // A rectangle as the view keeps it: (Left, Top) where a drag started, (Right, Bottom) where it is now; the corners
 // are not ordered. Left == Right or Top == Bottom is empty.
@@ -91,24 +88,16 @@ public:
     ~TfrmTwain() override;
 
     // --- document and view (fields named as the window keeps them) ---
-    QImage Picture; // Format_BGR888; null before the first picture
-    std::unique_ptr<imaging::TPictureOptions> PictureOptions;
-    QImage UndoBitmap;
-    TEditKind LastEdit = ekNone;
-    int EditCount = 0;
-    bool PictureSaved = false;
+    // The picture and everything known about it; the view shows its picture.
+    PictureDocument& Document() { return m_document; }
+    const PictureDocument& Document() const { return m_document; }
     bool CloseAfterSave = false;
     bool FitToWindow = true;
     double ZoomFactor = 1.0;
     bool FirstActivation = true;
-    QBuffer* DownloadedBytes = nullptr; // the camera panel's stream; not owned
-    // The camera's picture (null when the download brought none) and the name it is to carry, filled right before
-    // TakeDownloadedPicture; the file bytes stay in the panel's stream, DownloadedBytes. Taking the picture leaves
-    // it empty.
+    // The camera's download (picture, bytes, name, kept on the card), filled right before TakeDownloadedPicture,
+    // which hands it to the document and leaves it empty.
     camera::TDownloadedPicture Downloaded;
-    QByteArray SourceExif;              // the EXIF of the file the picture came from, carried into what it is saved as
-    bool PictureFromCamera = true;      // the picture came from the camera, not from a file
-    bool DownloadKeptOnCard = true;     // the camera's card keeps the downloaded picture
     qint64 JpegSaveSource = 0;          // cache key of the picture handed to the quality dialog
     TRectI SelectionRect;
     QPoint PanOrigin;
@@ -187,7 +176,7 @@ public:
     void UpdatePictureInfo();
     void ShowFileName(const QString& name);
     void ApplyCursorRule();
-    bool IsPictureEmpty() const { return Picture.isNull() || Picture.width() == 0 || Picture.height() == 0; }
+    bool IsPictureEmpty() const { return m_document.IsEmpty(); }
     // Thumbnail size of the preview for a picture size.
     static QSize ThumbnailSize(int width, int height);
 
@@ -209,6 +198,8 @@ public:
 
     // --- actions and messages (uMain.cpp) ---
     void EnablePictureActions(bool enabled);
+    // The undo command is on exactly while the document has an edit to undo.
+    void UpdateUndoAction();
     // While the camera captures and downloads, the commands that would replace, change or save the picture
     // are off, and open, paste, save and a drop refuse if run anyway: the download replaces the picture the
     // user agreed to give up.
@@ -283,9 +274,6 @@ public:
     void SaveTiff(const QString& fileName);
     void FinishJpegSave(QObject* sender);
     void CloseWhenSaved();
-    // True when the picture holds work that exists nowhere else: edits not saved, or a download neither saved
-    // nor kept on the card.
-    bool PictureWouldBeLost() const;
     // Before a capture or paste replaces such a picture: "Uložit obrázek?" Yes saves first, No gives it up,
     // Cancel keeps it. True when the picture may be replaced now.
     bool ConfirmReplacePicture();
@@ -312,10 +300,9 @@ private:
                         const QKeySequence& shortcut, const QIcon& icon, void (TfrmTwain::*handler)());
     void ConnectDialogCallbacks();
 
+    PictureDocument m_document;
     bool m_shownOnce = false;
-    bool m_placed = false;
-    bool m_mainAtFirstPlace = false;  // placed by PlaceWindows, not taken from the last run
-    bool m_panelAtFirstPlace = false; // the same for the panel
+    TWindowPlacement m_placement;
     TProgressPacer m_progressPacer;
     int m_progressFigure = 0; // the last step's percentage; the bar takes it when the pacer lets it paint
 };

@@ -36,26 +36,18 @@ private:
     QProgressBar* m_bar;
 };
 
-// The undo state as it was before a command's BeginEdit. When the command then fails, the picture is
-// unchanged, so the record is put back: otherwise undo would turn or flip a picture that never was.
+// The document as it was before a command's BeginEdit. When the command then fails, the picture is unchanged,
+// so the document is put back whole: otherwise undo would turn or flip a picture that never was. The copy
+// shares the pictures and copies no pixels.
 class TEditRollback {
 public:
-    explicit TEditRollback(TfrmTwain& window)
-        : m_window(window), m_lastEdit(window.LastEdit), m_editCount(window.EditCount),
-          m_saved(window.PictureSaved), m_modified(window.PictureOptions->Modified),
-          m_undoEnabled(window.acEditUndo->isEnabled()), m_undoBitmap(window.UndoBitmap)
-    {
-    }
+    explicit TEditRollback(TfrmTwain& window) : m_window(window), m_before(window.Document()) {}
     ~TEditRollback()
     {
         if (m_done)
             return;
-        m_window.LastEdit = m_lastEdit;
-        m_window.EditCount = m_editCount;
-        m_window.PictureSaved = m_saved;
-        m_window.PictureOptions->Modified = m_modified;
-        m_window.acEditUndo->setEnabled(m_undoEnabled);
-        m_window.UndoBitmap = m_undoBitmap;
+        m_window.Document() = std::move(m_before);
+        m_window.UpdateUndoAction();
     }
     void Done() { m_done = true; }
     TEditRollback(const TEditRollback&) = delete;
@@ -63,12 +55,7 @@ public:
 
 private:
     TfrmTwain& m_window;
-    TEditKind m_lastEdit;
-    int m_editCount;
-    bool m_saved;
-    bool m_modified;
-    bool m_undoEnabled;
-    QImage m_undoBitmap;
+    PictureDocument m_before;
     bool m_done = false;
 };
 
@@ -79,34 +66,16 @@ imaging::TfrmAdjust* AdjustDialog() { return qobject_cast<imaging::TfrmAdjust*>(
 
 void TfrmTwain::BeginEdit(TEditKind kind)
 {
-    // The copy for undo comes first: without it the edit is refused before anything has changed, so undo can
-    // never bring back an empty picture.
-    QImage undo;
-    if (kind == ekSnapshot) {
-        // A picture buffer kept for the next transform's result must not stand beside the copy as well.
-        formats::ReleaseKeptPictureBuffer();
-        undo = Picture.copy();
-        if (!undo.isNull())
-            imaging::MakeBgr888(undo);
-        if (undo.isNull() && !Picture.isNull())
-            throw Error(tr("Pro úpravu není dost paměti: obrázek nelze uložit pro vrácení zpět. Úprava nebyla "
-                           "provedena."));
-    }
-    PictureOptions->Modified = true;
-    ++EditCount;
-    PictureSaved = false;
+    m_document.BeginEdit(kind); // refused before anything changes when there is no room for the undo copy
     acEditUndo->setEnabled(true);
     acEditSelect->setChecked(true);
     acEditSelectExecute(); // toggles select mode off and clears the selection
     QCoreApplication::processEvents();
-    LastEdit = kind;
-    if (kind == ekSnapshot)
-        UndoBitmap = std::move(undo);
 }
 
 void TfrmTwain::acEditUndoExecute()
 {
-    if (LastEdit == ekNone)
+    if (!m_document.CanUndo())
         return;
     QCoreApplication::processEvents();
     UndoLastEdit();
@@ -115,12 +84,11 @@ void TfrmTwain::acEditUndoExecute()
 
 void TfrmTwain::UndoLastEdit()
 {
-    if (LastEdit == ekNone)
+    if (!m_document.CanUndo())
         return;
-    const int n = EditCount;
-    EditCount = n - 2; // the inverse command counts itself again through its BeginEdit
-    try {
-        switch (LastEdit) {
+    const bool snapshot = m_document.LastEdit() == ekSnapshot;
+    m_document.Undo([this](TEditKind inverse) {
+        switch (inverse) {
         case ekMirror:
             btnMirrorClick();
             break;
@@ -128,28 +96,19 @@ void TfrmTwain::UndoLastEdit()
             btnFlipClick();
             break;
         case ekRotateLeft:
-            btnRotateClkClick();
-            break;
-        case ekRotateRight:
             btnRotateClick();
             break;
-        case ekSnapshot:
-            EditCount = n - 1;
-            Picture = UndoBitmap;
-            imaging::MakeBgr888(Picture);
-            UpdatePictureInfo();
+        case ekRotateRight:
+            btnRotateClkClick();
             break;
+        case ekSnapshot:
         case ekNone:
             break;
         }
-    } catch (...) {
-        EditCount = n; // the inverse command left the picture and its undo record as they were
-        throw;
-    }
-    acEditUndo->setEnabled(false);
-    LastEdit = ekNone;
-    if (EditCount == 0)
-        PictureOptions->Modified = false; // the picture is again what came in
+    });
+    if (snapshot)
+        UpdatePictureInfo();
+    UpdateUndoAction();
 }
 
 void TfrmTwain::btnFlipClick()
@@ -157,7 +116,7 @@ void TfrmTwain::btnFlipClick()
     TProgressShown progress(pbAction);
     TEditRollback rollback(*this);
     BeginEdit(ekFlip);
-    Picture = FlipReverse(true, false, Picture, ProgressSink());
+    m_document.SetPicture(FlipReverse(true, false, m_document.Picture(), ProgressSink()));
     rollback.Done();
     UpdatePictureInfo();
     MainImage->repaint();
@@ -168,7 +127,7 @@ void TfrmTwain::btnMirrorClick()
     TProgressShown progress(pbAction);
     TEditRollback rollback(*this);
     BeginEdit(ekMirror);
-    Picture = FlipReverse(false, true, Picture, ProgressSink());
+    m_document.SetPicture(FlipReverse(false, true, m_document.Picture(), ProgressSink()));
     rollback.Done();
     UpdatePictureInfo();
     MainImage->repaint();
@@ -179,7 +138,7 @@ void TfrmTwain::btnRotateClick()
     TProgressShown progress(pbAction);
     TEditRollback rollback(*this);
     BeginEdit(ekRotateLeft);
-    Picture = Rotate90(90, Picture, ProgressSink());
+    m_document.SetPicture(Rotate90(90, m_document.Picture(), ProgressSink()));
     rollback.Done();
     UpdatePictureInfo();
     UpdateView(); // width and height have swapped
@@ -190,7 +149,7 @@ void TfrmTwain::btnRotateClkClick()
     TProgressShown progress(pbAction);
     TEditRollback rollback(*this);
     BeginEdit(ekRotateRight);
-    Picture = Rotate90(270, Picture, ProgressSink());
+    m_document.SetPicture(Rotate90(270, m_document.Picture(), ProgressSink()));
     rollback.Done();
     UpdatePictureInfo();
     UpdateView();
@@ -208,10 +167,10 @@ void TfrmTwain::btnCropClick()
         } clearSelection{this};
         TEditRollback rollback(*this);
         BeginEdit(ekSnapshot);
-        QImage cropped = Picture.copy(PictureRect(rect));
+        QImage cropped = m_document.Picture().copy(PictureRect(rect));
         if (cropped.isNull())
             throw Error("Out of memory");
-        Picture = cropped;
+        m_document.SetPicture(std::move(cropped));
         rollback.Done();
     }
     UpdatePictureInfo();
@@ -225,7 +184,7 @@ void TfrmTwain::acEditCopyExecute()
         return;
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->clear();
-    QImage part = Picture.copy(PictureRect(rect));
+    QImage part = m_document.Picture().copy(PictureRect(rect));
     if (part.isNull())
         throw Error("Out of memory");
     clipboard->setImage(part);
@@ -243,12 +202,9 @@ void TfrmTwain::acEditPasteExecute()
         return;
     if (!ConfirmReplacePicture())
         return;
-    imaging::MakeBgr888(pasted);
-    BeginEdit(ekSnapshot);
-    Picture = pasted;
-    SourceExif.clear(); // the camera's tags describe another picture
-    sbStatus->clearMessage(); // and so does a note about an opened file's damage
-    PictureOptions->SetFileName(tr("bez názvu"));
+    m_document.Paste(std::move(pasted), tr("bez názvu"));
+    UpdateUndoAction();
+    sbStatus->clearMessage(); // a note about an opened file's damage describes another picture
     acEditSelect->setChecked(true);
     acEditSelectExecute();
     UpdatePictureInfo();
@@ -261,7 +217,7 @@ void TfrmTwain::btnResizeClick()
     imaging::TfrmResize* dialog = ResizeDialog();
     if (!dialog)
         return;
-    dialog->SetPictureSize(Picture.width(), Picture.height());
+    dialog->SetPictureSize(m_document.Picture().width(), m_document.Picture().height());
     dialog->show();
     dialog->raise();
 }
@@ -278,8 +234,9 @@ void TfrmTwain::ApplyResize()
     const int height = dialog->UpDown4->Position();
     QImage resized = width >= 1 && height >= 1 ? formats::AllocatePicture(width, height) : QImage();
     const imaging::TResampleFilter& lanczos = imaging::DefaultResampleFilter();
-    imaging::ResampleBitmap(Picture, resized, lanczos.Filter, lanczos.Radius, ProgressSink());
-    Picture = resized;
+    QImage source = m_document.Picture(); // shared: the picture is 24-bit already, so nothing is converted
+    imaging::ResampleBitmap(source, resized, lanczos.Filter, lanczos.Radius, ProgressSink());
+    m_document.SetPicture(std::move(resized));
     rollback.Done();
     UpdatePictureInfo();
     UpdateView();
@@ -291,7 +248,7 @@ void TfrmTwain::btnAdjustRGBClick()
     if (!dialog)
         return;
     dialog->PageControl1->setCurrentIndex(1);
-    dialog->SetSample(imaging::CenterCutOut(Picture));
+    dialog->SetSample(imaging::CenterCutOut(m_document.Picture()));
     dialog->show();
     dialog->raise();
 }
@@ -302,7 +259,7 @@ void TfrmTwain::btnAdjustBCClick()
     if (!dialog)
         return;
     dialog->PageControl1->setCurrentIndex(0);
-    dialog->SetSample(imaging::CenterCutOut(Picture));
+    dialog->SetSample(imaging::CenterCutOut(m_document.Picture()));
     dialog->show();
     dialog->raise();
 }
@@ -316,13 +273,13 @@ void TfrmTwain::ApplyAdjustment()
     const int brightness = dialog->Brightness(), contrast = dialog->Contrast();
     if (blue == 0 && green == 0 && red == 0 && brightness == 0 && contrast == 0)
         return; // nothing changes and no undo step is made
-    QImage adjusted = formats::AllocatePicture(Picture.width(), Picture.height());
+    QImage adjusted = formats::AllocatePicture(m_document.Picture().width(), m_document.Picture().height());
     TEditRollback rollback(*this);
     BeginEdit(ekSnapshot);
     // Offsets then contrast, in one pass over the picture (the same bytes as the two operations in turn).
-    imaging::ShiftAndContrast(imaging::PixelView(adjusted), imaging::ConstPixelView(Picture), blue, green, red,
+    imaging::ShiftAndContrast(imaging::PixelView(adjusted), imaging::ConstPixelView(m_document.Picture()), blue, green, red,
                               brightness, contrast);
-    Picture = adjusted;
+    m_document.SetPicture(std::move(adjusted));
     rollback.Done();
     UpdatePictureInfo();
     MainImage->update();

@@ -2,8 +2,8 @@
 #include "workspace/ui/uMain.h"
 
 #include "camera/ui/uVeluraControl.h"
-#include "formats/core/ExifCopy.h"
 #include "config/core/uOptions.h"
+#include "formats/core/ExifCopy.h"
 #include "formats/core/JpegCodec.h"
 #include "formats/core/TiffWriter.h"
 #include "formats/ui/uCompress.h"
@@ -29,7 +29,7 @@
 #include <QTabWidget>
 #include <QTimer>
 
-#include <limits>
+#include <utility>
 
 namespace lumivo::workspace {
 
@@ -68,8 +68,6 @@ QString Extension(const QString& name)
     const int dot = name.lastIndexOf(QLatin1Char('.'));
     return dot < 0 ? QString() : name.mid(dot).toUpper();
 }
-
-qint32 ClampedSize(qint64 size) { return qint32(std::min<qint64>(size, std::numeric_limits<qint32>::max())); }
 
 // The file type of the camera's bytes themselves, by their first bytes; -1 when they are neither.
 int DownloadedType(const QByteArray& bytes)
@@ -205,22 +203,8 @@ void TfrmTwain::OpenPicture(const QString& fileName)
         RethrowNamingFile(fileName);
     }
 
-    PictureOptions->Modified = true;
-    EditCount = 100; // an opened picture never counts as what the camera delivered
-    PictureFromCamera = false;
-    Picture = std::move(loaded.Picture);
-
-    PictureOptions->SetFileName(NamePart(fileName));
-    PictureOptions->Width = Picture.width();
-    PictureOptions->Height = Picture.height();
-    PictureOptions->FileSize = ClampedSize(loaded.FileSize);
-    PictureOptions->ReadMetadataFromFile(fileName);
-    SourceExif = formats::ReadExifBlockFromFile(fileName);
-    PictureSaved = false;
-
-    UndoBitmap = QImage();
-    acEditUndo->setEnabled(false);
-    LastEdit = ekNone;
+    m_document.TakeOpened(std::move(loaded.Picture), fileName, loaded.FileSize);
+    UpdateUndoAction();
 
     PaintBox1->resize(MainImage->size());
     acShowZoomAll->setChecked(false);
@@ -265,32 +249,15 @@ void TfrmTwain::TakeDownloadedPicture(QObject* sender)
             return;
         Downloaded.FileName = panel->PictureFileName;
         if (panel->PictureStream)
-            DownloadedBytes = panel->PictureStream;
-        DownloadKeptOnCard = panel->PictureKeptOnCard;
+            Downloaded.CameraBytes = panel->PictureStream->data();
+        Downloaded.KeptOnCard = panel->PictureKeptOnCard;
     }
-    if (Downloaded.Picture.isNull())
+    camera::TDownloadedPicture download = std::exchange(Downloaded, camera::TDownloadedPicture{});
+    if (!m_document.TakeDownload(std::move(download.Picture), download.CameraBytes, download.FileName,
+                                 download.KeptOnCard))
         return;
-    PictureOptions->Modified = false;
-    EditCount = 0;
-    PictureFromCamera = true;
-    Picture = Downloaded.Picture.format() == QImage::Format_BGR888
-                  ? Downloaded.Picture
-                  : Downloaded.Picture.convertToFormat(QImage::Format_BGR888);
-    Downloaded.Picture = QImage(); // the panel's picture is taken
-    lblSizeX->setText(tr("%1 obr. bodů").arg(Picture.width()));
-    lblSizeY->setText(tr("%1 obr. bodů").arg(Picture.height()));
-
-    const QByteArray bytes = DownloadedBytes ? DownloadedBytes->data() : QByteArray();
-    if (DownloadedBytes)
-        DownloadedBytes->seek(0);
-    PictureSaved = false;
-
-    PictureOptions->SetFileName(Downloaded.FileName);
-    PictureOptions->FileSize = ClampedSize(bytes.size());
-    PictureOptions->ReadMetadataFromStream(bytes);
-    SourceExif = formats::ReadExifBlock(bytes);
-    PictureOptions->Width = Picture.width();
-    PictureOptions->Height = Picture.height();
+    lblSizeX->setText(tr("%1 obr. bodů").arg(m_document.Picture().width()));
+    lblSizeY->setText(tr("%1 obr. bodů").arg(m_document.Picture().height()));
 
     // A selection drawn on the previous picture means nothing on this one.
     SetSelection(TRectI{});
@@ -303,10 +270,7 @@ void TfrmTwain::TakeDownloadedPicture(QObject* sender)
     btnZoomAllClick();
     UpdateView();
     sbStatus->clearMessage(); // a note about an opened file's damage does not concern this picture
-
-    UndoBitmap = QImage();
-    acEditUndo->setEnabled(false);
-    LastEdit = ekNone;
+    UpdateUndoAction();
 
     // The panel stands beside the picture, not over it: it stays where it is, ready for the next capture, instead
     // of being minimised out of sight under a window manager.
@@ -317,14 +281,13 @@ void TfrmTwain::TakeDownloadedPicture(QObject* sender)
 
 void TfrmTwain::AutoSaveDownload()
 {
-    const QByteArray bytes = DownloadedBytes ? DownloadedBytes->data() : QByteArray();
-    if (bytes.isEmpty() || Downloaded.FileName.isEmpty())
+    const QByteArray& bytes = m_document.CameraBytes();
+    if (bytes.isEmpty() || m_document.CameraFileName().isEmpty())
         return;
     const QString folder = config::Options ? config::Options->SaveFolder : QString();
     try {
-        const QString written = platform::WriteNewFile(folder, Downloaded.FileName, bytes);
-        PictureSaved = true;
-        PictureOptions->SetFileName(NamePart(written));
+        const QString written = platform::WriteNewFile(folder, m_document.CameraFileName(), bytes);
+        m_document.MarkSaved(NamePart(written));
     } catch (const std::exception& e) {
         // The picture stays in the editor, unsaved, so the next capture or the close still asks about it.
         ShowProgramMessage(QString::fromUtf8(e.what()) +
@@ -351,7 +314,7 @@ void TfrmTwain::btnSaveClick()
     }
     InstallPicturePreview(dlgSave);
 
-    if (PictureOptions->FileType() == imaging::kFileTypeTiff && !PictureOptions->Modified) {
+    if (m_document.Options().FileType() == imaging::kFileTypeTiff && !m_document.Options().Modified) {
         dlgSave->setNameFilters({Translated(kSaveFilterJpeg), Translated(kSaveFilterTiff)});
         dlgSave->selectNameFilter(Translated(kSaveFilterTiff));
     } else {
@@ -363,7 +326,7 @@ void TfrmTwain::btnSaveClick()
     }
     dlgSaveTypeChange();
 
-    const QString name = PictureOptions->FileName;
+    const QString name = m_document.Options().FileName;
     const int dot = name.lastIndexOf(QLatin1Char('.'));
     dlgSave->selectFile(dot < 0 ? name : name.left(dot));
 
@@ -375,7 +338,7 @@ void TfrmTwain::btnSaveClick()
     }
     const QString target = dlgSave->selectedFiles().first();
     RememberDialogFolder(platform::TFileDialogKind::Save, target);
-    if (PictureOptions->Modified)
+    if (m_document.Options().Modified)
         SaveEncoded(target);
     else
         SaveUnchanged(target);
@@ -394,7 +357,7 @@ void TfrmTwain::SaveUnchanged(const QString& fileName)
 {
     // The camera's bytes are copied only under a name of their own type. The test looks at the bytes, not at
     // the current name: after a TIFF download was saved as JPEG the name says JPEG, but the bytes are still TIFF.
-    const QByteArray bytes = DownloadedBytes ? DownloadedBytes->data() : QByteArray();
+    const QByteArray& bytes = m_document.CameraBytes();
     const int type = imaging::TPictureOptions::FileTypeOf(fileName);
     if (bytes.isEmpty() || type == imaging::kFileTypeOther || type != DownloadedType(bytes)) {
         SaveEncoded(fileName);
@@ -407,8 +370,7 @@ void TfrmTwain::SaveUnchanged(const QString& fileName)
         CloseAfterSave = false;
         throw;
     }
-    PictureSaved = true;
-    PictureOptions->SetFileName(NamePart(fileName));
+    m_document.MarkSaved(NamePart(fileName));
     if (CloseAfterSave)
         CloseWhenSaved();
 }
@@ -437,13 +399,13 @@ void TfrmTwain::SaveTiff(const QString& fileName)
 {
     try {
         platform::WriteFileAtomically(fileName,
-                            formats::EmbedExif(formats::EncodeTiff(Picture), SourceExif, Picture.width(), Picture.height()));
+                            formats::EmbedExif(formats::EncodeTiff(m_document.Picture()), m_document.SourceExif(),
+                                                              m_document.Picture().width(), m_document.Picture().height()));
     } catch (...) {
         CloseAfterSave = false;
         RethrowNamingFile(fileName);
     }
-    PictureSaved = true;
-    PictureOptions->SetFileName(NamePart(fileName));
+    m_document.MarkSaved(NamePart(fileName));
     if (CloseAfterSave)
         CloseWhenSaved();
 }
@@ -454,8 +416,8 @@ void TfrmTwain::StartJpegSave(const QString& fileName)
     dialog->OnOk = [this](QObject* sender) { Run([this, sender] { FinishJpegSave(sender); }); };
     // Cancelling the quality dialog gives up a pending close, as cancelling the file dialog does.
     dialog->OnCancel = [this](QObject*) { CloseAfterSave = false; };
-    dialog->AssignPicture(Picture, SourceExif);
-    JpegSaveSource = Picture.cacheKey();
+    dialog->AssignPicture(m_document.Picture(), m_document.SourceExif());
+    JpegSaveSource = m_document.Picture().cacheKey();
     dialog->TargetFileName = fileName;
     dialog->show();
     dialog->raise();
@@ -477,14 +439,14 @@ void TfrmTwain::FinishJpegSave(QObject* sender)
         CloseAfterSave = false;
         RethrowNamingFile(target);
     }
-    PictureOptions->SetFileName(NamePart(target));
     // Edits made while the dialog was open are not in the file: the picture stays unsaved, and a pending close
     // asks again instead of dropping them.
-    if (Picture.cacheKey() != JpegSaveSource) {
+    if (m_document.Picture().cacheKey() != JpegSaveSource) {
+        m_document.Options().SetFileName(NamePart(target));
         CloseAfterSave = false;
         return;
     }
-    PictureSaved = true;
+    m_document.MarkSaved(NamePart(target));
     if (CloseAfterSave)
         CloseWhenSaved();
 }
@@ -500,14 +462,14 @@ void TfrmTwain::acFileInfoExecute()
         info = new TfrmInfo(this);
         AppWindows().frmInfo = info;
     }
-    info->lWidth->setText(tr("%1 obr. bodů").arg(Picture.width()));
-    info->lHeight->setText(tr("%1 obr. bodů").arg(Picture.height()));
-    info->lName->setText(PictureOptions->FileName);
-    info->lSize->setText(PictureOptions->SizeText());
-    info->SetMetadataPageVisible(PictureOptions->HasMetadata());
+    info->lWidth->setText(tr("%1 obr. bodů").arg(m_document.Picture().width()));
+    info->lHeight->setText(tr("%1 obr. bodů").arg(m_document.Picture().height()));
+    info->lName->setText(m_document.Options().FileName);
+    info->lSize->setText(m_document.Options().SizeText());
+    info->SetMetadataPageVisible(m_document.Options().HasMetadata());
     info->pcInfo->setCurrentIndex(0);
-    if (PictureOptions->HasMetadata())
-        TfrmInfo::FillMetadataList(info->lvExif, *PictureOptions);
+    if (m_document.Options().HasMetadata())
+        TfrmInfo::FillMetadataList(info->lvExif, m_document.Options());
     info->show();
     info->raise();
     info->activateWindow();

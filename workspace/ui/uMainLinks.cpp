@@ -3,7 +3,7 @@
 #include "workspace/ui/uMain.h"
 
 #include "platform/core/ProgramSettings.h"
-#include "workspace/core/WindowPlaces.h"
+#include "workspace/ui/WindowPlacement.h"
 
 #include "camera/ui/uVeluraControl.h"
 #include "config/core/uOptions.h"
@@ -16,8 +16,6 @@
 #include "printing/ui/uPrintSetup.h"
 
 #include <QApplication>
-#include <QScreen>
-#include <QWindow>
 #include <QDateTime>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -49,10 +47,8 @@ struct TWaitCursor {
 
 void TfrmTwain::ConnectDialogCallbacks()
 {
-    if (camera::TfrmVeluraControl* panel = Panel()) {
-        DownloadedBytes = panel->PictureStream;
+    if (camera::TfrmVeluraControl* panel = Panel())
         panel->setWindowIcon(windowIcon());
-    }
     if (auto* resize = qobject_cast<imaging::TfrmResize*>(AppWindows().frmResize.data())) {
         resize->OnOk = [this](QObject*) { Run([this] { ApplyResize(); }); };
         resize->OnHelp = [] { platform::ShowHelpContents(); };
@@ -73,49 +69,6 @@ void TfrmTwain::ConnectDialogCallbacks()
     }
 }
 
-namespace {
-
-// Narrower than this, the main window's tool bar and picture are of little use.
-constexpr int kMinimumMainWidth = 400;
-// The camera panel scrolls its controls; below this it shows too little of them to be of use.
-constexpr QSize kMinimumPanelSize(320, 240);
-
-// What the window manager adds around a window; nothing before it is shown or without a window manager.
-QMargins FrameOf(const QWidget& window)
-{
-    const QRect inner = window.geometry();
-    const QRect outer = window.frameGeometry();
-    return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
-            outer.bottom() - inner.bottom()};
-}
-
-QSize Grown(const QSize& size, const QMargins& frame)
-{
-    return size + QSize(frame.left() + frame.right(), frame.top() + frame.bottom());
-}
-
-// The outer places side by side on the screen's available area, each window with the given frame.
-TWindowPlaces FirstPlaces(const QWidget& main, const QWidget& panel, const QMargins& frame)
-{
-    const QScreen* screen = main.screen() ? main.screen() : QGuiApplication::primaryScreen();
-    const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1600, 1000);
-    // The panel's own wish, or its size for a window without a layout.
-    const QSize wanted = panel.sizeHint().expandedTo(panel.size());
-    const QSize minimum = panel.minimumSizeHint().expandedTo(kMinimumPanelSize);
-    return PlaceBeside(available, Grown(wanted, frame), Grown(minimum, frame), kMinimumMainWidth);
-}
-
-// Moves a window's frame to the outer place and gives the window what is left inside the frame. A window not
-// yet shown takes the place as its frame's; a shown one whose frame has not come yet, as its own.
-void PutAt(QWidget& window, const QRect& outer, const QMargins& frame)
-{
-    const bool frameToCome = window.isVisible() && FrameOf(window).isNull();
-    window.move(frameToCome ? outer.topLeft() + QPoint(frame.left(), frame.top()) : outer.topLeft());
-    window.resize(outer.size().shrunkBy(frame).expandedTo(QSize(1, 1)));
-}
-
-} // namespace
-
 QWidget* TfrmTwain::ShownPanel() const
 {
     if (!CommandLine.isEmpty() && CommandLine.first().toUpper() == QLatin1String("-NOCAMERA"))
@@ -123,59 +76,21 @@ QWidget* TfrmTwain::ShownPanel() const
     return AppWindows().frmVeluraControl.data();
 }
 
-// Places given before a window is first shown are where its frame goes: the window manager keeps them.
 void TfrmTwain::PlaceWindows()
 {
-    if (m_placed)
+    if (m_placement.Placed())
         return;
-    m_placed = true;
-    const auto settings = platform::OpenProgramSettings();
-    if (settings->value(QStringLiteral("Windows/Preview"), false).toBool() != acShowPreview->isChecked())
+    if (TWindowPlacement::PreviewWasShown() != acShowPreview->isChecked())
         btnPreviewClick();
-    const QByteArray mainPlace = settings->value(QStringLiteral("Windows/Main")).toByteArray();
-    const QByteArray panelPlace = settings->value(QStringLiteral("Windows/Panel")).toByteArray();
-    const bool restored = !mainPlace.isEmpty() && restoreGeometry(mainPlace);
-    QWidget* panel = ShownPanel();
-    if (!panel) {
-        if (!restored)
-            setWindowState(windowState() | Qt::WindowMaximized);
-        return;
-    }
-    const bool panelRestored = !panelPlace.isEmpty() && panel->restoreGeometry(panelPlace);
-    // The frames are not known yet: FitFirstPlacesToFrames corrects the sizes once they are.
-    const TWindowPlaces places = FirstPlaces(*this, *panel, FrameOf(*this));
-    m_mainAtFirstPlace = !restored;
-    m_panelAtFirstPlace = !panelRestored;
-    if (m_mainAtFirstPlace)
-        PutAt(*this, places.Main, FrameOf(*this));
-    if (m_panelAtFirstPlace)
-        PutAt(*panel, places.Panel, FrameOf(*panel));
+    m_placement.Place(*this, ShownPanel());
 }
 
-void TfrmTwain::FitFirstPlacesToFrames()
-{
-    QWidget* panel = ShownPanel();
-    if (!panel || (!m_mainAtFirstPlace && !m_panelAtFirstPlace))
-        return;
-    // The panel's frame is taken to be the main window's: the window manager may not have framed it yet.
-    const QMargins frame = FrameOf(*this);
-    const TWindowPlaces places = FirstPlaces(*this, *panel, frame);
-    if (m_mainAtFirstPlace)
-        PutAt(*this, places.Main, frame);
-    if (m_panelAtFirstPlace)
-        PutAt(*panel, places.Panel, frame);
-    m_mainAtFirstPlace = false;
-    m_panelAtFirstPlace = false;
-}
+void TfrmTwain::FitFirstPlacesToFrames() { m_placement.FitFirstPlacesToFrames(*this, ShownPanel()); }
 
 void TfrmTwain::SaveWindowPlaces()
 {
-    const auto settings = platform::OpenProgramSettings();
-    settings->setValue(QStringLiteral("Windows/Main"), saveGeometry());
-    settings->setValue(QStringLiteral("Windows/Preview"), acShowPreview->isChecked());
-    if (QWidget* panel = AppWindows().frmVeluraControl; panel && panel->isVisible())
-        settings->setValue(QStringLiteral("Windows/Panel"), panel->saveGeometry());
-    platform::SyncProgramSettings(*settings);
+    QWidget* panel = AppWindows().frmVeluraControl;
+    TWindowPlacement::Save(*this, acShowPreview->isChecked(), panel && panel->isVisible() ? panel : nullptr);
 }
 
 void TfrmTwain::FormActivate()
@@ -255,8 +170,8 @@ void TfrmTwain::acFilePrintSetupExecute()
     printing::TfrmPrintSetup* setup = PrintSetup();
     if (!setup)
         return;
-    setup->PictureWidth = Picture.width();
-    setup->PictureHeight = Picture.height();
+    setup->PictureWidth = m_document.Picture().width();
+    setup->PictureHeight = m_document.Picture().height();
     if (setup->isVisible()) {
         setup->raise();
         setup->activateWindow();
@@ -268,8 +183,8 @@ void TfrmTwain::acFilePrintSetupExecute()
 printing::TPrintJob TfrmTwain::PrintJobOfPicture() const
 {
     printing::TPrintJob job;
-    job.Picture = Picture;
-    job.FileName = PictureOptions->FileName;
+    job.Picture = m_document.Picture();
+    job.FileName = m_document.Options().FileName;
     job.Printed = QDateTime::currentDateTime();
     if (const config::TOptions* options = config::Options)
         job.Settings = {options->PrintOptions, options->Margins, options->PrintWidth, options->PrintHeight};

@@ -32,7 +32,7 @@ void TfrmTwain::SetSelection(const TRectI& rect)
         const TRectI inPicture = NormalizeRect(SelectionInPicture());
         sbPanels[2]->setText(tr("Výběr: %1 x %2").arg(inPicture.Right - inPicture.Left).arg(inPicture.Bottom - inPicture.Top));
     } else {
-        sbPanels[2]->setText(QStringLiteral("%1 x %2").arg(Picture.width()).arg(Picture.height()));
+        sbPanels[2]->setText(QStringLiteral("%1 x %2").arg(m_document.Picture().width()).arg(m_document.Picture().height()));
     }
 }
 
@@ -68,8 +68,8 @@ TRectI TfrmTwain::SelectionInPicture() const
     const TRectI r = NormalizeRect(SelectionRect);
     if (MainImage->width() <= 0 || MainImage->height() <= 0 || IsPictureEmpty())
         return TRectI{};
-    const double sx = double(Picture.width()) / double(MainImage->width());
-    const double sy = double(Picture.height()) / double(MainImage->height());
+    const double sx = double(m_document.Picture().width()) / double(MainImage->width());
+    const double sy = double(m_document.Picture().height()) / double(MainImage->height());
     return TRectI{RoundInt(r.Left * sx), RoundInt(r.Top * sy), RoundInt(r.Right * sx), RoundInt(r.Bottom * sy)};
 }
 
