@@ -52,8 +52,9 @@ TPixelSize PixelSizeFromLine(QPointF a, QPointF b, double knownLength, TLengthUn
 // A pixel size typed in as it is, in micrometres; raises ECalibrationError when it is not above zero.
 TPixelSize PixelSizeTyped(double micrometres);
 
-// The name of the objective that stands for no calibration; always in the list, first, and the default.
-inline constexpr const char* kNoCalibration = "Bez kalibrace";
+// The name of the objective that stands for no calibration; always in the list, first, and the default. Stored and
+// compared as it is; a window shows it through the translation (context "lumivo::imaging").
+inline constexpr const char* kNoCalibration = QT_TRANSLATE_NOOP("lumivo::imaging", "Bez kalibrace");
 
 // An objective: its name and the pixel size it gives on a camera picture ReferenceWidth pixels wide.
 struct TObjective {
