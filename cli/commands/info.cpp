@@ -1,6 +1,5 @@
 // lumivo-cli info FILE: what the information dialog shows about a picture file, one item a line.
 #include "cli/CliCommand.h"
-#include "formats/core/PixelDensity.h"
 #include "imaging/core/uOptionsObject.h"
 #include "workspace/io/PictureIO.h"
 
@@ -47,8 +46,7 @@ int RunInfo(const QStringList& args, QTextStream& out, QTextStream& err)
         options.Width = loaded.Picture.width();
         options.Height = loaded.Picture.height();
         options.ReadMetadataFromFile(path);
-        const formats::TPixelDensity density = formats::ReadPixelDensityFromFile(path);
-        options.PixelSize = imaging::TPixelSize::FromPixelsPerCm(density.XPerCm, density.YPerCm);
+        options.PixelSize = loaded.PixelSize;
 
         out << "name: " << options.FileName << '\n';
         out << "size: " << options.SizeText() << '\n';
