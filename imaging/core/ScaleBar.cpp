@@ -1,5 +1,7 @@
 #include "imaging/core/ScaleBar.h"
 
+#include "platform/core/ProgramSettings.h"
+
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPainterPath>
@@ -51,6 +53,26 @@ QString ScaleBarCornerText(TScaleBarCorner corner)
         break;
     }
     return QStringLiteral("br");
+}
+
+TScaleBarSettings ReadScaleBarSettings()
+{
+    const auto stored = platform::OpenProgramSettings();
+    TScaleBarSettings settings;
+    settings.Shown = stored->value(QStringLiteral("ScaleBar/Shown"), false).toBool();
+    settings.Corner = ScaleBarCornerFromText(stored->value(QStringLiteral("ScaleBar/Corner")).toString())
+                          .value_or(TScaleBarCorner::BottomRight);
+    settings.Black = stored->value(QStringLiteral("ScaleBar/Black"), false).toBool();
+    return settings;
+}
+
+bool WriteScaleBarSettings(const TScaleBarSettings& settings)
+{
+    const auto stored = platform::OpenProgramSettings();
+    stored->setValue(QStringLiteral("ScaleBar/Shown"), settings.Shown);
+    stored->setValue(QStringLiteral("ScaleBar/Corner"), ScaleBarCornerText(settings.Corner));
+    stored->setValue(QStringLiteral("ScaleBar/Black"), settings.Black);
+    return platform::SyncProgramSettings(*stored);
 }
 
 double ScaleBarLength(double shownWidthUm)

@@ -19,6 +19,20 @@ enum class TScaleBarCorner { BottomRight, BottomLeft, TopRight, TopLeft };
 std::optional<TScaleBarCorner> ScaleBarCornerFromText(const QString& text);
 QString ScaleBarCornerText(TScaleBarCorner corner);
 
+// How the program shows scale bars, kept in lumivo.ini (group "ScaleBar"): whether the bar is shown over the
+// live and the edited picture (off until switched on), its corner (bottom right unless another is set) and its
+// colours (white with a black outline unless black is set). A missing or unreadable value reads as its default.
+struct TScaleBarSettings {
+    bool Shown = false;
+    TScaleBarCorner Corner = TScaleBarCorner::BottomRight;
+    bool Black = false;
+
+    bool operator==(const TScaleBarSettings&) const = default;
+};
+TScaleBarSettings ReadScaleBarSettings();
+// False when the file could not be written.
+bool WriteScaleBarSettings(const TScaleBarSettings& settings);
+
 // The bar's length in micrometres: the largest 1, 2 or 5 x 10^n that is at most a fifth of the shown width. Zero
 // for a width that is not a positive finite number.
 double ScaleBarLength(double shownWidthUm);

@@ -1,5 +1,7 @@
 #include "imaging/core/ScaleBar.h"
 
+#include "tests/support/TempHome.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -64,6 +66,20 @@ TEST(ScaleBar, CornersParseAndPrint)
     }
     EXPECT_FALSE(ScaleBarCornerFromText(QStringLiteral("BR")).has_value());
     EXPECT_FALSE(ScaleBarCornerFromText(QStringLiteral("out.tif")).has_value());
+}
+
+TEST(ScaleBar, SettingsDefaultToAWhiteBarBottomRightAndSurviveReopening)
+{
+    test::TTempHome home;
+    EXPECT_EQ(ReadScaleBarSettings(), TScaleBarSettings{});
+    EXPECT_EQ(ReadScaleBarSettings().Corner, TScaleBarCorner::BottomRight);
+    const TScaleBarSettings chosen{true, TScaleBarCorner::TopLeft, true};
+    ASSERT_TRUE(WriteScaleBarSettings(chosen));
+    EXPECT_EQ(ReadScaleBarSettings(), chosen);
+    EXPECT_TRUE(home.read(QStringLiteral("lumivo.ini")).contains("Corner=tl"));
+    // A corner the program does not know falls back to the default, the rest is kept.
+    home.write(QStringLiteral("lumivo.ini"), "[ScaleBar]\nShown=true\nCorner=middle\nBlack=true\n");
+    EXPECT_EQ(ReadScaleBarSettings(), (TScaleBarSettings{true, TScaleBarCorner::BottomRight, true}));
 }
 
 TEST(ScaleBar, LayoutPutsAnExactBarInTheChosenCorner)
