@@ -193,10 +193,8 @@ int RunConvert(const QStringList& args, QTextStream&, QTextStream& err)
             pixelSize = PixelSizeAfter(*edit, pixelSize, before, picture.size());
         }
         if (job.ScaleBar) {
-            bool drawn = false;
-            picture = imaging::BurnScaleBar(picture, pixelSize, *job.ScaleBar, false,
-                                            QLocale::system().decimalPoint().at(0), &drawn);
-            if (!drawn) {
+            if (!imaging::BurnScaleBar(picture, pixelSize, *job.ScaleBar, false,
+                                       QLocale::system().decimalPoint().at(0))) {
                 err << "Měřítko se do obrázku nevejde: obrázek je příliš malý.\n";
                 return 1;
             }

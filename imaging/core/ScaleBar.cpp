@@ -167,25 +167,17 @@ void DrawScaleBar(QPainter& painter, const TScaleBarLayout& layout, bool black)
     painter.restore();
 }
 
-QImage BurnScaleBar(const QImage& picture, TPixelSize pixelSize, TScaleBarCorner corner, bool black,
-                    QChar decimalPoint, bool* drawn)
+bool BurnScaleBar(QImage& picture, TPixelSize pixelSize, TScaleBarCorner corner, bool black, QChar decimalPoint)
 {
-    if (drawn)
-        *drawn = false;
     if (!pixelSize.Calibrated() || picture.isNull())
-        return picture;
+        return false;
     const TScaleBarLayout layout =
         LayoutScaleBar(picture.size(), pixelSize.X, corner, ScaleBarUnitForPicture(picture.size()), decimalPoint);
     if (!layout.Valid())
-        return picture;
-    QImage burned = picture.copy();
-    {
-        QPainter painter(&burned);
-        DrawScaleBar(painter, layout, black);
-    }
-    if (drawn)
-        *drawn = true;
-    return burned;
+        return false;
+    QPainter painter(&picture);
+    DrawScaleBar(painter, layout, black);
+    return true;
 }
 
 } // namespace lumivo::imaging

@@ -72,9 +72,9 @@ TScaleBarLayout LayoutScaleBar(QSize area, double umPerPixel, TScaleBarCorner co
 // that is not Valid. The painter's transform maps the layout's area onto what it paints.
 void DrawScaleBar(QPainter& painter, const TScaleBarLayout& layout, bool black);
 
-// The picture with the bar burned in, sized to the picture, in its own format (one the raster painter takes). A picture without calibration or
-// too small for a bar comes back unchanged, and *drawn (when given) says which.
-QImage BurnScaleBar(const QImage& picture, TPixelSize pixelSize, TScaleBarCorner corner, bool black,
-                    QChar decimalPoint, bool* drawn = nullptr);
+// Burns the bar into the picture itself, sized to the picture (a picture sharing its pixels with another is
+// detached first; an undoable edit paints on its own copy, made where pictures are allocated). Returns false, and
+// leaves the picture as it was, for a picture without calibration or too small for a bar.
+bool BurnScaleBar(QImage& picture, TPixelSize pixelSize, TScaleBarCorner corner, bool black, QChar decimalPoint);
 
 } // namespace lumivo::imaging

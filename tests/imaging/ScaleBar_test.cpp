@@ -135,11 +135,10 @@ TEST(ScaleBar, BurnedBarHasItsExactLengthAndOutline)
     picture.fill(QColor(90, 120, 150));
     for (const bool black : {false, true}) {
         SCOPED_TRACE(black);
-        bool drawn = false;
-        const QImage burned = BurnScaleBar(picture, {0.5, 0.5}, TScaleBarCorner::BottomRight, black,
-                                           QLatin1Char(','), &drawn);
-        ASSERT_TRUE(drawn);
+        QImage burned = picture;
+        ASSERT_TRUE(BurnScaleBar(burned, {0.5, 0.5}, TScaleBarCorner::BottomRight, black, QLatin1Char(',')));
         EXPECT_EQ(burned.format(), QImage::Format_BGR888);
+        EXPECT_EQ(picture.pixelColor(3800, 2900), QColor(90, 120, 150)); // the picture it shared pixels with
         const TScaleBarLayout layout = LayoutScaleBar(picture.size(), 0.5, TScaleBarCorner::BottomRight,
                                                       ScaleBarUnitForPicture(picture.size()), QLatin1Char(','));
         const QColor fill = black ? Qt::black : Qt::white;
@@ -165,14 +164,14 @@ TEST(ScaleBar, PicturesWithoutCalibrationOrTooSmallStayUnchanged)
 {
     QImage picture(4000, 3000, QImage::Format_BGR888);
     picture.fill(Qt::gray);
-    bool drawn = true;
-    EXPECT_EQ(BurnScaleBar(picture, {}, TScaleBarCorner::BottomRight, false, QLatin1Char(','), &drawn), picture);
-    EXPECT_FALSE(drawn);
+    QImage burned = picture;
+    EXPECT_FALSE(BurnScaleBar(burned, {}, TScaleBarCorner::BottomRight, false, QLatin1Char(',')));
+    EXPECT_EQ(burned, picture);
     QImage tiny(30, 20, QImage::Format_BGR888);
     tiny.fill(Qt::gray);
-    drawn = true;
-    EXPECT_EQ(BurnScaleBar(tiny, {1, 1}, TScaleBarCorner::TopLeft, false, QLatin1Char(','), &drawn), tiny);
-    EXPECT_FALSE(drawn);
+    QImage tinyBurned = tiny;
+    EXPECT_FALSE(BurnScaleBar(tinyBurned, {1, 1}, TScaleBarCorner::TopLeft, false, QLatin1Char(',')));
+    EXPECT_EQ(tinyBurned, tiny);
 }
 
 } // namespace
