@@ -24,9 +24,15 @@ bool IsJpeg(const QByteArray& bytes)
 {
     return bytes.size() >= 4 && uchar(bytes[0]) == 0xFF && uchar(bytes[1]) == 0xD8;
 }
-bool IsTiff(const QByteArray& bytes) { return bytes.startsWith("II*\0") || bytes.startsWith("MM\0*"); }
+bool IsTiff(const QByteArray& bytes)
+{
+    return bytes.startsWith(QByteArray("II*\0", 4)) || bytes.startsWith(QByteArray("MM\0*", 4));
+}
 
-std::uint16_t Read16(const QByteArray& bytes, qsizetype at) { return std::uint16_t(uchar(bytes[at]) << 8 | uchar(bytes[at + 1])); }
+std::uint16_t Read16(const QByteArray& bytes, qsizetype at)
+{
+    return std::uint16_t(uchar(bytes[at]) << 8 | uchar(bytes[at + 1]));
+}
 void Put16(QByteArray& bytes, qsizetype at, std::uint16_t value)
 {
     bytes[at] = char(value >> 8);

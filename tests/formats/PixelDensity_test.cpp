@@ -146,6 +146,14 @@ TEST(PixelDensity, JpegCarriesItInJfifAndInExifWhenTheFileHasExif)
     EXPECT_TRUE(ExifOf(plain).empty());
     EXPECT_EQ(DecodeJpeg(plain), DecodeJpeg(EncodeJpeg(Picture(), 90)));
     EXPECT_DOUBLE_EQ(ReadPixelDensity(plain).XPerCm, 28986);
+    // A JPEG from elsewhere without the JFIF segment gets one.
+    QByteArray bare = EncodeJpeg(Picture(), 90);
+    ASSERT_EQ(bare.mid(6, 4), QByteArray("JFIF"));
+    bare.remove(2, 18);
+    const QByteArray given = WritePixelDensity(bare, {20000, 20000});
+    EXPECT_EQ(JfifOf(given).Units, 2);
+    EXPECT_EQ(JfifOf(given).X, 20000);
+    EXPECT_EQ(DecodeJpeg(given), DecodeJpeg(bare));
 
     const QByteArray camera =
         WritePixelDensity(EmbedExif(EncodeJpeg(Picture(), 90), CameraExifBlock(), 40, 30), {20000, 10000});
@@ -194,6 +202,7 @@ TEST(PixelDensity, FilesWithoutACentimetreScaleHaveNone)
         {"a JFIF density per inch", inches},
         {"a JFIF segment cut short", cutShort},
         {"not a picture", QByteArray("II*\0garbage", 11)},
+        {"a TIFF's start and nothing else", QByteArray("MM\0*", 4)},
         {"empty", QByteArray()},
     };
     for (const Case& c : cases)
