@@ -17,6 +17,8 @@ struct TCliCommand {
     std::function<int(const QStringList& args, QTextStream& out, QTextStream& err)> Run;
     // Whether the command paints or measures text (fonts, a platform); the others start quicker without.
     bool NeedsGui = true;
+    // When given, decides NeedsGui from the command's arguments: a command that paints only for some options.
+    std::function<bool(const QStringList& args)> NeedsGuiFor = nullptr;
 };
 
 // Each command file registers itself at start-up with a static TRegisterCommand.

@@ -44,9 +44,12 @@ int main(int argc, char** argv)
     bool needsGui = true;
     if (argc > 1) {
         const QString first = QString::fromLocal8Bit(argv[1]);
+        QStringList rest;
+        for (int i = 2; i < argc; ++i)
+            rest << QString::fromLocal8Bit(argv[i]);
         for (const TCliCommand& command : Commands())
             if (command.Name == first)
-                needsGui = command.NeedsGui;
+                needsGui = command.NeedsGuiFor ? command.NeedsGuiFor(rest) : command.NeedsGui;
     }
     std::unique_ptr<QCoreApplication> app(needsGui ? new QGuiApplication(argc, argv) : new QCoreApplication(argc, argv));
     QTextStream out(stdout);

@@ -15,7 +15,7 @@ endif()
 set(LUMIVO_SANITIZE_TESTS
   platform_tests formats_core_tests imaging_core_tests video_core_tests config_tests camera_core_tests
   printing_core_test workspace_core_tests
-  cli_picture_test cli_folders_test cli_print_test cli_video_test cli_capture_test)
+  cli_picture_test cli_folders_test cli_print_test cli_video_test cli_capture_test cli_scale_test)
 add_custom_target(sanitize_tests)
 
 # Gives every program of the build (the programs, the tests, the benchmarks) the sanitizers' settings and the

@@ -3,6 +3,7 @@
 #include "formats/core/PictureBuffer.h"
 #include "imaging/core/imageProcess.h"
 #include "imaging/core/resample.h"
+#include "imaging/core/ScaleBar.h"
 #include "platform/core/Messages.h"
 #include "platform/core/Parallel.h"
 #include "platform/core/ProgressPacer.h"
@@ -233,6 +234,29 @@ void BM_PlainTableLoop(benchmark::State& state)
 } // namespace
 
 // progress: 0 none, 1 to a progress bar as the main window shows it; threads: the kernels' threads.
+// Burning the bar into a picture in place: only the bar's corner is painted.
+void BM_BurnScaleBar(benchmark::State& state)
+{
+    QImage picture = Picture(6000, 4000).copy();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(imaging::BurnScaleBar(picture, {0.345, 0.345}, imaging::TScaleBarCorner::BottomRight,
+                                                        false, QLatin1Char(',')));
+}
+
+// The bar over a view is laid out and painted on every paint of the view.
+void BM_ScaleBarOverView(benchmark::State& state)
+{
+    QImage view(1600, 1000, QImage::Format_RGB32);
+    view.fill(Qt::gray);
+    QPainter painter(&view);
+    for (auto _ : state) {
+        const imaging::TScaleBarLayout layout = imaging::LayoutScaleBar(
+            view.size(), 0.345 * 3.75, imaging::TScaleBarCorner::BottomRight, imaging::kScaleBarScreenUnit,
+            QLatin1Char(','));
+        imaging::DrawScaleBar(painter, layout, false);
+    }
+}
+
 BENCHMARK(BM_Lanczos3Halve)->ArgsProduct({{0, 1}, {1, 2}})->ArgNames({"progress", "threads"})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Lanczos3Double)->ArgsProduct({{0, 1}, {1, 2}})->ArgNames({"progress", "threads"})->Unit(benchmark::kMillisecond)->UseRealTime();
 // code: 0 plain C++, 1 AVX2, 2 AVX-512; double: 0 halving 6000 x 4000, 1 doubling 3000 x 2000
@@ -244,6 +268,8 @@ BENCHMARK(BM_Adjust)->Arg(1)->Arg(2)->ArgName("threads")->Unit(benchmark::kMilli
 BENCHMARK(BM_ProgressStep);
 BENCHMARK(BM_MemcpyFresh)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PlainTableLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BurnScaleBar)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ScaleBarOverView)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {

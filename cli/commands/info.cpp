@@ -22,6 +22,14 @@ QString OneLine(QString text)
     return text;
 }
 
+// "0.345 µm", or "0.345 x 0.5 µm" for pixels that are not square; six significant digits, a decimal point.
+QString PixelSizeText(imaging::TPixelSize pixelSize)
+{
+    const QString x = QString::number(pixelSize.X, 'g', 6);
+    const QString y = QString::number(pixelSize.Y, 'g', 6);
+    return (x == y ? x : x + QStringLiteral(" x ") + y) + QStringLiteral(" µm");
+}
+
 int RunInfo(const QStringList& args, QTextStream& out, QTextStream& err)
 {
     if (args.size() != 1 || args[0].startsWith(QLatin1String("--"))) {
@@ -38,11 +46,14 @@ int RunInfo(const QStringList& args, QTextStream& out, QTextStream& err)
         options.Width = loaded.Picture.width();
         options.Height = loaded.Picture.height();
         options.ReadMetadataFromFile(path);
+        options.PixelSize = loaded.PixelSize;
 
         out << "name: " << options.FileName << '\n';
         out << "size: " << options.SizeText() << '\n';
         out << "width: " << options.Width << '\n';
         out << "height: " << options.Height << '\n';
+        if (options.PixelSize.Calibrated())
+            out << "pixel size: " << PixelSizeText(options.PixelSize) << '\n';
         for (const imaging::TMetadataEntry& entry : options.Metadata())
             out << OneLine(entry.Description) << '\t' << OneLine(entry.Value) << '\n';
         return 0;
@@ -53,7 +64,8 @@ int RunInfo(const QStringList& args, QTextStream& out, QTextStream& err)
 }
 
 const TRegisterCommand registered({QStringLiteral("info"), QStringLiteral("info SOUBOR"),
-                                   QStringLiteral("Vypíše jméno, velikost souboru, rozměry a metadata EXIF obrázku."),
+                                   QStringLiteral("Vypíše jméno, velikost souboru, rozměry, velikost pixelu (nese-li ji "
+                                                  "soubor) a metadata EXIF obrázku."),
                                    RunInfo, false});
 
 } // namespace

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "imaging/core/Calibration.h"
+
 #include <QByteArray>
 #include <QString>
 #include <functional>
@@ -30,6 +32,8 @@ public:
     qint32 Width = 0;
     qint32 Height = 0;
     bool Modified = false;
+    // The size of a pixel on the specimen, when the picture is calibrated.
+    TPixelSize PixelSize;
     std::function<void(const QString&)> OnFileNameChange;
 
     // Stores the name and tells OnFileNameChange, also when the name is the same as before.

@@ -487,6 +487,81 @@ Low compression</translation>
     </message>
 </context>
 <context>
+    <name>lumivo::imaging</name>
+    <message>
+        <source>Bez kalibrace</source>
+        <translation>No calibration</translation>
+    </message>
+    <message>
+        <source>Čára je příliš krátká: nakreslete ji alespoň 10 pixelů dlouhou.</source>
+        <translation>The line is too short: draw it at least 10 pixels long.</translation>
+    </message>
+    <message>
+        <source>Známá délka musí být větší než nula.</source>
+        <translation>The known length must be greater than zero.</translation>
+    </message>
+    <message>
+        <source>Velikost pixelu musí být větší než nula.</source>
+        <translation>The pixel size must be greater than zero.</translation>
+    </message>
+    <message>
+        <source>Zadejte jméno objektivu.</source>
+        <translation>Enter the objective&apos;s name.</translation>
+    </message>
+    <message>
+        <source>Objektiv „Bez kalibrace“ nelze kalibrovat; zvolte jiné jméno.</source>
+        <translation>The objective “No calibration” cannot be calibrated; choose another name.</translation>
+    </message>
+    <message>
+        <source>Šířka obrázku kalibrace musí být větší než nula.</source>
+        <translation>The width of the calibration picture must be greater than zero.</translation>
+    </message>
+    <message>
+        <source>Délka %1 %2, úhel %3°</source>
+        <translation>Length %1 %2, angle %3°</translation>
+    </message>
+    <message>
+        <source>Šířka %1 %2, výška %3 %2</source>
+        <translation>Width %1 %2, height %3 %2</translation>
+    </message>
+    <message>
+        <source>Č.</source>
+        <translation>No.</translation>
+    </message>
+    <message>
+        <source>Druh</source>
+        <translation>Kind</translation>
+    </message>
+    <message>
+        <source>Délka</source>
+        <translation>Length</translation>
+    </message>
+    <message>
+        <source>Úhel</source>
+        <translation>Angle</translation>
+    </message>
+    <message>
+        <source>Šířka</source>
+        <translation>Width</translation>
+    </message>
+    <message>
+        <source>Výška</source>
+        <translation>Height</translation>
+    </message>
+    <message>
+        <source>Jednotka</source>
+        <translation>Unit</translation>
+    </message>
+    <message>
+        <source>Úsečka</source>
+        <translation>Line</translation>
+    </message>
+    <message>
+        <source>Výběr</source>
+        <translation>Selection</translation>
+    </message>
+</context>
+<context>
     <name>lumivo::imaging::TfrmAdjust</name>
     <message>
         <source>Upravit</source>

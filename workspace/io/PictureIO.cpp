@@ -3,6 +3,7 @@
 #include "formats/core/ExifCopy.h"
 #include "formats/core/JpegCodec.h"
 #include "formats/core/PictureBuffer.h"
+#include "formats/core/PixelDensity.h"
 #include "formats/core/gfx_bmp.h"
 #include "formats/core/gfx_tiff.h"
 #include "platform/core/Error.h"
@@ -79,6 +80,8 @@ TLoadedPicture LoadPictureFile(const QString& path)
             loaded.FileSize = file.size();
             file.close();
             loaded.Picture = formats::ReadTiffFile(path);
+            const formats::TPixelDensity density = formats::ReadPixelDensityFromFile(path);
+            loaded.PixelSize = imaging::TPixelSize::FromPixelsPerCm(density.XPerCm, density.YPerCm);
         } else {
             QByteArray bytes = file.readAll();
             if (file.error() != QFileDevice::NoError)
@@ -87,6 +90,10 @@ TLoadedPicture LoadPictureFile(const QString& path)
             loaded.FileSize = bytes.size();
             loaded.Picture =
                 kind == TPictureKind::Jpeg ? formats::DecodeJpeg(bytes, &loaded.Damaged) : DecodeBmp(bytes, path);
+            if (kind == TPictureKind::Jpeg) {
+                const formats::TPixelDensity density = formats::ReadPixelDensity(bytes);
+                loaded.PixelSize = imaging::TPixelSize::FromPixelsPerCm(density.XPerCm, density.YPerCm);
+            }
             bytes = QByteArray(); // the file's copy goes before a conversion allocates a second picture
         }
         if (loaded.Picture.format() != QImage::Format_BGR888) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include "imaging/core/Calibration.h"
 #include "imaging/core/resample.h"
 
 #include <QImage>
@@ -16,10 +17,12 @@ TPictureKind PictureKindOf(const QString& fileName);
 // A picture file as the program opens it: the 24-bit document (Format_BGR888) and the file's length in bytes.
 // Damaged: the file's picture data are damaged and the decoder filled the missing part (a JPEG whose last
 // segment breaks off before its end marker); the picture opens, and the user is told.
+// PixelSize: the scale a JPEG or TIFF file carries in pixels per centimetre (formats::ReadPixelDensity), or none.
 struct TLoadedPicture {
     QImage Picture;
     qint64 FileSize = 0;
     bool Damaged = false;
+    imaging::TPixelSize PixelSize;
 };
 
 // Reads a picture file by its extension: ".jpg"/".jpeg" with the JPEG decoder, ".tif"/".tiff" with the
