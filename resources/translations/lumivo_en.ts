@@ -1258,6 +1258,10 @@ Low compression</translation>
 <context>
     <name>lumivo::video::TfrmVideoControls</name>
     <message>
+        <source>TV norma:</source>
+        <translation>Video standard:</translation>
+    </message>
+    <message>
         <source>Provést</source>
         <translation>Run</translation>
     </message>
@@ -1290,6 +1294,10 @@ Low compression</translation>
     <message>
         <source>TV norma:</source>
         <translation>Video standard:</translation>
+    </message>
+    <message>
+        <source>neznámá</source>
+        <translation>unknown</translation>
     </message>
 </context>
 <context>
