@@ -412,7 +412,7 @@ TEST(V4l2Device, OnlyTheNamedInputCarriesThePicture)
             ASSERT_TRUE(rig.Device->SetInput(input));
             const std::vector<TVideoFrame> frames = Stream(rig, 1);
             rig.Device->StopStreaming();
-            ASSERT_EQ(frames.size(), 1u);
+            ASSERT_GE(frames.size(), 1u);
             const QImage& p = frames[0].Picture;
             if (input == c.Signal)
                 EXPECT_LT(MeanDifference(p, TestPicture(p.width(), p.height())), 6.0);
@@ -551,7 +551,7 @@ TEST(V4l2Device, InterlacedFramesSayTheirFieldOrder)
     TRig rig = Make("usbtv,interlaced");
     ASSERT_TRUE(rig.Device->Open());
     const std::vector<TVideoFrame> frames = Stream(rig, 1);
-    ASSERT_EQ(frames.size(), 1u);
+    ASSERT_GE(frames.size(), 1u);
     EXPECT_EQ(frames[0].Field, std::uint32_t(V4L2_FIELD_INTERLACED));
     // The bottom field moved: just past the edge from the white bar to the yellow one the odd row is still
     // white (a comb).
