@@ -2,6 +2,7 @@
 // decoding straight into a preallocated buffer (MJPEG), in the same run on the same frames; and the live
 // view's scaling of a converted frame against Qt's smooth painting of it. The frames
 // come from the virtual grabber; libv4lconvert reaches it through the same syscall table as our client.
+#include "video/core/Deinterlace.h"
 #include "video/core/FrameConverter.h"
 #include "video/core/FrameScaler.h"
 #include "video/core/V4l2Device.h"
@@ -229,8 +230,21 @@ void QtSmoothPaint(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * out.width() * out.height());
 }
 
+// The live picture's deinterlacing of an analog frame (argument: 1 line doubling, 2 blend), 720x576.
+void Deinterlacing(benchmark::State& state)
+{
+    const QImage picture = Converted(0);
+    const TDeinterlace mode = TDeinterlace(state.range(0));
+    for (auto _ : state) {
+        const QImage out = Deinterlace(picture, mode);
+        benchmark::DoNotOptimize(out.constBits());
+    }
+    state.SetItemsProcessed(state.iterations() * picture.width() * picture.height());
+}
+
 } // namespace
 
+BENCHMARK(Deinterlacing)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Scaler)
     ->Args({0, 610, 488, 1})
     ->Args({0, 1600, 1000, 1})

@@ -6,6 +6,7 @@
 #include "formats/core/JPEG_IO.h"
 #include "platform/core/Error.h"
 #include "platform/core/FileWriter.h"
+#include "video/core/DeviceRules.h"
 #include "video/core/VideoCapture.h"
 #include "video/core/VideoUtils.h"
 #include "workspace/io/PictureIO.h"
@@ -13,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
+#include <cstdlib>
 #include <memory>
 
 namespace lumivo::cli {
@@ -22,8 +24,8 @@ using namespace lumivo::video;
 
 const char* const kUsage =
     "Použití: lumivo-cli video list\n"
-    "        lumivo-cli video grab VÝSTUP [--device N|JMÉNO] [--input composite|svideo|tuner]\n"
-    "        [--standard PAL-B|NTSC-M|...] [--size ŠxV] [--frames N]\n"
+    "        lumivo-cli video grab VÝSTUP [--device N|JMÉNO] [--input N|composite|svideo|tuner]\n"
+    "        [--standard PAL-B|NTSC-M|...] [--size ŠxV] [--rate N] [--frames N]\n"
     "  VÝSTUP: .ppm, .bmp, .jpg; zařízení volí LUMIVO_VIDEO (none, virtual, virtual:PROFIL, /dev/videoN)\n";
 
 constexpr int kFrameTimeoutMs = 10000;
@@ -95,8 +97,9 @@ int List(QTextStream& out)
                 formats << QStringLiteral("%1 %2x%3").arg(FourccText(mode.Fourcc)).arg(mode.Width).arg(mode.Height);
             device.Close();
         }
-        out << i << '\t' << info.Name << '\t' << GetDeviceFamily(info.Name) << '\t' << inputs.join(QStringLiteral(", "))
-            << '\t' << standards << '\t' << formats.join(QStringLiteral(", ")) << '\n';
+        out << i << '\t' << info.Name << '\t' << info.Driver << '\t' << info.BusInfo << '\t'
+            << DeviceKindName(DeviceKindOfDriver(info.Driver)) << '\t' << inputs.join(QStringLiteral(", ")) << '\t'
+            << standards << '\t' << formats.join(QStringLiteral(", ")) << '\n';
     }
     return 0;
 }
@@ -104,10 +107,12 @@ int List(QTextStream& out)
 struct TGrabArguments {
     QString Output;
     QString Device;
-    int Input = 0; // 0 = leave as the device defaults put it
+    int InputType = 0;   // a physical type to route to; 0 = leave as the device defaults put it
+    int InputIndex = -1; // an input by its number; -1 = none given
     int Standard = -1;
     int Width = 0;
     int Height = 0;
+    int Rate = 0; // frames per second; 0 = the device's
     int Frames = 5;
 };
 
@@ -132,9 +137,13 @@ QString Parse(const QStringList& args, TGrabArguments& parsed)
             const QStringList names{"composite", "svideo", "tuner"};
             const int types[] = {ptComposite, ptSVideo, ptTuner};
             const qsizetype entry = names.indexOf(value.toLower());
-            if (entry < 0)
+            const int index = value.toInt(&ok);
+            if (ok && index >= 0 && index < 64)
+                parsed.InputIndex = index;
+            else if (entry >= 0)
+                parsed.InputType = types[entry];
+            else
                 return QStringLiteral("Neznámý vstup: %1").arg(value);
-            parsed.Input = types[entry];
         } else if (arg == QLatin1String("--standard")) {
             for (const TTVFormat& format : TVFormats)
                 if (format.Value != 0 && QString::fromLatin1(format.Name).trimmed().compare(value, Qt::CaseInsensitive) == 0)
@@ -148,6 +157,10 @@ QString Parse(const QStringList& args, TGrabArguments& parsed)
             parsed.Height = parts.size() == 2 ? parts[1].toInt(&okH) : 0;
             if (!okW || !okH || parsed.Width <= 0 || parsed.Height <= 0 || parsed.Width > 16384 || parsed.Height > 16384)
                 return QStringLiteral("Velikost musí mít tvar ŠxV, ne „%1“.").arg(value);
+        } else if (arg == QLatin1String("--rate")) {
+            parsed.Rate = value.toInt(&ok);
+            if (!ok || parsed.Rate < 1 || parsed.Rate > 1000)
+                return QStringLiteral("Snímková frekvence musí být 1 až 1000 za sekundu, ne „%1“.").arg(value);
         } else if (arg == QLatin1String("--frames")) {
             parsed.Frames = value.toInt(&ok);
             if (!ok || parsed.Frames < 1 || parsed.Frames > 10000)
@@ -201,9 +214,30 @@ int Grab(const QStringList& args, QTextStream& out, QTextStream& err)
         return 1;
     }
     ApplyDeviceDefaults(capture);
-    if (parsed.Input != 0 && !RouteVideoInput(capture, parsed.Input)) {
-        err << "Zařízení nemá vstup " << TypeName(parsed.Input) << ".\n";
+    if (parsed.InputType != 0 && !RouteVideoInput(capture, parsed.InputType)) {
+        err << "Zařízení nemá vstup " << TypeName(parsed.InputType) << ".\n";
         return 1;
+    }
+    VideoDevice* device = capture.Device();
+    if (parsed.InputIndex >= 0) {
+        const std::vector<TVideoInput> inputs = device->Inputs();
+        if (parsed.InputIndex >= int(inputs.size())) {
+            err << "Zařízení nemá vstup číslo " << parsed.InputIndex << " (má " << inputs.size() << ").\n";
+            return 1;
+        }
+        if (!device->SetInput(parsed.InputIndex)) {
+            err << device->LastError() << '\n';
+            return 1;
+        }
+    }
+    if (parsed.InputType != 0 || parsed.InputIndex >= 0) {
+        // A named input must carry a picture: a grab of its black would pass for one.
+        const int current = device->CurrentInput();
+        for (const TVideoInput& input : device->Inputs())
+            if (input.Index == current && input.NoSignal) {
+                err << "Na vstupu " << input.Index << " („" << input.Name << "“) není signál.\n";
+                return 1;
+            }
     }
     if (parsed.Standard >= 0 && !SetTVStandard(capture, parsed.Standard)) {
         err << "Zařízení odmítlo TV normu.\n";
@@ -213,6 +247,13 @@ int Grab(const QStringList& args, QTextStream& out, QTextStream& err)
         err << "Zařízení nedává velikost " << parsed.Width << 'x' << parsed.Height << ".\n";
         return 1;
     }
+    if (parsed.Rate > 0) {
+        const std::optional<TCaptureFormat> format = device->SetFrameInterval(1, parsed.Rate) ? device->Format() : std::nullopt;
+        if (!format || format->TimePerFrame <= 0 || std::llabs(format->TimePerFrame - 10000000 / parsed.Rate) > 10000000 / parsed.Rate / 20) {
+            err << "Zařízení nedává snímkovou frekvenci " << parsed.Rate << "/s.\n";
+            return 1;
+        }
+    }
 
     QImage picture;
     int frames = 0;
@@ -220,7 +261,8 @@ int Grab(const QStringList& args, QTextStream& out, QTextStream& err)
     QEventLoop loop;
     capture.SetFrameCallback([&](const TVideoFrame& frame) {
         if (++frames == parsed.Frames) {
-            picture = frame.Picture.copy();
+            // The frame as the device delivered it: a still keeps both fields of an interlaced frame.
+            picture = (frame.Delivered.isNull() ? frame.Picture : frame.Delivered).copy();
             loop.quit();
         }
     });
@@ -229,6 +271,9 @@ int Grab(const QStringList& args, QTextStream& out, QTextStream& err)
         loop.quit();
     });
     if (!capture.StartPreview()) {
+        // The sentence the live area would show says what to do; the system's reason follows it.
+        if (capture.Failure() != vfNone)
+            err << capture.FailureText() << '\n';
         err << capture.LastError() << '\n';
         return 1;
     }

@@ -401,7 +401,7 @@ void TfrmSetup::RefreshLiveImagePage()
     }
 
     const int input = video::GetVideoInputType(capture);
-    if (input == -1) {
+    if (input == video::ptFailure || input == video::ptUnknown) {
         rgInput->setEnabled(usb);
         if (usb)
             (video::IsPageButtonChecked(capture, QStringLiteral("Composite Video")) ? rbComposite : rbSVideo)->setChecked(true);

@@ -1333,6 +1333,10 @@ Low compression</translation>
 <context>
     <name>lumivo::video::TfrmVideoControls</name>
     <message>
+        <source>TV norma:</source>
+        <translation>Video standard:</translation>
+    </message>
+    <message>
         <source>Provést</source>
         <translation>Run</translation>
     </message>
@@ -1365,6 +1369,10 @@ Low compression</translation>
     <message>
         <source>TV norma:</source>
         <translation>Video standard:</translation>
+    </message>
+    <message>
+        <source>neznámá</source>
+        <translation>unknown</translation>
     </message>
 </context>
 <context>

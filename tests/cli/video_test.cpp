@@ -65,18 +65,28 @@ TEST(CliVideo, WithoutTheCamerasPictureTheGrabberShowsNoSignal)
     EXPECT_GT(qBlue(frame.pixel(360, 288)), qBlue(frame.pixel(20, 20)) + 10);     // the dim band across the middle
 }
 
-TEST(CliVideo, ListShowsInputsStandardsAndFormats)
+TEST(CliVideo, ListShowsDriverBusFamilyInputsStandardsAndFormats)
 {
     test::TTempHome home;
     const TRun run = RunVideo(home, "virtual:em28xx", {"list"});
     ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
     const QStringList fields = run.Out.trimmed().split('\t');
-    ASSERT_EQ(fields.size(), 6) << run.Out.toStdString();
+    ASSERT_EQ(fields.size(), 8) << run.Out.toStdString();
     EXPECT_EQ(fields[0], "0");
     EXPECT_EQ(fields[1], "EM2860/SAA711X Reference Design");
-    EXPECT_EQ(fields[3], "Composite (composite), S-Video (svideo), Television (tuner)");
-    EXPECT_TRUE(fields[4].startsWith("NTSC-M,NTSC-M-J,NTSC-433,PAL-B,")) << fields[4].toStdString();
-    EXPECT_TRUE(fields[5].contains("YUYV 352x288")) << fields[5].toStdString();
+    EXPECT_EQ(fields[2], "em28xx");
+    EXPECT_EQ(fields[3], "usb-0000:00:14.0-2");
+    EXPECT_EQ(fields[4], "grabber");
+    EXPECT_EQ(fields[5], "Composite (composite), S-Video (svideo), Television (tuner)");
+    EXPECT_TRUE(fields[6].startsWith("NTSC-M,NTSC-M-J,NTSC-433,PAL-B,")) << fields[6].toStdString();
+    EXPECT_TRUE(fields[7].contains("YUYV 352x288")) << fields[7].toStdString();
+
+    const TRun uvc = RunVideo(home, "virtual:uvc", {"list"});
+    ASSERT_EQ(uvc.ExitCode, 0) << uvc.Err.toStdString();
+    const QStringList camera = uvc.Out.trimmed().split('\t');
+    ASSERT_EQ(camera.size(), 8);
+    EXPECT_EQ(camera[2], "uvcvideo");
+    EXPECT_EQ(camera[4], "camera");
 }
 
 TEST(CliVideo, FailuresAndBadArguments)
@@ -95,6 +105,12 @@ TEST(CliVideo, FailuresAndBadArguments)
         {"virtual:usbtv", {"grab", "x.png"}, 2, "příponu"},
         {"virtual:usbtv", {"grab", "x.ppm", "--frames", "0"}, 2, "snímků"},
         {"virtual:usbtv", {"grab", "x.ppm", "--standard", "PAL-Q"}, 2, "PAL-Q"},
+        {"virtual:usbtv", {"grab", "x.ppm", "--input", "svideo"}, 1, "není signál"},
+        {"virtual:stk1160", {"grab", "x.ppm", "--input", "3"}, 1, "„Composite3“"},
+        {"virtual:stk1160", {"grab", "x.ppm", "--input", "9"}, 1, "číslo 9"},
+        {"virtual:uvc", {"grab", "x.ppm", "--rate", "60"}, 1, "60/s"},
+        {"virtual:uvc", {"grab", "x.ppm", "--rate", "0"}, 2, "1 až 1000"},
+        {"virtual:usbtv,busy", {"grab", "x.ppm"}, 1, "používá jiný program"},
         {"virtual:nosuch", {"list"}, 2, "nosuch"},
         {"virtual:usbtv", {"record"}, 2, "Použití"},
     };
@@ -118,12 +134,13 @@ TEST(CliVideo, InputStandardAndSizeAreApplied)
                                                  "--frames", "2", "--device", "EM2860/SAA711X Reference Design"});
     ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
     EXPECT_EQ(QImage(home.file("a.bmp")).size(), QSize(640, 480));
-    // S-Video carries nothing from the camera: black.
-    run = RunVideo(home, "virtual:usbtv", {"grab", home.file("b.ppm"), "--input", "svideo", "--standard", "PAL-B"});
+    // An input by number, a camera's size and rate.
+    run = RunVideo(home, "virtual:stk1160,signal=2", {"grab", home.file("b.ppm"), "--input", "2", "--standard", "PAL-B"});
     ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
-    const QImage black(home.file("b.ppm"));
-    EXPECT_EQ(black.size(), QSize(720, 576));
-    EXPECT_LT(qGray(black.pixel(10, 10)), 16);
+    EXPECT_EQ(QImage(home.file("b.ppm")).size(), QSize(720, 576));
+    run = RunVideo(home, "virtual:uvc", {"grab", home.file("c.ppm"), "--size", "1280x720", "--rate", "30"});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+    EXPECT_EQ(QImage(home.file("c.ppm")).size(), QSize(1280, 720));
 }
 
 } // namespace

@@ -96,6 +96,7 @@ TEST(V4l2Device, VirtualProfilesDescribeThemselves)
         {"em28xx", V4L2_PIX_FMT_YUYV, 720, 480, 3, true},
         {"stk1160", V4L2_PIX_FMT_UYVY, 720, 480, 5, true},
         {"uvc", V4L2_PIX_FMT_MJPEG, 640, 480, 1, false},
+        {"mplane", V4L2_PIX_FMT_YUYV, 1280, 720, 1, false},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Profile);
@@ -340,11 +341,16 @@ TEST(V4l2Device, ControlsWithMenusAndRanges)
     TRig uvc = Make("uvc");
     ASSERT_TRUE(uvc.Device->Open());
     const auto controls = uvc.Device->Controls();
-    ASSERT_EQ(controls.size(), 6u);
-    const TVideoControl& menu = controls.back();
+    ASSERT_EQ(controls.size(), 9u);
+    const TVideoControl& menu = controls[5];
+    EXPECT_EQ(menu.Id, V4L2_CID_POWER_LINE_FREQUENCY);
     EXPECT_EQ(menu.Kind, TVideoControl::ckMenu);
     ASSERT_EQ(menu.MenuItems.size(), 3u);
     EXPECT_EQ(menu.MenuItems[1].second, "50 Hz");
+    // A menu with holes: only the entries the driver names.
+    const TVideoControl& exposure = controls[7];
+    EXPECT_EQ(exposure.Id, V4L2_CID_EXPOSURE_AUTO);
+    EXPECT_EQ(exposure.MenuItems, (std::vector<std::pair<int, QString>>{{1, "Manual Mode"}, {3, "Aperture Priority Mode"}}));
     EXPECT_TRUE(uvc.Device->SetControl(V4L2_CID_BRIGHTNESS, -10));
     EXPECT_EQ(*uvc.Device->Control(V4L2_CID_BRIGHTNESS), -10);
     EXPECT_FALSE(uvc.Device->SetControl(V4L2_CID_BRIGHTNESS, 1000));
@@ -386,6 +392,176 @@ TEST(V4l2Device, WaitFrameWorksWithoutAnEventLoop)
     for (int i = 0; i < 5; ++i)
         ASSERT_TRUE(rig.V4l2()->WaitFrame(2000)) << i;
     EXPECT_GE(frames, 5);
+}
+
+TEST(V4l2Device, OnlyTheNamedInputCarriesThePicture)
+{
+    struct TCase {
+        const char* Profile;
+        int Signal;
+    } cases[] = {{"stk1160", 0}, {"stk1160,signal=2", 2}, {"usbtv", 0}, {"em28xx,signal=1", 1}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Profile);
+        TRig rig = Make(c.Profile);
+        ASSERT_TRUE(rig.Device) << VirtualGrabber::CheckProfile(c.Profile).toStdString();
+        ASSERT_TRUE(rig.Device->Open());
+        // Every input tells, not just the current one.
+        for (const TVideoInput& input : rig.Device->Inputs())
+            EXPECT_EQ(input.NoSignal, input.Index != c.Signal) << input.Index;
+        for (int input : {c.Signal, c.Signal == 0 ? 1 : 0}) {
+            ASSERT_TRUE(rig.Device->SetInput(input));
+            const std::vector<TVideoFrame> frames = Stream(rig, 1);
+            rig.Device->StopStreaming();
+            ASSERT_GE(frames.size(), 1u);
+            const QImage& p = frames[0].Picture;
+            if (input == c.Signal)
+                EXPECT_LT(MeanDifference(p, TestPicture(p.width(), p.height())), 6.0);
+            else
+                EXPECT_LT(qGray(p.pixel(5, 5)), 20);
+        }
+    }
+    for (const char* bad : {"stk1160,signal=5", "stk1160,signal=x", "usbtv,loud", "nosuch"})
+        EXPECT_FALSE(VirtualGrabber::CheckProfile(bad).isEmpty()) << bad;
+}
+
+TEST(V4l2Device, CameraModesCarryUsbRatesAndAutoControlsDisableTheirPartner)
+{
+    TRig uvc = Make("uvc");
+    ASSERT_TRUE(uvc.Device->Open());
+    const std::pair<TVideoMode, std::vector<std::pair<int, int>>> rates[] = {
+        {{V4L2_PIX_FMT_MJPEG, 1920, 1080, 24}, {{1, 30}, {1, 15}}},
+        {{V4L2_PIX_FMT_YUYV, 640, 480, 16}, {{1, 30}, {1, 15}}},
+        {{V4L2_PIX_FMT_YUYV, 1280, 720, 16}, {{1, 10}, {1, 5}}},
+        {{V4L2_PIX_FMT_YUYV, 1920, 1080, 16}, {{1, 5}}},
+    };
+    for (const auto& [mode, intervals] : rates)
+        EXPECT_EQ(uvc.Device->FrameIntervals(mode), intervals) << mode.Width;
+    ASSERT_TRUE(uvc.Device->SetFormat(V4L2_PIX_FMT_YUYV, 1280, 720));
+    EXPECT_EQ(uvc.Device->Format()->TimePerFrame, 1000000); // a new size starts at its fastest rate
+    ASSERT_TRUE(uvc.Device->SetFrameInterval(1, 6));
+    EXPECT_EQ(uvc.Device->Format()->TimePerFrame, 2000000); // the nearest offered: 5 a second
+
+    const std::tuple<std::uint32_t, std::uint32_t, int, int> pairs[] = {
+        {V4L2_CID_AUTO_WHITE_BALANCE, V4L2_CID_WHITE_BALANCE_TEMPERATURE, 0, 5000},
+        {V4L2_CID_EXPOSURE_AUTO, V4L2_CID_EXPOSURE_ABSOLUTE, V4L2_EXPOSURE_MANUAL, 100},
+    };
+    for (const auto& [automatic, manual, manualMode, value] : pairs) {
+        SCOPED_TRACE(manual);
+        EXPECT_TRUE(uvc.Device->QueryControl(manual)->ReadOnly);
+        EXPECT_FALSE(uvc.Device->SetControl(manual, value));
+        ASSERT_TRUE(uvc.Device->SetControl(automatic, manualMode));
+        EXPECT_FALSE(uvc.Device->QueryControl(manual)->ReadOnly);
+        EXPECT_TRUE(uvc.Device->SetControl(manual, value));
+        EXPECT_EQ(uvc.Grabber->ControlValue(manual), value);
+    }
+}
+
+TEST(V4l2Device, ADeviceHeldByAnotherProgramSaysSoAndKeepsNothing)
+{
+    TRig rig = Make("usbtv,busy");
+    ASSERT_TRUE(rig.Device->Open());
+    EXPECT_FALSE(rig.Device->StartStreaming({}));
+    EXPECT_EQ(rig.Device->LastFailure(), vfBusy);
+    EXPECT_EQ(rig.Grabber->BufferCount(), 0);
+    EXPECT_FALSE(rig.Device->SetFormat(V4L2_PIX_FMT_YUYV, 720, 480));
+    EXPECT_EQ(rig.Device->LastFailure(), vfBusy);
+    rig.Grabber->SetHeldByOtherProgram(false);
+    EXPECT_GE(Stream(rig, 1).size(), 1u);
+}
+
+// The grabber's calls with REQBUFS answering a count of the test's choosing.
+std::shared_ptr<const TV4l2Io> BufferCountIo(const std::shared_ptr<VirtualGrabber>& grabber, std::uint32_t count)
+{
+    auto io = std::make_shared<TV4l2Io>(*grabber->Io());
+    const auto inner = io->ioctl;
+    io->ioctl = [inner, count](int fd, unsigned long request, void* arg) {
+        const int result = inner(fd, request, arg);
+        auto* req = static_cast<v4l2_requestbuffers*>(arg);
+        if (request == VIDIOC_REQBUFS && result == 0 && req->count > 0)
+            req->count = count;
+        return result;
+    };
+    return io;
+}
+
+TEST(V4l2Device, ABufferCountOutOfRangeGivesTheBuffersBack)
+{
+    const std::pair<std::uint32_t, const char*> cases[] = {
+        {1, "1 vyrovnávací paměť,"}, {0, "0 vyrovnávacích pamětí"}, {40, "40 vyrovnávacích pamětí"}};
+    for (const auto& [count, text] : cases) {
+        SCOPED_TRACE(count);
+        std::shared_ptr<VirtualGrabber> grabber = VirtualGrabber::Create("stk1160", TestPicture);
+        V4l2Device device(BufferCountIo(grabber, count), {"stk1160", "", grabber->Path(), "stk1160"});
+        ASSERT_TRUE(device.Open());
+        EXPECT_FALSE(device.StartStreaming({}));
+        EXPECT_TRUE(device.LastError().contains(QString::fromUtf8(text))) << device.LastError().toStdString();
+        EXPECT_EQ(grabber->BufferCount(), 0);
+        // Nothing is left to refuse a format change with EBUSY.
+        EXPECT_TRUE(device.SetStandard(V4L2_STD_PAL_B)) << device.LastError().toStdString();
+    }
+}
+
+TEST(V4l2Device, LossIsReportedFromTheEventLoopSoTheListenerMayDeleteTheDevice)
+{
+    TRig rig = Make("usbtv");
+    ASSERT_TRUE(rig.Device->Open());
+    rig.Grabber->SetAutoFrames(false);
+    V4l2Device* raw = rig.V4l2();
+    bool reading = false;
+    int lost = 0;
+    TFrameSink sink;
+    sink.Lost = [&](const QString&) {
+        ++lost;
+        EXPECT_FALSE(reading);
+        rig.Device.reset(); // what a device-list refresh in a message box does
+    };
+    ASSERT_TRUE(rig.Device->StartStreaming(sink));
+    ASSERT_TRUE(rig.Grabber->PushFrame());
+    rig.Grabber->Unplug();
+    reading = true;
+    raw->ReadFrames();
+    reading = false;
+    EXPECT_EQ(lost, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(lost, 1, 5000);
+    EXPECT_FALSE(rig.Device);
+    EXPECT_EQ(rig.Grabber->OpenCount(), 0);
+}
+
+TEST(V4l2Device, MultiplanarNodesStreamTheFormatsWeConvert)
+{
+    TRig rig = Make("mplane");
+    ASSERT_TRUE(rig.Device); // listed: it captures through the multi-planar interface
+    ASSERT_TRUE(rig.Device->Open());
+    EXPECT_EQ(rig.Device->Modes().size(), 4u);
+    for (const auto& [fourcc, width, height] : {std::tuple{V4L2_PIX_FMT_YUV420, 1920, 1080},
+                                                std::tuple{V4L2_PIX_FMT_YUYV, 1280, 720}}) {
+        SCOPED_TRACE(width);
+        ASSERT_TRUE(rig.Device->SetFormat(fourcc, width, height)) << rig.Device->LastError().toStdString();
+        const std::vector<TVideoFrame> frames = Stream(rig, 2);
+        rig.Device->StopStreaming();
+        ASSERT_GE(frames.size(), 2u);
+        EXPECT_EQ(frames[1].Picture.size(), QSize(width, height));
+        EXPECT_LT(MeanDifference(frames[1].Picture, TestPicture(width, height)), 6.0);
+        EXPECT_EQ(rig.Grabber->BufferCount(), 0);
+    }
+}
+
+TEST(V4l2Device, InterlacedFramesSayTheirFieldOrder)
+{
+    TRig rig = Make("usbtv,interlaced");
+    ASSERT_TRUE(rig.Device->Open());
+    const std::vector<TVideoFrame> frames = Stream(rig, 1);
+    ASSERT_GE(frames.size(), 1u);
+    EXPECT_EQ(frames[0].Field, std::uint32_t(V4L2_FIELD_INTERLACED));
+    // The bottom field moved: just past the edge from the white bar to the yellow one the odd row is still
+    // white (a comb).
+    const QImage& p = frames[0].Picture;
+    const int edge = p.width() / 8 + 4;
+    EXPECT_LT(qBlue(p.pixel(edge, 100)), 60);
+    EXPECT_GT(qBlue(p.pixel(edge, 101)), 200);
+    TRig uvc = Make("uvc");
+    ASSERT_TRUE(uvc.Device->Open());
+    EXPECT_EQ(Stream(uvc, 1).at(0).Field, std::uint32_t(V4L2_FIELD_NONE));
 }
 
 } // namespace

@@ -2,9 +2,12 @@
 #include "platform/core/Error.h"
 #include "tests/video/FakeDevice.h"
 #include "video/core/VideoCapture.h"
+#include "video/core/VideoUtils.h"
 #include "video/core/VirtualGrabber.h"
 
 #include <QSignalSpy>
+#include <cstring>
+#include <linux/videodev2.h>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -165,6 +168,127 @@ TEST(VideoCapture, FramesReachTheConsumerAndLossIsReportedOnce)
     EXPECT_FALSE(capture.IsPreviewing());
     EXPECT_FALSE(capture.StartPreview());
     EXPECT_FALSE(capture.LastError().isEmpty());
+}
+
+// A capture over one virtual grabber of a profile, with the camera's picture a flat colour.
+struct TGrabberRig {
+    std::shared_ptr<VirtualGrabber> Grabber;
+    TVideoDevicePtr Device;
+    TVideoCapture Capture;
+    explicit TGrabberRig(const QString& profile, TPictureSource picture = [](int w, int h) {
+        QImage p(w, h, QImage::Format_BGR888);
+        p.fill(QColor(40, 160, 40));
+        return p;
+    })
+    {
+        Device = CreateVirtualGrabberDevice(profile, std::move(picture), &Grabber);
+        Capture.SetDeviceLister([device = Device] { return std::vector<TVideoDevicePtr>{device}; });
+        Capture.RefreshDevices();
+    }
+};
+
+TEST(VideoCapture, TheRecordFindsTheDeviceByDriverAndKeepsItsModeRateAndInput)
+{
+    TGrabberRig uvc("uvc");
+    ASSERT_TRUE(uvc.Capture.SetVideoCaptureIndex(0));
+    ASSERT_TRUE(uvc.Device->SetFormat(V4L2_PIX_FMT_YUYV, 1280, 720));
+    ASSERT_TRUE(uvc.Device->SetFrameInterval(1, 5));
+    TGraphConfig stored;
+    uvc.Capture.ReadConfig(stored);
+    EXPECT_EQ(stored.VCapDriver, "uvcvideo");
+    EXPECT_EQ(stored.VCapTimePerFrame, 2000000);
+    stored = TGraphConfig::FromStrings(stored.ToStrings());
+
+    // Plugged in again elsewhere: another node and bus, the same driver and card.
+    TGrabberRig again("uvc");
+    TVideoDeviceInfo moved = again.Device->Info();
+    ASSERT_NE(moved.BusInfo, "usb-0000:00:1d.0-7");
+    stored.VCapBusInfo = "usb-0000:00:1d.0-7";
+    stored.WantPreview = false;
+    ASSERT_TRUE(again.Capture.ApplyConfig(stored)) << again.Capture.LastError().toStdString();
+    EXPECT_EQ(again.Grabber->PixelFormat(), V4L2_PIX_FMT_YUYV);
+    EXPECT_EQ(again.Grabber->Width(), 1280);
+    EXPECT_EQ(again.Device->Format()->TimePerFrame, 2000000);
+    // Another driver with the same card text is another device.
+    stored.VCapDriver = "em28xx";
+    EXPECT_FALSE(again.Capture.ApplyConfig(stored));
+
+    // The chosen input comes back by index and name.
+    TGrabberRig stk("stk1160,signal=2");
+    ASSERT_TRUE(stk.Capture.SetVideoCaptureIndex(0));
+    ASSERT_TRUE(stk.Device->SetInput(2));
+    stk.Capture.ReadConfig(stored);
+    EXPECT_EQ(stored.VCapInput, 2);
+    EXPECT_EQ(stored.VCapInputName, "Composite2");
+    ASSERT_TRUE(stk.Device->SetInput(0));
+    stored.WantPreview = false;
+    ASSERT_TRUE(stk.Capture.ApplyConfig(stored));
+    EXPECT_EQ(stk.Grabber->CurrentInput(), 2);
+}
+
+TEST(VideoCapture, FailuresAreNamedForTheLiveArea)
+{
+    TGrabberRig busy("usbtv,busy");
+    QSignalSpy changed(&busy.Capture, &TVideoCapture::FailureChanged);
+    EXPECT_FALSE(busy.Capture.SetVideoCaptureIndex(0) && busy.Capture.IsPreviewing());
+    EXPECT_EQ(busy.Capture.Failure(), vfBusy);
+    EXPECT_TRUE(busy.Capture.FailureText().contains("používá jiný program")) << busy.Capture.FailureText().toStdString();
+    EXPECT_GE(changed.count(), 1);
+    busy.Grabber->SetHeldByOtherProgram(false);
+    ASSERT_TRUE(busy.Capture.StartPreview());
+    QTRY_COMPARE_WITH_TIMEOUT(busy.Capture.Failure(), vfNone, 10000); // a good frame clears it
+
+    // An NTSC camera on a grabber set to PAL: every frame ends short.
+    TGrabberRig stk("stk1160");
+    stk.Grabber->SetSignalStandard(V4L2_STD_NTSC_M);
+    ASSERT_TRUE(stk.Capture.SetVideoCaptureIndex(0));
+    ASSERT_TRUE(stk.Device->SetStandard(V4L2_STD_PAL_B));
+    QTRY_VERIFY_WITH_TIMEOUT(stk.Device->FramesShort() >= 3, 10000);
+    stk.Capture.CheckDevice();
+    EXPECT_EQ(stk.Capture.Failure(), vfShortFrames);
+    EXPECT_TRUE(stk.Capture.FailureText().contains("PAL/NTSC"));
+
+    // A device lost while nothing streams is noticed too.
+    TGrabberRig idle("usbtv");
+    QSignalSpy lost(&idle.Capture, &TVideoCapture::DeviceLost);
+    TGraphConfig config;
+    config.VCapSource = "usbtv";
+    config.WantPreview = false;
+    ASSERT_TRUE(idle.Capture.ApplyConfig(config));
+    idle.Grabber->Unplug();
+    QTRY_COMPARE_WITH_TIMEOUT(lost.count(), 1, 5000);
+    EXPECT_EQ(idle.Capture.Failure(), vfLost);
+    EXPECT_FALSE(idle.Device->IsOpen());
+}
+
+TEST(VideoCapture, InterlacedFramesAreDeinterlacedForTheLivePictureOnly)
+{
+    // Stripes of one line: what a fast-moving specimen looks like in two fields.
+    TGrabberRig rig("usbtv", [](int w, int h) {
+        QImage p(w, h, QImage::Format_BGR888);
+        for (int row = 0; row < h; ++row)
+            std::memset(p.scanLine(row), row % 2 ? 235 : 16, std::size_t(w) * 3);
+        return p;
+    });
+    TVideoFrame frame;
+    rig.Capture.SetFrameCallback([&](const TVideoFrame& f) { frame = f; });
+    ASSERT_EQ(rig.Capture.Deinterlacing(), diBlend); // the default
+    rig.Capture.SetDeinterlacing(diLineDouble);
+    ASSERT_TRUE(rig.Capture.SetVideoCaptureIndex(0));
+    QTRY_VERIFY_WITH_TIMEOUT(!frame.Picture.isNull(), 10000);
+    const QImage live = frame.Picture, still = frame.Delivered;
+    EXPECT_LT(std::abs(qGray(live.pixel(50, 100)) - qGray(live.pixel(50, 101))), 4);
+    EXPECT_GT(std::abs(qGray(still.pixel(50, 100)) - qGray(still.pixel(50, 101))), 150);
+}
+
+TEST(VideoCapture, FirstSetUpOfACameraTakesItsLargestSmoothMode)
+{
+    TGrabberRig uvc("uvc");
+    ASSERT_TRUE(uvc.Capture.SetVideoCaptureIndex(0));
+    ASSERT_TRUE(ApplyDeviceDefaults(uvc.Capture)) << uvc.Device->LastError().toStdString();
+    EXPECT_EQ(uvc.Grabber->PixelFormat(), V4L2_PIX_FMT_MJPEG);
+    EXPECT_EQ(uvc.Grabber->Width(), 1920);
+    EXPECT_EQ(uvc.Device->Format()->TimePerFrame, 333333);
 }
 
 } // namespace

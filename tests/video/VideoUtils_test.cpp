@@ -102,25 +102,43 @@ TEST(VideoUtils, StandardsOnTheGrabbers)
     EXPECT_EQ(GetTVStandardList(em.Capture).size(), 19);
 }
 
-TEST(VideoUtils, RoutingTakesTheLastMatchingInput)
+TEST(VideoUtils, RoutingFindsTheJackWithThePictureAndNeverMovesAWorkingOne)
 {
-    TRig stk("stk1160"); // Composite0..3, S-Video
+    // Composite0..3 and S-Video; the camera's picture on Composite1. The type's last input (Composite3) is
+    // the wrong one.
+    TRig stk("stk1160,signal=1");
+    stk.Grabber->SetPictureSource([](int w, int h) {
+        QImage p(w, h, QImage::Format_BGR888);
+        p.fill(Qt::gray);
+        return p;
+    });
     EXPECT_TRUE(RouteVideoInput(stk.Capture, ptComposite));
-    EXPECT_EQ(stk.Grabber->CurrentInput(), 3);
+    EXPECT_EQ(stk.Grabber->CurrentInput(), 1);
     EXPECT_EQ(GetVideoInputType(stk.Capture), ptComposite);
+    // Routed again (a restart, a full-screen toggle): it stays.
+    const std::size_t requests = stk.Grabber->Requests().size();
+    EXPECT_TRUE(RouteVideoInput(stk.Capture, ptComposite));
+    EXPECT_EQ(stk.Grabber->CurrentInput(), 1);
+    for (std::size_t i = requests; i < stk.Grabber->Requests().size(); ++i)
+        EXPECT_NE(stk.Grabber->Requests()[i], VIDIOC_S_INPUT);
     EXPECT_TRUE(RouteVideoInput(stk.Capture, ptSVideo));
     EXPECT_EQ(stk.Grabber->CurrentInput(), 4);
     EXPECT_EQ(GetVideoInputType(stk.Capture), ptSVideo);
     EXPECT_FALSE(RouteVideoInput(stk.Capture, ptVideoDecoder));
     EXPECT_FALSE(RouteVideoInput(stk.Capture, ptTuner));
+    EXPECT_FALSE(RouteVideoInput(stk.Capture, ptFailure)); // a failed reading is never replayed
+    EXPECT_EQ(stk.Grabber->CurrentInput(), 4);
 
     stk.Grabber->FailRequest(VIDIOC_S_INPUT, EIO);
     EXPECT_FALSE(RouteVideoInput(stk.Capture, ptComposite));
     stk.Grabber->FailRequest(VIDIOC_G_INPUT, EIO);
-    EXPECT_EQ(GetVideoInputType(stk.Capture), -1);
+    EXPECT_EQ(GetVideoInputType(stk.Capture), ptFailure);
 
-    TRig uvc("uvc"); // one camera input: no type
-    EXPECT_EQ(GetVideoInputType(uvc.Capture), -1);
+    // An input whose name tells no type is not a failure, and can be routed to.
+    TRig uvc("uvc");
+    EXPECT_EQ(GetVideoInputType(uvc.Capture), ptUnknown);
+    EXPECT_NE(ptUnknown, ptFailure);
+    EXPECT_TRUE(RouteVideoInput(uvc.Capture, ptUnknown));
 }
 
 TEST(VideoUtils, ProcAmpSliders)
@@ -224,7 +242,7 @@ TEST(VideoUtils, NoDeviceGivesTheFailureValues)
     EXPECT_FALSE(GetCaptureFormat(capture));
     EXPECT_FALSE(SetCaptureFormat(capture, csRGB24, 352, 288, true));
     EXPECT_FALSE(RouteVideoInput(capture, ptComposite));
-    EXPECT_EQ(GetVideoInputType(capture), -1);
+    EXPECT_EQ(GetVideoInputType(capture), ptFailure);
     EXPECT_FALSE(SetTVStandard(capture, 0x10));
     EXPECT_EQ(GetTVStandard(capture), 32);
     EXPECT_TRUE(GetTVStandardList(capture).isEmpty());

@@ -143,7 +143,7 @@ TEST(DeviceDialogs, ControlsApplyAtOnce)
 {
     TRig rig("uvc");
     TfrmVideoControls dialog(rig.Capture);
-    ASSERT_EQ(dialog.Rows.size(), 6u);
+    ASSERT_EQ(dialog.Rows.size(), 9u);
     TfrmVideoControls::TRow& brightness = dialog.Rows[0];
     ASSERT_TRUE(brightness.Slider && brightness.Spin);
     brightness.Slider->setValue(-20);
@@ -214,7 +214,75 @@ TEST(DeviceDialogs, CapturePinSetsFormatSizeAndStandardWhileThePictureRuns)
     EXPECT_TRUE(webcam.cbStandards->isHidden());
     ASSERT_EQ(webcam.cbRates->count(), 2);
     webcam.cbRates->activated(1);
-    EXPECT_EQ(webcam.cbRates->currentText(), "60 sn/s");
+    EXPECT_EQ(webcam.cbRates->currentText(), "15 sn/s");
+}
+
+// A source whose driver lists frame intervals with a zero part among good ones (or only such).
+class ZeroIntervals : public test::FakeDevice {
+public:
+    ZeroIntervals(std::vector<std::pair<int, int>> intervals) : FakeDevice("odd"), m_intervals(std::move(intervals)) {}
+    std::vector<std::pair<int, int>> FrameIntervals(const TVideoMode&) override { return m_intervals; }
+
+private:
+    std::vector<std::pair<int, int>> m_intervals;
+};
+
+TEST(DeviceDialogs, CapturePinTakesAZeroIntervalForAnUnknownRate)
+{
+    const std::pair<std::vector<std::pair<int, int>>, QStringList> cases[] = {
+        {{{0, 30}, {1, 0}, {1, 25}}, {"25 sn/s"}},
+        {{{0, 0}}, {"neznámá"}},
+    };
+    for (const auto& [intervals, texts] : cases) {
+        TVideoCapture capture;
+        auto device = std::make_shared<ZeroIntervals>(intervals);
+        capture.SetDeviceLister([device] { return std::vector<TVideoDevicePtr>{device}; });
+        capture.RefreshDevices();
+        ASSERT_TRUE(capture.SetVideoCaptureIndex(0));
+        TfrmVideoCapturePin pin(capture);
+        QStringList shown;
+        for (int i = 0; i < pin.cbRates->count(); ++i)
+            shown << pin.cbRates->itemText(i);
+        EXPECT_EQ(shown, texts);
+        EXPECT_FALSE(pin.cbRates->isEnabled());
+    }
+}
+
+TEST(DeviceDialogs, ControlsDialogFollowsAutomaticModesAndOffersTheStandard)
+{
+    TRig uvc("uvc");
+    TfrmVideoControls dialog(uvc.Capture);
+    auto row = [&](std::uint32_t id) -> TfrmVideoControls::TRow& {
+        for (TfrmVideoControls::TRow& r : dialog.Rows)
+            if (r.Control.Id == id)
+                return r;
+        throw std::runtime_error("no such control");
+    };
+    QWidget* temperature = row(V4L2_CID_WHITE_BALANCE_TEMPERATURE).Field;
+    EXPECT_FALSE(temperature->isEnabled()); // automatic white balance is on
+    row(V4L2_CID_AUTO_WHITE_BALANCE).Check->setChecked(false);
+    EXPECT_TRUE(temperature->isEnabled());
+    row(V4L2_CID_WHITE_BALANCE_TEMPERATURE).Spin->setValue(3200);
+    EXPECT_EQ(uvc.Grabber->ControlValue(V4L2_CID_WHITE_BALANCE_TEMPERATURE), 3200);
+    EXPECT_TRUE(dialog.lbError->isHidden());
+    QComboBox* exposure = row(V4L2_CID_EXPOSURE_AUTO).Menu;
+    exposure->activated(exposure->findData(V4L2_EXPOSURE_MANUAL));
+    EXPECT_TRUE(row(V4L2_CID_EXPOSURE_ABSOLUTE).Field->isEnabled());
+    // The original values come back in order without an error: the automatic modes grey out the rest.
+    dialog.btnDefaults->click();
+    EXPECT_TRUE(dialog.lbError->isHidden()) << dialog.lbError->text().toStdString();
+    EXPECT_FALSE(temperature->isEnabled());
+    EXPECT_TRUE(dialog.cbStandards->isHidden()); // a camera has no TV standard
+
+    // The settings dialog's hint sends the user here for PAL: the chooser is here.
+    TRig stk("stk1160");
+    TfrmVideoControls analog(stk.Capture);
+    ASSERT_FALSE(analog.cbStandards->isHidden());
+    const int palB = analog.cbStandards->findText("PAL-B");
+    ASSERT_GE(palB, 0);
+    analog.cbStandards->activated(palB);
+    EXPECT_EQ(stk.Grabber->CurrentStandard(), V4L2_STD_PAL_B);
+    EXPECT_EQ(analog.cbStandards->currentText(), "PAL-B");
 }
 
 TEST(DeviceDialogs, ProcAmpSliders)

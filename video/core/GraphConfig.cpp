@@ -120,7 +120,10 @@ QStringList TGraphConfig::ToStrings() const
           << QStringLiteral("VCapModeHeight=%1").arg(VCapModeHeight)
           << QStringLiteral("VCapModeBits=%1").arg(VCapModeBits) << QStringLiteral("VCompState=") + VCompState
           << QStringLiteral("VCapBusInfo=") + VCapBusInfo << QStringLiteral("VCapInput=%1").arg(VCapInput)
-          << QStringLiteral("VCapStandard=%1").arg(VCapStandard);
+          << QStringLiteral("VCapStandard=%1").arg(VCapStandard) << QStringLiteral("VCapDriver=") + VCapDriver
+          << QStringLiteral("VCapInputName=") + VCapInputName
+          << QStringLiteral("VCapTimePerFrame=%1").arg(VCapTimePerFrame)
+          << QStringLiteral("VCapDeinterlace=%1").arg(VCapDeinterlace);
     return lines;
 }
 
@@ -170,6 +173,10 @@ TGraphConfig TGraphConfig::FromStrings(const QStringList& lines)
         else if (name == QLatin1String("VCapBusInfo")) c.VCapBusInfo = value;
         else if (name == QLatin1String("VCapInput")) integer(c.VCapInput);
         else if (name == QLatin1String("VCapStandard")) integer(c.VCapStandard);
+        else if (name == QLatin1String("VCapDriver")) c.VCapDriver = value;
+        else if (name == QLatin1String("VCapInputName")) c.VCapInputName = value;
+        else if (name == QLatin1String("VCapTimePerFrame")) c.VCapTimePerFrame = ok && number > 0 && number <= 100000000 ? number : 0;
+        else if (name == QLatin1String("VCapDeinterlace")) c.VCapDeinterlace = ok && number >= 0 && number <= 2 ? int(number) : 2;
     }
     return c;
 }

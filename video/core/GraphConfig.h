@@ -42,6 +42,13 @@ struct TGraphConfig {
     QString VCapBusInfo;
     int VCapInput = -1;
     int VCapStandard = 0;
+    // The device's driver (with the bus and the name it finds the device again after replugging), the
+    // chosen input's name (an index alone may name another jack on another device), the frame interval in
+    // 100 ns units (0 = the device's own) and how the live picture deinterlaces analog frames.
+    QString VCapDriver;
+    QString VCapInputName;
+    std::int64_t VCapTimePerFrame = 0;
+    int VCapDeinterlace = 2; // TDeinterlace: 0 off, 1 line doubling, 2 blend
 
     // Back to the defaults above.
     void Clear();

@@ -2,6 +2,7 @@
 
 #include "video/core/VideoUtils.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QRegularExpression>
 #include <algorithm>
@@ -33,6 +34,29 @@ QString Text(const std::uint8_t* bytes, std::size_t size)
 }
 
 QString SystemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+// "1 vyrovnávací paměť", "3 vyrovnávací paměti", "0 / 40 vyrovnávacích pamětí".
+QString BufferCountText(std::uint32_t count)
+{
+    if (count == 1)
+        return QStringLiteral("1 vyrovnávací paměť");
+    if (count >= 2 && count <= 4)
+        return QStringLiteral("%1 vyrovnávací paměti").arg(count);
+    return QStringLiteral("%1 vyrovnávacích pamětí").arg(count);
+}
+
+// The capture kind of a node: single-planar where offered, else multi-planar; 0 when it captures no video.
+std::uint32_t CaptureBufferType(const v4l2_capability& cap)
+{
+    const std::uint32_t caps = (cap.capabilities & V4L2_CAP_DEVICE_CAPS) ? cap.device_caps : cap.capabilities;
+    if (!(caps & V4L2_CAP_STREAMING))
+        return 0;
+    if (caps & V4L2_CAP_VIDEO_CAPTURE)
+        return V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    if (caps & V4L2_CAP_VIDEO_CAPTURE_MPLANE)
+        return V4L2_BUF_TYPE_VIDEO_CAPTURE_MPLANE;
+    return 0;
+}
 
 // Sizes tried on devices that describe their sizes as a range.
 constexpr std::pair<int, int> kCandidateSizes[] = {{1920, 1080}, {1280, 720}, {720, 576}, {720, 480},
@@ -78,8 +102,7 @@ std::vector<TVideoDevicePtr> V4l2Device::Enumerate(std::shared_ptr<const TV4l2Io
         io->close(fd);
         if (!queried)
             continue;
-        const std::uint32_t caps = (cap.capabilities & V4L2_CAP_DEVICE_CAPS) ? cap.device_caps : cap.capabilities;
-        if (!(caps & V4L2_CAP_VIDEO_CAPTURE) || !(caps & V4L2_CAP_STREAMING))
+        if (CaptureBufferType(cap) == 0)
             continue;
         TVideoDeviceInfo info;
         info.Name = Text(cap.card, sizeof cap.card);
@@ -112,8 +135,11 @@ bool V4l2Device::Open()
         return true;
     const QByteArray local = m_info.Path.toLocal8Bit();
     m_fd = m_io->open(local.constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-    if (m_fd < 0)
-        return Fail(QStringLiteral("Video zařízení „%1“ nelze otevřít: %2").arg(m_info.Name, SystemError(errno)));
+    if (m_fd < 0) {
+        const int error = errno;
+        return Fail(QStringLiteral("Video zařízení „%1“ nelze otevřít: %2").arg(m_info.Name, SystemError(error)),
+                    error == EBUSY ? vfBusy : (error == ENODEV || error == ENOENT || error == ENXIO) ? vfLost : vfOther);
+    }
     m_lost = false;
     v4l2_capability cap{};
     if (XIoctl(*m_io, m_fd, VIDIOC_QUERYCAP, &cap) != 0) {
@@ -121,6 +147,9 @@ bool V4l2Device::Open()
         Close();
         return Fail(QStringLiteral("Video zařízení „%1“ neodpovídá: %2").arg(m_info.Name, SystemError(error)));
     }
+    m_bufType = CaptureBufferType(cap);
+    if (m_bufType == 0)
+        m_bufType = V4L2_BUF_TYPE_VIDEO_CAPTURE;
     return true;
 }
 
@@ -139,6 +168,7 @@ void V4l2Device::Lose(const QString& message)
         return;
     m_lost = true;
     m_lastError = message;
+    m_lastFailure = vfLost;
     const bool wasStreaming = m_streaming;
     DropNotifier();
     // The driver is gone: unmap and forget without asking it anything more.
@@ -146,6 +176,7 @@ void V4l2Device::Lose(const QString& message)
         if (buffer.Data)
             m_io->munmap(buffer.Data, buffer.Length);
     m_buffers.clear();
+    m_requested = false;
     m_streaming = false;
     if (m_fd >= 0) {
         m_io->close(m_fd);
@@ -153,8 +184,32 @@ void V4l2Device::Lose(const QString& message)
     }
     TFrameSink sink = std::move(m_sink);
     m_sink = {};
-    if (wasStreaming && sink.Lost)
-        sink.Lost(message);
+    // Reported from the event loop, never from inside this call: the listener may close or delete the
+    // device, and the call that found the loss is still running on it.
+    if (wasStreaming && sink.Lost && QCoreApplication::instance())
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [alive = std::weak_ptr<int>(m_alive), lost = std::move(sink.Lost), message] {
+                if (!alive.expired())
+                    lost(message);
+            },
+            Qt::QueuedConnection);
+}
+
+bool V4l2Device::CheckPresent()
+{
+    if (!IsOpen())
+        return true;
+    v4l2_capability cap{};
+    Ioctl(VIDIOC_QUERYCAP, &cap); // ENODEV marks the device lost and closes it
+    return !m_lost;
+}
+
+bool V4l2Device::ReadFormat(v4l2_format& fmt)
+{
+    fmt = {};
+    fmt.type = m_bufType;
+    return Ioctl(VIDIOC_G_FMT, &fmt) == 0;
 }
 
 std::vector<TVideoMode> V4l2Device::Modes()
@@ -165,7 +220,7 @@ std::vector<TVideoMode> V4l2Device::Modes()
     for (std::uint32_t i = 0; i < 64; ++i) {
         v4l2_fmtdesc desc{};
         desc.index = i;
-        desc.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+        desc.type = m_bufType;
         if (Ioctl(VIDIOC_ENUM_FMT, &desc) != 0)
             break;
         const int bits = FourccBitCount(desc.pixelformat);
@@ -192,11 +247,10 @@ std::vector<TVideoMode> V4l2Device::Modes()
         }
         if (sizes.empty() && !ranged) {
             // No size list: the device gives the size it has (fixed-size grabbers).
-            v4l2_format fmt{};
-            fmt.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-            if (Ioctl(VIDIOC_G_FMT, &fmt) == 0 && fmt.fmt.pix.width > 0 && fmt.fmt.pix.height > 0 &&
-                fmt.fmt.pix.width <= kMaxSide && fmt.fmt.pix.height <= kMaxSide)
-                sizes.emplace_back(int(fmt.fmt.pix.width), int(fmt.fmt.pix.height));
+            const QString error = m_lastError;
+            if (const std::optional<TCaptureFormat> current = Format())
+                sizes.emplace_back(current->Width, current->Height);
+            m_lastError = error;
         }
         for (const auto& [w, h] : sizes)
             modes.push_back({desc.pixelformat, w, h, bits});
@@ -209,12 +263,28 @@ std::optional<TCaptureFormat> V4l2Device::Format()
     if (!IsOpen())
         return std::nullopt;
     v4l2_format fmt{};
-    fmt.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-    if (Ioctl(VIDIOC_G_FMT, &fmt) != 0) {
+    if (!ReadFormat(fmt)) {
         Fail(QStringLiteral("Formát obrazu nelze zjistit: %1").arg(SystemError(errno)));
         return std::nullopt;
     }
-    const v4l2_pix_format& pix = fmt.fmt.pix;
+    v4l2_pix_format pix = fmt.fmt.pix;
+    if (m_bufType == V4L2_BUF_TYPE_VIDEO_CAPTURE_MPLANE) {
+        // One memory plane holds the whole frame in the formats we convert; more are not ours to show.
+        const v4l2_pix_format_mplane& mp = fmt.fmt.pix_mp;
+        if (mp.num_planes != 1) {
+            Fail(QStringLiteral("Formát %1 ve %2 rovinách paměti program neumí zobrazit.")
+                     .arg(FourccText(mp.pixelformat))
+                     .arg(mp.num_planes));
+            return std::nullopt;
+        }
+        pix = {};
+        pix.width = mp.width;
+        pix.height = mp.height;
+        pix.pixelformat = mp.pixelformat;
+        pix.field = mp.field;
+        pix.bytesperline = mp.plane_fmt[0].bytesperline;
+        pix.sizeimage = mp.plane_fmt[0].sizeimage;
+    }
     if (pix.width == 0 || pix.height == 0 || pix.width > kMaxSide || pix.height > kMaxSide) {
         Fail(QStringLiteral("Zařízení hlásí nesmyslnou velikost obrazu %1 × %2.").arg(pix.width).arg(pix.height));
         return std::nullopt;
@@ -227,7 +297,7 @@ std::optional<TCaptureFormat> V4l2Device::Format()
     format.SizeImage = int(std::min<std::uint32_t>(pix.sizeimage, kMaxBuffer));
     format.BitCount = FourccBitCount(pix.pixelformat);
     v4l2_streamparm parm{};
-    parm.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    parm.type = m_bufType;
     if (Ioctl(VIDIOC_G_PARM, &parm) == 0 && parm.parm.capture.timeperframe.denominator != 0)
         format.TimePerFrame = std::int64_t(parm.parm.capture.timeperframe.numerator) * 10000000 /
                               parm.parm.capture.timeperframe.denominator;
@@ -257,27 +327,40 @@ bool V4l2Device::SetFormat(std::uint32_t fourcc, int width, int height)
     if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide)
         return Fail(QStringLiteral("Neplatná velikost obrazu %1 × %2.").arg(width).arg(height));
     if (!CanConvert(fourcc))
-        return Fail(QStringLiteral("Formát %1 program neumí zobrazit.").arg(FourccText(fourcc)));
+        return Fail(QStringLiteral("Formát %1 program neumí zobrazit.").arg(FourccText(fourcc)), vfUnconvertible);
     return WithStreamStopped([&] {
         v4l2_format fmt{};
-        fmt.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-        if (Ioctl(VIDIOC_G_FMT, &fmt) != 0)
+        if (!ReadFormat(fmt))
             return Fail(QStringLiteral("Formát obrazu nelze zjistit: %1").arg(SystemError(errno)));
-        fmt.fmt.pix.pixelformat = fourcc;
-        fmt.fmt.pix.width = std::uint32_t(width);
-        fmt.fmt.pix.height = std::uint32_t(height);
-        fmt.fmt.pix.bytesperline = 0;
-        fmt.fmt.pix.sizeimage = 0;
-        fmt.fmt.pix.field = V4L2_FIELD_ANY;
+        if (m_bufType == V4L2_BUF_TYPE_VIDEO_CAPTURE_MPLANE) {
+            v4l2_pix_format_mplane& mp = fmt.fmt.pix_mp;
+            mp.pixelformat = fourcc;
+            mp.width = std::uint32_t(width);
+            mp.height = std::uint32_t(height);
+            mp.field = V4L2_FIELD_ANY;
+            mp.num_planes = 1;
+            mp.plane_fmt[0].bytesperline = 0;
+            mp.plane_fmt[0].sizeimage = 0;
+        } else {
+            fmt.fmt.pix.pixelformat = fourcc;
+            fmt.fmt.pix.width = std::uint32_t(width);
+            fmt.fmt.pix.height = std::uint32_t(height);
+            fmt.fmt.pix.bytesperline = 0;
+            fmt.fmt.pix.sizeimage = 0;
+            fmt.fmt.pix.field = V4L2_FIELD_ANY;
+        }
         if (Ioctl(VIDIOC_S_FMT, &fmt) != 0)
             return Fail(QStringLiteral("Zařízení odmítlo formát %1 %2 × %3: %4")
                             .arg(FourccText(fourcc))
                             .arg(width)
                             .arg(height)
-                            .arg(SystemError(errno)));
-        if (!CanConvert(fmt.fmt.pix.pixelformat))
-            return Fail(QStringLiteral("Zařízení nabídlo formát %1, který program neumí zobrazit.")
-                            .arg(FourccText(fmt.fmt.pix.pixelformat)));
+                            .arg(SystemError(errno)),
+                        errno == EBUSY ? vfBusy : vfOther);
+        const std::uint32_t given =
+            m_bufType == V4L2_BUF_TYPE_VIDEO_CAPTURE_MPLANE ? fmt.fmt.pix_mp.pixelformat : fmt.fmt.pix.pixelformat;
+        if (!CanConvert(given))
+            return Fail(QStringLiteral("Zařízení nabídlo formát %1, který program neumí zobrazit.").arg(FourccText(given)),
+                        vfUnconvertible);
         return true;
     });
 }
@@ -296,8 +379,10 @@ std::vector<std::pair<int, int>> V4l2Device::FrameIntervals(const TVideoMode& mo
         if (Ioctl(VIDIOC_ENUM_FRAMEINTERVALS, &ival) != 0)
             break;
         if (ival.type != V4L2_FRMIVAL_TYPE_DISCRETE) {
-            intervals.emplace_back(int(ival.stepwise.min.numerator), int(ival.stepwise.min.denominator));
-            intervals.emplace_back(int(ival.stepwise.max.numerator), int(ival.stepwise.max.denominator));
+            // A zero part makes an interval unknown: it is left out.
+            for (const v4l2_fract& f : {ival.stepwise.min, ival.stepwise.max})
+                if (f.numerator && f.denominator)
+                    intervals.emplace_back(int(f.numerator), int(f.denominator));
             break;
         }
         if (ival.discrete.numerator && ival.discrete.denominator)
@@ -312,7 +397,7 @@ bool V4l2Device::SetFrameInterval(int numerator, int denominator)
         return Fail(QStringLiteral("Neplatná snímková frekvence."));
     return WithStreamStopped([&] {
         v4l2_streamparm parm{};
-        parm.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+        parm.type = m_bufType;
         parm.parm.capture.timeperframe = {std::uint32_t(numerator), std::uint32_t(denominator)};
         if (Ioctl(VIDIOC_S_PARM, &parm) != 0)
             return Fail(QStringLiteral("Zařízení odmítlo snímkovou frekvenci: %1").arg(SystemError(errno)));
@@ -358,7 +443,8 @@ bool V4l2Device::SetInput(int index)
     if (Ioctl(VIDIOC_S_INPUT, &value) == 0)
         return true;
     if (errno != EBUSY || !wasStreaming)
-        return Fail(QStringLiteral("Vstup %1 nelze zvolit: %2").arg(index).arg(SystemError(errno)));
+        return Fail(QStringLiteral("Vstup %1 nelze zvolit: %2").arg(index).arg(SystemError(errno)),
+                    errno == EBUSY ? vfBusy : vfOther);
     return WithStreamStopped([&] {
         int again = index;
         if (Ioctl(VIDIOC_S_INPUT, &again) != 0)
@@ -523,56 +609,77 @@ bool V4l2Device::StartBuffers()
     if (!format)
         return false;
     if (!CanConvert(format->Fourcc))
-        return Fail(QStringLiteral("Zařízení dodává formát %1, který program neumí zobrazit.").arg(FourccText(format->Fourcc)));
+        return Fail(QStringLiteral("Zařízení dodává formát %1, který program neumí zobrazit.").arg(FourccText(format->Fourcc)),
+                    vfUnconvertible);
     m_format = *format;
     if (!m_converter.SetFormat(format->Fourcc, format->Width, format->Height, format->BytesPerLine))
         return Fail(m_converter.Error());
 
     v4l2_requestbuffers request{};
     request.count = kBufferCount;
-    request.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    request.type = m_bufType;
     request.memory = V4L2_MEMORY_MMAP;
     if (Ioctl(VIDIOC_REQBUFS, &request) != 0)
-        return Fail(QStringLiteral("Zařízení nepřidělilo vyrovnávací paměti: %1").arg(SystemError(errno)));
+        return Fail(QStringLiteral("Zařízení nepřidělilo vyrovnávací paměti: %1").arg(SystemError(errno)),
+                    errno == EBUSY ? vfBusy : vfOther);
+    // From here the driver holds buffers: every way out below gives them back.
+    m_requested = true;
     if (request.count < 2 || request.count > 32) {
         FreeBuffers();
-        return Fail(QStringLiteral("Zařízení přidělilo %1 vyrovnávacích pamětí.").arg(request.count));
+        return Fail(QStringLiteral("Zařízení přidělilo %1, program potřebuje 2 až 32.").arg(BufferCountText(request.count)));
     }
+    const bool mplane = m_bufType == V4L2_BUF_TYPE_VIDEO_CAPTURE_MPLANE;
     m_buffers.assign(request.count, TBuffer{});
     for (std::uint32_t i = 0; i < request.count; ++i) {
         v4l2_buffer buffer{};
+        v4l2_plane planes[VIDEO_MAX_PLANES]{};
         buffer.index = i;
-        buffer.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+        buffer.type = m_bufType;
         buffer.memory = V4L2_MEMORY_MMAP;
+        if (mplane) {
+            buffer.m.planes = planes;
+            buffer.length = VIDEO_MAX_PLANES;
+        }
         if (Ioctl(VIDIOC_QUERYBUF, &buffer) != 0) {
             const int error = errno;
             FreeBuffers();
             return Fail(QStringLiteral("Vyrovnávací paměť nelze zjistit: %1").arg(SystemError(error)));
         }
-        if (buffer.length == 0 || buffer.length > kMaxBuffer) {
+        const std::uint32_t length = mplane ? planes[0].length : buffer.length;
+        const std::uint32_t offset = mplane ? planes[0].m.mem_offset : buffer.m.offset;
+        if (mplane && buffer.length != 1) {
             FreeBuffers();
-            return Fail(QStringLiteral("Zařízení hlásí nesmyslnou velikost vyrovnávací paměti (%1 B).").arg(buffer.length));
+            return Fail(QStringLiteral("Zařízení dodává snímek ve %1 rovinách paměti; program umí jen jednu.").arg(buffer.length));
         }
-        void* data = m_io->mmap(nullptr, buffer.length, PROT_READ | PROT_WRITE, MAP_SHARED, m_fd, buffer.m.offset);
+        if (length == 0 || length > kMaxBuffer) {
+            FreeBuffers();
+            return Fail(QStringLiteral("Zařízení hlásí nesmyslnou velikost vyrovnávací paměti (%1 B).").arg(length));
+        }
+        void* data = m_io->mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, m_fd, offset);
         if (data == MAP_FAILED) {
             const int error = errno;
             FreeBuffers();
             return Fail(QStringLiteral("Vyrovnávací paměť nelze namapovat: %1").arg(SystemError(error)));
         }
-        m_buffers[i] = {data, buffer.length};
+        m_buffers[i] = {data, length};
     }
     for (std::uint32_t i = 0; i < request.count; ++i) {
         v4l2_buffer buffer{};
+        v4l2_plane planes[VIDEO_MAX_PLANES]{};
         buffer.index = i;
-        buffer.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+        buffer.type = m_bufType;
         buffer.memory = V4L2_MEMORY_MMAP;
+        if (mplane) {
+            buffer.m.planes = planes;
+            buffer.length = 1;
+        }
         if (Ioctl(VIDIOC_QBUF, &buffer) != 0) {
             const int error = errno;
             FreeBuffers();
             return Fail(QStringLiteral("Vyrovnávací paměť nelze předat zařízení: %1").arg(SystemError(error)));
         }
     }
-    int type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    int type = int(m_bufType);
     if (Ioctl(VIDIOC_STREAMON, &type) != 0) {
         const int error = errno;
         FreeBuffers();
@@ -585,22 +692,23 @@ void V4l2Device::FreeBuffers()
 {
     if (m_fd < 0) {
         m_buffers.clear();
+        m_requested = false;
         return;
     }
-    int type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    int type = int(m_bufType);
     XIoctl(*m_io, m_fd, VIDIOC_STREAMOFF, &type);
     // Unmap before releasing: older kernels refuse REQBUFS 0 while buffers are mapped.
     for (TBuffer& buffer : m_buffers)
         if (buffer.Data)
             m_io->munmap(buffer.Data, buffer.Length);
-    const bool had = !m_buffers.empty();
     m_buffers.clear();
-    if (had) {
+    if (m_requested) {
         v4l2_requestbuffers request{};
         request.count = 0;
-        request.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+        request.type = m_bufType;
         request.memory = V4L2_MEMORY_MMAP;
         XIoctl(*m_io, m_fd, VIDIOC_REQBUFS, &request);
+        m_requested = false;
     }
 }
 
@@ -612,13 +720,14 @@ bool V4l2Device::StartStreaming(TFrameSink sink)
         return false;
     if (!StartBuffers()) {
         if (m_lost)
-            m_lastError = QStringLiteral("Video zařízení „%1“ bylo odpojeno.").arg(m_info.Name);
+            Fail(QStringLiteral("Video zařízení „%1“ bylo odpojeno.").arg(m_info.Name), vfLost);
         return false;
     }
     m_sink = std::move(sink);
     m_streaming = true;
     m_delivered = 0;
     m_dropped = 0;
+    m_short = 0;
     m_lastSequence = -1;
     m_notifier = std::make_unique<QSocketNotifier>(m_fd, QSocketNotifier::Read);
     QObject::connect(m_notifier.get(), &QSocketNotifier::activated, [this] { ReadFrames(); });
@@ -639,7 +748,7 @@ void V4l2Device::StopStreaming()
 {
     // The notifier goes first: a capture descriptor polls as an error outside streaming.
     DropNotifier();
-    if (!m_streaming && m_buffers.empty())
+    if (!m_streaming && m_buffers.empty() && !m_requested)
         return;
     m_streaming = false;
     FreeBuffers();
@@ -651,8 +760,14 @@ void V4l2Device::ReadFrames()
     // Every filled buffer now, until the driver has none (EAGAIN).
     for (int guard = 0; m_streaming && guard < 64; ++guard) {
         v4l2_buffer buffer{};
-        buffer.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+        v4l2_plane planes[VIDEO_MAX_PLANES]{};
+        buffer.type = m_bufType;
         buffer.memory = V4L2_MEMORY_MMAP;
+        const bool mplane = m_bufType == V4L2_BUF_TYPE_VIDEO_CAPTURE_MPLANE;
+        if (mplane) {
+            buffer.m.planes = planes;
+            buffer.length = VIDEO_MAX_PLANES;
+        }
         if (Ioctl(VIDIOC_DQBUF, &buffer) != 0) {
             if (errno == EAGAIN || m_lost)
                 return;
@@ -669,15 +784,19 @@ void V4l2Device::ReadFrames()
             m_dropped += buffer.sequence - std::uint32_t(m_lastSequence) - 1;
         m_lastSequence = buffer.sequence;
         bool good = !(buffer.flags & V4L2_BUF_FLAG_ERROR);
-        if (good && (buffer.bytesused > mapped.Length || buffer.bytesused < m_converter.MinimumFrameBytes())) {
+        // A plane's data may start past its beginning (data_offset), inside what bytesused counts.
+        const std::uint32_t used = mplane ? planes[0].bytesused : buffer.bytesused;
+        const std::uint32_t start = mplane && planes[0].data_offset < used ? planes[0].data_offset : 0;
+        if (good && (used > mapped.Length || used - start < m_converter.MinimumFrameBytes())) {
             good = false;
+            ++m_short;
             m_lastError = QStringLiteral("Zařízení hlásí %1 B dat ve vyrovnávací paměti o %2 B.")
-                              .arg(buffer.bytesused)
+                              .arg(used)
                               .arg(mapped.Length);
         }
         TVideoFrame frame;
         if (good) {
-            good = m_converter.Convert(static_cast<const std::uint8_t*>(mapped.Data), buffer.bytesused, m_picture);
+            good = m_converter.Convert(static_cast<const std::uint8_t*>(mapped.Data) + start, used - start, m_picture);
             if (!good)
                 m_lastError = m_converter.Error();
         }
@@ -685,6 +804,9 @@ void V4l2Device::ReadFrames()
             ++m_dropped;
         // The picture is our own copy now: the buffer goes back before anyone looks at it.
         const std::uint32_t sequence = buffer.sequence;
+        const std::uint32_t field = buffer.field;
+        if (mplane)
+            buffer.length = 1;
         if (Ioctl(VIDIOC_QBUF, &buffer) != 0 && !m_lost) {
             Lose(QStringLiteral("Video zařízení „%1“ přestalo dodávat obraz: %2").arg(m_info.Name, SystemError(errno)));
             return;
@@ -694,6 +816,7 @@ void V4l2Device::ReadFrames()
         if (good) {
             ++m_delivered;
             frame.Picture = m_picture;
+            frame.Field = field;
             frame.Sequence = sequence;
             frame.DequeuedNs = dequeued;
             frame.ConvertedNs = NowNs();

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QSocketNotifier>
+#include <linux/videodev2.h>
 #include <memory>
 
 namespace lumivo::video {
@@ -60,6 +61,8 @@ public:
     bool IsStreaming() const override { return m_streaming; }
     std::uint64_t FramesDelivered() const override { return m_delivered; }
     std::uint64_t FramesDropped() const override { return m_dropped; }
+    bool CheckPresent() override;
+    std::uint64_t FramesShort() const override { return m_short; }
 
     // Takes every filled buffer now (what the notifier does); for a caller that polls by itself.
     void ReadFrames();
@@ -79,9 +82,15 @@ private:
     // Runs body with streaming stopped and buffers freed, then restarts what was running.
     template <typename F> bool WithStreamStopped(F body);
 
+    // The frame format of the open node: the single-planar or the multi-planar kind.
+    bool ReadFormat(v4l2_format& fmt);
+
     std::shared_ptr<const TV4l2Io> m_io;
     TVideoDeviceInfo m_info;
     int m_fd = -1;
+    std::uint32_t m_bufType = 1; // V4L2_BUF_TYPE_VIDEO_CAPTURE, or _MPLANE on a multi-planar node
+    bool m_requested = false;    // the driver holds buffers of ours (freed with REQBUFS 0)
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0); // a queued loss report finds it gone with the device
     bool m_streaming = false;
     bool m_lost = false;
     std::uint64_t m_lastSetStandard = 0;
@@ -93,6 +102,7 @@ private:
     TCaptureFormat m_format;
     std::uint64_t m_delivered = 0;
     std::uint64_t m_dropped = 0;
+    std::uint64_t m_short = 0;
     std::int64_t m_lastSequence = -1;
 };
 

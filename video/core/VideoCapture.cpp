@@ -1,6 +1,7 @@
 #include "video/core/VideoCapture.h"
 
 #include "platform/core/Error.h"
+#include "video/core/DeviceRules.h"
 #include "video/core/V4l2Device.h"
 #include "video/core/VirtualGrabber.h"
 
@@ -40,9 +41,8 @@ TVideoChoice TVideoChoice::Parse(const QString& text)
     } else if (t == QLatin1String("virtual") || t.startsWith(QLatin1String("virtual:"))) {
         choice.Kind = vkVirtual;
         choice.Profile = t == QLatin1String("virtual") ? QStringLiteral("usbtv") : t.mid(8);
-        if (!VirtualGrabber::Profiles().contains(choice.Profile))
-            throw lumivo::Error(QStringLiteral("Neznámý profil virtuálního zařízení: %1 (známé: %2)")
-                                    .arg(choice.Profile, VirtualGrabber::Profiles().join(QStringLiteral(", "))));
+        if (const QString error = VirtualGrabber::CheckProfile(choice.Profile); !error.isEmpty())
+            throw lumivo::Error(error);
     } else {
         choice.Kind = vkPath;
         choice.Path = t;
@@ -116,10 +116,47 @@ std::vector<TVideoDevicePtr> ListVideoDevices(const TVideoChoice& choice, bool c
     return devices;
 }
 
+namespace {
+// How often an open device is asked whether it is still there and whether its frames arrive whole.
+constexpr int kWatchMs = 1000;
+} // namespace
+
 TVideoCapture::TVideoCapture(QObject* parent)
     : QObject(parent)
 {
     qRegisterMetaType<lumivo::video::TVideoFrame>();
+    m_watch.setInterval(kWatchMs);
+    connect(&m_watch, &QTimer::timeout, this, &TVideoCapture::CheckDevice);
+    m_watch.start();
+}
+
+QString TVideoCapture::FailureText() const
+{
+    const VideoDevice* device = Device();
+    const QString name = device ? device->Info().Name : m_config.VCapSource;
+    return VideoFailureText(m_failure, name);
+}
+
+void TVideoCapture::SetFailure(TVideoFailure failure)
+{
+    if (failure == m_failure)
+        return;
+    m_failure = failure;
+    emit FailureChanged();
+}
+
+void TVideoCapture::CheckDevice()
+{
+    VideoDevice* device = Device();
+    if (!device || !device->IsOpen())
+        return;
+    if (device->IsStreaming()) {
+        if (EveryFrameShort(*device))
+            SetFailure(vfShortFrames);
+        return;
+    }
+    if (!device->CheckPresent())
+        OnLost(device->LastError());
 }
 
 TVideoCapture::~TVideoCapture() { ReleaseDevices(); }
@@ -177,14 +214,18 @@ bool TVideoCapture::SetVideoCaptureIndex(int index)
     if (VideoDevice* old = Device())
         old->Close();
     m_current = index;
+    SetFailure(vfNone);
     VideoDevice* device = Device();
     m_config.VCapSource = device->Info().Name;
     m_config.VCapBusInfo = device->Info().BusInfo;
+    m_config.VCapDriver = device->Info().Driver;
     const bool opened = device->Open();
-    if (!opened)
+    if (!opened) {
         m_lastError = device->LastError();
-    else if (m_config.WantPreview)
+        SetFailure(device->LastFailure() == vfNone ? vfOther : device->LastFailure());
+    } else if (m_config.WantPreview) {
         StartPreview();
+    }
     emit DeviceChanged();
     return opened;
 }
@@ -203,17 +244,18 @@ bool TVideoCapture::StartPreview()
         return false;
     if (device->IsStreaming())
         return true;
-    if (!device->IsOpen() && !device->Open()) {
+    auto failed = [&] {
         m_lastError = device->LastError();
+        SetFailure(device->LastFailure() == vfNone ? vfOther : device->LastFailure());
         return false;
-    }
+    };
+    if (!device->IsOpen() && !device->Open())
+        return failed();
     TFrameSink sink;
     sink.Frame = [this](const TVideoFrame& frame) { Deliver(frame); };
     sink.Lost = [this](const QString& message) { OnLost(message); };
-    if (!device->StartStreaming(std::move(sink))) {
-        m_lastError = device->LastError();
-        return false;
-    }
+    if (!device->StartStreaming(std::move(sink)))
+        return failed();
     return true;
 }
 
@@ -255,24 +297,26 @@ void TVideoCapture::ReadConfig(TGraphConfig& config) const
     }
     config.VCapSource = device->Info().Name;
     config.VCapBusInfo = device->Info().BusInfo;
+    config.VCapDriver = device->Info().Driver;
     if (device->IsOpen()) {
-        if (const std::optional<TCaptureFormat> format = device->Format())
+        if (const std::optional<TCaptureFormat> format = device->Format()) {
             config.SetVideoMode(format->Fourcc, format->Width, format->Height, format->BitCount);
+            config.VCapTimePerFrame = format->TimePerFrame;
+        }
         config.VCapInput = device->CurrentInput();
+        config.VCapInputName.clear();
+        for (const TVideoInput& input : device->Inputs())
+            if (input.Index == config.VCapInput)
+                config.VCapInputName = input.Name;
     }
 }
 
 bool TVideoCapture::ApplyConfig(const TGraphConfig& config)
 {
-    // The device by name; of several with that name, the one on the recorded bus.
-    int index = -1;
-    for (std::size_t i = 0; i < m_devices.size(); ++i) {
-        const TVideoDeviceInfo info = m_devices[i]->Info();
-        if (info.Name != config.VCapSource)
-            continue;
-        if (index < 0 || (!config.VCapBusInfo.isEmpty() && info.BusInfo == config.VCapBusInfo))
-            index = int(i);
-    }
+    std::vector<TVideoDeviceInfo> infos;
+    for (const TVideoDevicePtr& device : m_devices)
+        infos.push_back(device->Info());
+    const int index = FindStoredDevice(infos, {config.VCapDriver, config.VCapBusInfo, config.VCapSource});
     m_config = config;
     if (index < 0) {
         StopPreview();
@@ -284,6 +328,7 @@ bool TVideoCapture::ApplyConfig(const TGraphConfig& config)
         if (VideoDevice* old = Device())
             old->Close();
         m_current = index;
+        SetFailure(vfNone);
     }
     VideoDevice* device = Device();
     if (!device->IsOpen() && !device->Open()) {
@@ -292,8 +337,13 @@ bool TVideoCapture::ApplyConfig(const TGraphConfig& config)
         return false;
     }
     bool ok = true;
-    if (config.VCapInput >= 0 && config.VCapInput != device->CurrentInput())
-        ok = device->SetInput(config.VCapInput) && ok;
+    if (config.VCapInput >= 0) {
+        const int current = device->CurrentInput();
+        const std::optional<int> input =
+            ChooseInput(device->Inputs(), current, {config.VCapInput, config.VCapInputName}, ptFailure);
+        if (input && *input != current)
+            ok = device->SetInput(*input) && ok;
+    }
     const std::uint32_t fourcc = config.VideoFourcc();
     if (config.VCapModeWidth > 0 && config.VCapModeHeight > 0) {
         const std::optional<TCaptureFormat> now = device->Format();
@@ -301,6 +351,11 @@ bool TVideoCapture::ApplyConfig(const TGraphConfig& config)
         if (!now || now->Width != config.VCapModeWidth || now->Height != config.VCapModeHeight ||
             now->Fourcc != wanted)
             ok = device->SetFormat(wanted, config.VCapModeWidth, config.VCapModeHeight) && ok;
+    }
+    if (config.VCapTimePerFrame > 0) {
+        const std::optional<TCaptureFormat> now = device->Format();
+        if (!now || now->TimePerFrame != config.VCapTimePerFrame)
+            ok = device->SetFrameInterval(int(config.VCapTimePerFrame), 10000000) && ok;
     }
     if (!ok)
         m_lastError = device->LastError();
@@ -316,8 +371,8 @@ bool TVideoCapture::DialogOffered(int kind) const
     if (!device || (!device->IsOpen() && !device->Open()))
         return false;
     switch (kind) {
-    case 3: // Video Capture Filter: the device's controls
-        return !device->Controls().empty();
+    case 3: // Video Capture Filter: the device's controls and its TV standard
+        return !device->Controls().empty() || device->SupportedStandards() != 0;
     case 4: // Video Crossbar: the input chooser
         return device->Inputs().size() > 1;
     case 5: // TV Tuner
@@ -338,8 +393,13 @@ std::vector<int> TVideoCapture::OfferedDialogs() const
     return kinds;
 }
 
-void TVideoCapture::Deliver(const TVideoFrame& frame)
+void TVideoCapture::Deliver(const TVideoFrame& delivered)
 {
+    SetFailure(vfNone);
+    TVideoFrame frame = delivered;
+    frame.Delivered = delivered.Picture;
+    if (IsInterlacedField(delivered.Field))
+        frame.Picture = Deinterlace(delivered.Picture, Deinterlacing());
     if (m_frameCallback)
         m_frameCallback(frame);
     emit FrameReady(frame);
@@ -348,6 +408,7 @@ void TVideoCapture::Deliver(const TVideoFrame& frame)
 void TVideoCapture::OnLost(const QString& message)
 {
     m_lastError = message;
+    SetFailure(vfLost);
     emit DeviceLost(message);
 }
 

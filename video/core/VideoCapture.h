@@ -1,10 +1,12 @@
 #pragma once
 
+#include "video/core/Deinterlace.h"
 #include "video/core/GraphConfig.h"
 #include "video/core/VideoDevice.h"
 
 #include <QObject>
 #include <QStringList>
+#include <QTimer>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -81,9 +83,9 @@ public:
     int VideoModeCount() const;
     TVideoMode VideoMode(int index) const;
 
-    // The configuration record: read from the component, applied to it (selects the device by name, and
-    // bus info where two share it; sets the mode, input and standard when recorded; starts the preview
-    // when wanted).
+    // The configuration record: read from the component, applied to it (selects the device by driver, bus
+    // and name as FindStoredDevice does; sets the mode, frame interval, input and standard when recorded;
+    // starts the preview when wanted).
     void ReadConfig(TGraphConfig& config) const;
     bool ApplyConfig(const TGraphConfig& config);
 
@@ -94,6 +96,19 @@ public:
     // Frame delivery. The callback gets each frame on the UI thread; FrameReady is emitted as well.
     void SetFrameCallback(std::function<void(const TVideoFrame&)> callback) { m_frameCallback = std::move(callback); }
     QString LastError() const { return m_lastError; }
+
+    // Why the live picture shows nothing, for the message in the live area: vfNone while frames arrive or
+    // before a start. Set when a start fails, when the device is lost (streaming or not: an open device is
+    // asked now and then whether it is still there) and when every frame arrives short; cleared by a
+    // good frame and by a change of device. FailureText is the sentence to show.
+    TVideoFailure Failure() const { return m_failure; }
+    QString FailureText() const;
+    // Asks the device now what the periodic check asks (tests and a "refresh" call it directly).
+    void CheckDevice();
+
+    // How the live picture shows interlaced analog frames (a frame's Delivered keeps the device's picture).
+    TDeinterlace Deinterlacing() const { return TDeinterlace(m_config.VCapDeinterlace); }
+    void SetDeinterlacing(TDeinterlace mode) { m_config.VCapDeinterlace = int(mode); }
     // Tells listeners that something on the device changed (a dialog set a format, input or standard).
     void NotifyDeviceChanged() { emit DeviceChanged(); }
 
@@ -103,10 +118,13 @@ signals:
     void DeviceLost(const QString& message);
     // The current device, its format, input or standard changed (the picture's size may differ).
     void DeviceChanged();
+    // Failure() changed.
+    void FailureChanged();
 
 private:
     void Deliver(const TVideoFrame& frame);
     void OnLost(const QString& message);
+    void SetFailure(TVideoFailure failure);
 
     std::function<std::vector<TVideoDevicePtr>()> m_lister;
     std::vector<TVideoDevicePtr> m_devices;
@@ -116,6 +134,8 @@ private:
     TGraphConfig m_config;
     std::function<void(const TVideoFrame&)> m_frameCallback;
     QString m_lastError;
+    TVideoFailure m_failure = vfNone;
+    QTimer m_watch;
 };
 
 } // namespace lumivo::video

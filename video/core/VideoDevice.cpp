@@ -6,9 +6,10 @@ namespace {
 const QString kNotAvailable = QStringLiteral("Zařízení tuto funkci nemá.");
 }
 
-bool VideoDevice::Fail(const QString& message)
+bool VideoDevice::Fail(const QString& message, TVideoFailure kind)
 {
     m_lastError = message;
+    m_lastFailure = kind;
     return false;
 }
 

@@ -65,11 +65,21 @@ public:
     virtual std::uint64_t FramesDelivered() const { return 0; }
     virtual std::uint64_t FramesDropped() const { return 0; }
 
+    // Whether an open device is still there (asks the driver; a device found gone is closed). A closed device
+    // and a source that cannot tell answer true.
+    virtual bool CheckPresent() { return true; }
+
+    // Frames dropped because they held fewer bytes than a whole picture, since streaming began.
+    virtual std::uint64_t FramesShort() const { return 0; }
+
     QString LastError() const { return m_lastError; }
+    // The kind of the last failure (vfNone before any).
+    TVideoFailure LastFailure() const { return m_lastFailure; }
 
 protected:
-    bool Fail(const QString& message);
+    bool Fail(const QString& message, TVideoFailure kind = vfOther);
     QString m_lastError;
+    TVideoFailure m_lastFailure = vfNone;
 };
 
 using TVideoDevicePtr = std::shared_ptr<VideoDevice>;

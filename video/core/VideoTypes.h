@@ -9,13 +9,26 @@
 
 namespace lumivo::video {
 
-// Physical input types, numbered as the original capture interface numbers its connectors.
+// Physical input types, numbered as the original capture interface numbers its connectors. An input whose
+// name tells no type (HDMI, "Camera 1") is ptUnknown; ptFailure is what a reading that failed gives, and is
+// never routed to.
 enum TPhysicalType : int {
-    ptUnknown = -1,
+    ptFailure = -1,
+    ptUnknown = 0,
     ptTuner = 1,
     ptComposite = 2,
     ptSVideo = 3,
     ptVideoDecoder = 12,
+};
+
+// Why a device gives no picture, so that the live area can say so in one sentence.
+enum TVideoFailure : int {
+    vfNone,
+    vfBusy,          // another program holds the device
+    vfUnconvertible, // the device delivers a format this program cannot show
+    vfShortFrames,   // every frame arrives short (an analog grabber on the wrong TV standard)
+    vfLost,          // the device disappeared
+    vfOther,
 };
 
 // A device as the device list shows it.
@@ -52,7 +65,7 @@ struct TVideoInput {
     QString Name;
     int PhysicalType = ptUnknown; // from the name; the tuner from the input's type
     std::uint64_t Standards = 0;  // V4L2 standard bits the input accepts; 0 = no TV standards
-    bool NoSignal = false;        // only meaningful for the current input
+    bool NoSignal = false;        // the input reports no signal (some drivers only tell for the current input)
 };
 
 // A picture control (brightness, a check box, a menu ...).
@@ -79,14 +92,17 @@ struct TTuner {
 // One delivered picture: 24 bits, blue-green-red (the program's picture format). The picture is the
 // device's buffer for the next frame too: copy it (QImage copies on write) to keep it past the callback.
 struct TVideoFrame {
-    QImage Picture;
+    QImage Picture;                  // what the live picture shows (deinterlaced when the capture says so)
     std::uint32_t Sequence = 0;      // the device's frame number; gaps are frames the device dropped
     std::int64_t DequeuedNs = 0;     // steady clock when the buffer was taken from the device
     std::int64_t ConvertedNs = 0;    // steady clock when the picture was ready
+    std::uint32_t Field = 0;         // V4L2_FIELD_* of the buffer: how the picture's two fields were taken
+    QImage Delivered{};              // the frame as the device delivered it, for a still (null: Picture)
 };
 
 // Where a streaming device delivers. Frame runs on the UI thread for every good frame; Lost runs once
-// when the device disappears or fails for good (streaming has already stopped then).
+// when the device disappears or fails for good, from the event loop after the call that found it returned
+// (streaming has already stopped then), so it may close or delete the device.
 struct TFrameSink {
     std::function<void(const TVideoFrame&)> Frame;
     std::function<void(const QString& message)> Lost;

@@ -1,5 +1,7 @@
 #include "video/core/VideoUtils.h"
 
+#include "video/core/DeviceRules.h"
+
 #include <linux/videodev2.h>
 
 namespace lumivo::video {
@@ -175,6 +177,19 @@ bool ApplyDeviceDefaults(TVideoCapture& capture)
 {
     if (!capture.Device())
         return false;
+    if (DeviceKindOfDriver(capture.Device()->Info().Driver) == dkCamera) {
+        // A camera has neither TV standards nor jacks, and its small sizes waste its sensor: its largest
+        // smooth mode instead of the analog grabbers' size.
+        VideoDevice* device = OpenDevice(capture);
+        const std::optional<TCameraMode> mode = device ? ChooseCameraMode(*device) : std::nullopt;
+        if (!mode)
+            return false;
+        bool ok = device->SetFormat(mode->Mode.Fourcc, mode->Mode.Width, mode->Mode.Height);
+        if (ok && mode->Numerator > 0)
+            ok = device->SetFrameInterval(mode->Numerator, mode->Denominator);
+        capture.NotifyDeviceChanged();
+        return ok;
+    }
     if (GetDeviceFamily(capture.VideoCaptureDeviceName()) == 2) {
         return ClickPageButton(capture, QStringLiteral("PAL")) &&
                ClickPageButton(capture, QStringLiteral("Composite Video")) &&
@@ -200,33 +215,32 @@ bool ApplyDeviceDefaults(TVideoCapture& capture)
 bool RouteVideoInput(TVideoCapture& capture, int physicalType)
 {
     VideoDevice* device = OpenDevice(capture);
-    if (!device)
+    if (!device || physicalType == ptFailure)
         return false;
-    bool found = false;
-    bool ok = false;
-    for (const TVideoInput& input : device->Inputs()) {
-        if (input.PhysicalType == physicalType) {
-            found = true;
-            ok = device->SetInput(input.Index);
-        }
-    }
-    if (found)
-        capture.NotifyDeviceChanged();
-    return found && ok;
+    const int current = device->CurrentInput();
+    const std::optional<int> input = ChooseInput(device->Inputs(), current, {}, physicalType);
+    if (!input)
+        return false;
+    if (*input == current)
+        return true;
+    if (!device->SetInput(*input))
+        return false;
+    capture.NotifyDeviceChanged();
+    return true;
 }
 
 int GetVideoInputType(TVideoCapture& capture)
 {
     VideoDevice* device = OpenDevice(capture);
     if (!device)
-        return -1;
+        return ptFailure;
     const int current = device->CurrentInput();
     if (current < 0)
-        return -1;
+        return ptFailure;
     for (const TVideoInput& input : device->Inputs())
         if (input.Index == current)
             return input.PhysicalType;
-    return -1;
+    return ptFailure;
 }
 
 bool SetTVStandard(TVideoCapture& capture, int value)

@@ -12,6 +12,8 @@
 namespace lumivo::video {
 
 // Device families by a fragment of the device name, searched in this order; every other device is family 0.
+// These are the names config.xml has always recorded; which kind a device is, is its driver's to say
+// (DeviceKindOfDriver).
 struct TDevice {
     int Family;
     const char* Name;
@@ -57,10 +59,15 @@ int StandardMaskFromV4l2(std::uint64_t mask);
 int PhysicalTypeOfInput(const QString& name, bool isTuner);
 
 int GetDeviceFamily(const QString& name);
+// The set-up of a device met for the first time: a camera (by its driver) gets ChooseCameraMode's mode;
+// other devices the recommended size, PAL-B and a composite input.
 bool ApplyDeviceDefaults(TVideoCapture& capture);
 std::optional<TCaptureFormat> GetCaptureFormat(TVideoCapture& capture);
 bool SetCaptureFormat(TVideoCapture& capture, int colorSpace, int width, int height, bool restartPreview);
+// Routes to an input of the type by ChooseInput's rule (nothing chosen): an input of the type that already
+// shows a picture stays. False for ptFailure, a type the device lacks, or a refusal.
 bool RouteVideoInput(TVideoCapture& capture, int physicalType);
+// The current input's type; ptFailure when it cannot be read.
 int GetVideoInputType(TVideoCapture& capture);
 bool SetTVStandard(TVideoCapture& capture, int value);
 int GetTVStandard(TVideoCapture& capture);

@@ -33,7 +33,18 @@ struct TControlDef {
 
 enum TSizing { szFixedByStandard, szScaler, szDiscrete };
 
-constexpr std::pair<int, int> kUvcSizes[] = {{320, 240}, {640, 480}, {1280, 720}, {1920, 1080}};
+struct TModeDef {
+    std::uint32_t Fourcc;
+    int Width, Height;
+    std::vector<int> Rates; // frames per second, fastest first
+};
+
+// An automatic control and the manual one it makes inactive unless the automatic one holds ManualWhen.
+struct TAutoPair {
+    std::uint32_t Auto;
+    std::uint32_t Manual;
+    int ManualWhen;
+};
 
 std::int64_t NowNs()
 {
@@ -63,55 +74,99 @@ struct VirtualGrabber::TProfile {
     std::vector<std::uint32_t> Formats;
     TSizing Sizing;
     std::vector<TInputDef> Inputs;
+    int SignalInput;           // the input the camera's cable is on (a profile option may name another)
     std::uint64_t TvNorms;     // 0: no TV standards
     bool StdGroupReadBack;     // G_STD answers the group the standard belongs to
     bool BusyWhileBuffers;     // S_FMT and S_STD refuse while buffers exist
     bool StdBusyWhileStreaming;
     bool HasTuner;
+    bool Multiplanar;          // speaks only the multi-planar capture interface
     std::vector<TControlDef> Controls;
+    std::vector<TModeDef> Modes;       // szDiscrete: every size of every format with its frame rates
+    std::vector<TAutoPair> AutoPairs;  // automatic controls and the manual control each one disables
 };
 
-// Profiles modelled on what the drivers' sources describe.
+// Profiles modelled on what the drivers' sources describe. The camera-family modes carry the rates such a
+// camera offers over USB 2.0: uncompressed YUYV fills the bus at 640x480 and slows down above it, MJPEG
+// keeps its full rate at every size.
 namespace {
 const std::vector<VirtualGrabber::TProfile>& ProfileTable()
 {
     static const std::vector<VirtualGrabber::TProfile> table{
         {"usbtv", "usbtv", "usbtv", "usb-0000:00:14.0-1", {V4L2_PIX_FMT_YUYV}, szFixedByStandard,
-         {{"Composite", false}, {"S-Video", false}}, V4L2_STD_525_60 | V4L2_STD_PAL, true, false, false, false,
+         {{"Composite", false}, {"S-Video", false}}, 0, V4L2_STD_525_60 | V4L2_STD_PAL, true, false, false, false,
+         false,
          {{V4L2_CID_CONTRAST, "Contrast", V4L2_CTRL_TYPE_INTEGER, 0, 0x3ff, 1, 0x1d0},
           {V4L2_CID_BRIGHTNESS, "Brightness", V4L2_CTRL_TYPE_INTEGER, 0, 0x3ff, 1, 0x1c0},
           {V4L2_CID_SATURATION, "Saturation", V4L2_CTRL_TYPE_INTEGER, 0, 0x3ff, 1, 0x200},
-          {V4L2_CID_HUE, "Hue", V4L2_CTRL_TYPE_INTEGER, -0xdff, 0xdff, 1, 0}}},
+          {V4L2_CID_HUE, "Hue", V4L2_CTRL_TYPE_INTEGER, -0xdff, 0xdff, 1, 0}},
+         {},
+         {}},
         {"em28xx", "EM2860/SAA711X Reference Design", "em28xx", "usb-0000:00:14.0-2",
          {V4L2_PIX_FMT_YUYV, V4L2_PIX_FMT_UYVY, V4L2_PIX_FMT_RGB24}, szScaler,
-         {{"Composite", false}, {"S-Video", false}, {"Television", true}}, V4L2_STD_ALL, false, true, true, true,
+         {{"Composite", false}, {"S-Video", false}, {"Television", true}}, 0, V4L2_STD_ALL, false, true, true, true,
+         false,
          {{V4L2_CID_BRIGHTNESS, "Brightness", V4L2_CTRL_TYPE_INTEGER, -0x80, 0x7f, 1, 0},
           {V4L2_CID_CONTRAST, "Contrast", V4L2_CTRL_TYPE_INTEGER, 0, 0x1f, 1, 0x10},
           {V4L2_CID_SATURATION, "Saturation", V4L2_CTRL_TYPE_INTEGER, 0, 0x1f, 1, 0x10},
           {V4L2_CID_RED_BALANCE, "Red Balance", V4L2_CTRL_TYPE_INTEGER, -0x30, 0x30, 1, 0},
           {V4L2_CID_BLUE_BALANCE, "Blue Balance", V4L2_CTRL_TYPE_INTEGER, -0x30, 0x30, 1, 0},
-          {V4L2_CID_SHARPNESS, "Sharpness", V4L2_CTRL_TYPE_INTEGER, 0, 0x0f, 1, 0}}},
+          {V4L2_CID_SHARPNESS, "Sharpness", V4L2_CTRL_TYPE_INTEGER, 0, 0x0f, 1, 0}},
+         {},
+         {}},
         {"stk1160", "stk1160", "stk1160", "usb-0000:00:14.0-3", {V4L2_PIX_FMT_UYVY}, szFixedByStandard,
          {{"Composite0", false}, {"Composite1", false}, {"Composite2", false}, {"Composite3", false},
           {"S-Video", false}},
-         V4L2_STD_525_60 | V4L2_STD_625_50, false, true, false, false,
+         0, V4L2_STD_525_60 | V4L2_STD_625_50, false, true, false, false, false,
          {{V4L2_CID_BRIGHTNESS, "Brightness", V4L2_CTRL_TYPE_INTEGER, 0, 255, 1, 128},
           {V4L2_CID_CONTRAST, "Contrast", V4L2_CTRL_TYPE_INTEGER, 0, 127, 1, 64},
           {V4L2_CID_SATURATION, "Saturation", V4L2_CTRL_TYPE_INTEGER, 0, 127, 1, 64},
-          {V4L2_CID_HUE, "Hue", V4L2_CTRL_TYPE_INTEGER, -128, 127, 1, 0}}},
+          {V4L2_CID_HUE, "Hue", V4L2_CTRL_TYPE_INTEGER, -128, 127, 1, 0}},
+         {},
+         {}},
         {"uvc", "USB Microscope Camera", "uvcvideo", "usb-0000:00:14.0-4", {V4L2_PIX_FMT_MJPEG, V4L2_PIX_FMT_YUYV},
-         szDiscrete, {{"Camera 1", false}}, 0, false, true, false, false,
+         szDiscrete, {{"Camera 1", false}}, 0, 0, false, true, false, false, false,
          {{V4L2_CID_BRIGHTNESS, "Brightness", V4L2_CTRL_TYPE_INTEGER, -64, 64, 1, 0},
           {V4L2_CID_CONTRAST, "Contrast", V4L2_CTRL_TYPE_INTEGER, 0, 64, 1, 32},
           {V4L2_CID_SATURATION, "Saturation", V4L2_CTRL_TYPE_INTEGER, 0, 128, 1, 64},
           {V4L2_CID_HUE, "Hue", V4L2_CTRL_TYPE_INTEGER, -40, 40, 1, 0},
           {V4L2_CID_AUTO_WHITE_BALANCE, "White Balance Temperature, Auto", V4L2_CTRL_TYPE_BOOLEAN, 0, 1, 1, 1},
-          {V4L2_CID_POWER_LINE_FREQUENCY, "Power Line Frequency", V4L2_CTRL_TYPE_MENU, 0, 2, 1, 1}}},
+          {V4L2_CID_POWER_LINE_FREQUENCY, "Power Line Frequency", V4L2_CTRL_TYPE_MENU, 0, 2, 1, 1},
+          {V4L2_CID_WHITE_BALANCE_TEMPERATURE, "White Balance Temperature", V4L2_CTRL_TYPE_INTEGER, 2800, 6500, 10,
+           4600},
+          {V4L2_CID_EXPOSURE_AUTO, "Exposure, Auto", V4L2_CTRL_TYPE_MENU, 0, 3, 1, V4L2_EXPOSURE_APERTURE_PRIORITY},
+          {V4L2_CID_EXPOSURE_ABSOLUTE, "Exposure (Absolute)", V4L2_CTRL_TYPE_INTEGER, 3, 2047, 1, 250}},
+         {{V4L2_PIX_FMT_MJPEG, 320, 240, {30, 15}},
+          {V4L2_PIX_FMT_MJPEG, 640, 480, {30, 15}},
+          {V4L2_PIX_FMT_MJPEG, 1280, 720, {30, 15}},
+          {V4L2_PIX_FMT_MJPEG, 1920, 1080, {30, 15}},
+          {V4L2_PIX_FMT_YUYV, 320, 240, {30, 15}},
+          {V4L2_PIX_FMT_YUYV, 640, 480, {30, 15}},
+          {V4L2_PIX_FMT_YUYV, 1280, 720, {10, 5}},
+          {V4L2_PIX_FMT_YUYV, 1920, 1080, {5}}},
+         {{V4L2_CID_AUTO_WHITE_BALANCE, V4L2_CID_WHITE_BALANCE_TEMPERATURE, 0},
+          {V4L2_CID_EXPOSURE_AUTO, V4L2_CID_EXPOSURE_ABSOLUTE, V4L2_EXPOSURE_MANUAL}}},
+        {"mplane", "Multiplanar Capture Bridge", "mplane-bridge", "platform:capture-bridge", {V4L2_PIX_FMT_YUYV, V4L2_PIX_FMT_YUV420},
+         szDiscrete, {{"HDMI", false}}, 0, 0, false, true, false, false, true,
+         {{V4L2_CID_BRIGHTNESS, "Brightness", V4L2_CTRL_TYPE_INTEGER, 0, 255, 1, 128}},
+         {{V4L2_PIX_FMT_YUYV, 1280, 720, {60, 30}},
+          {V4L2_PIX_FMT_YUYV, 1920, 1080, {30}},
+          {V4L2_PIX_FMT_YUV420, 1280, 720, {60, 30}},
+          {V4L2_PIX_FMT_YUV420, 1920, 1080, {60, 30}}},
+         {}},
     };
     return table;
 }
 
-const char* const kPowerLineMenu[] = {"Disabled", "50 Hz", "60 Hz"};
+// Menu entries by control; a null entry is a hole in the menu.
+std::vector<const char*> MenuOf(std::uint32_t id)
+{
+    if (id == V4L2_CID_POWER_LINE_FREQUENCY)
+        return {"Disabled", "50 Hz", "60 Hz"};
+    if (id == V4L2_CID_EXPOSURE_AUTO)
+        return {nullptr, "Manual Mode", nullptr, "Aperture Priority Mode"};
+    return {};
+}
 
 } // namespace
 
@@ -123,16 +178,70 @@ QStringList VirtualGrabber::Profiles()
     return names;
 }
 
-std::shared_ptr<VirtualGrabber> VirtualGrabber::Create(const QString& profile, TPictureSource picture)
+namespace {
+
+// The profile named by a profile text and its options; null with the reason when either is unknown.
+struct TParsedProfile {
+    const VirtualGrabber::TProfile* Profile = nullptr;
+    int SignalInput = -1;
+    bool Busy = false;
+    bool Interlaced = false;
+    QString Error;
+};
+
+TParsedProfile ParseProfileText(const QString& text, const std::vector<VirtualGrabber::TProfile>& table)
 {
-    for (const TProfile& p : ProfileTable())
-        if (profile == QLatin1String(p.Name))
-            return std::shared_ptr<VirtualGrabber>(new VirtualGrabber(p, std::move(picture)));
-    return nullptr;
+    TParsedProfile parsed;
+    const QStringList parts = text.split(QLatin1Char(','));
+    for (const VirtualGrabber::TProfile& p : table)
+        if (parts.front().trimmed() == QLatin1String(p.Name))
+            parsed.Profile = &p;
+    if (!parsed.Profile) {
+        parsed.Error = QStringLiteral("Neznámý profil virtuálního zařízení: %1 (známé: %2)")
+                           .arg(parts.front().trimmed(), VirtualGrabber::Profiles().join(QStringLiteral(", ")));
+        return parsed;
+    }
+    for (qsizetype i = 1; i < parts.size(); ++i) {
+        const QString option = parts[i].trimmed();
+        bool ok = false;
+        if (option == QLatin1String("busy")) {
+            parsed.Busy = true;
+        } else if (option == QLatin1String("interlaced")) {
+            parsed.Interlaced = true;
+        } else if (option.startsWith(QLatin1String("signal=")) &&
+                   (parsed.SignalInput = option.mid(7).toInt(&ok), ok) && parsed.SignalInput >= 0 &&
+                   parsed.SignalInput < int(parsed.Profile->Inputs.size())) {
+        } else {
+            parsed.Error = QStringLiteral("Neznámá volba virtuálního zařízení: %1 (známé: signal=N, busy, interlaced)")
+                               .arg(option);
+            parsed.Profile = nullptr;
+            return parsed;
+        }
+    }
+    return parsed;
 }
 
-VirtualGrabber::VirtualGrabber(const TProfile& profile, TPictureSource picture)
-    : m_p(profile), m_profile(QString::fromLatin1(profile.Name)), m_picture(std::move(picture))
+} // namespace
+
+QString VirtualGrabber::CheckProfile(const QString& text) { return ParseProfileText(text, ProfileTable()).Error; }
+
+std::shared_ptr<VirtualGrabber> VirtualGrabber::Create(const QString& profile, TPictureSource picture)
+{
+    const TParsedProfile parsed = ParseProfileText(profile, ProfileTable());
+    if (!parsed.Profile)
+        return nullptr;
+    std::shared_ptr<VirtualGrabber> grabber(new VirtualGrabber(*parsed.Profile, profile.trimmed(), std::move(picture)));
+    if (parsed.SignalInput >= 0)
+        grabber->m_signalInput = parsed.SignalInput;
+    grabber->m_heldByOther = parsed.Busy;
+    grabber->m_interlacedMotion = parsed.Interlaced;
+    return grabber;
+}
+
+VirtualGrabber::VirtualGrabber(const TProfile& profile, const QString& text, TPictureSource picture)
+    : m_p(profile), m_profile(QString::fromLatin1(profile.Name)), m_text(text), m_picture(std::move(picture)),
+      m_signalInput(profile.SignalInput),
+      m_bufType(profile.Multiplanar ? V4L2_BUF_TYPE_VIDEO_CAPTURE_MPLANE : V4L2_BUF_TYPE_VIDEO_CAPTURE)
 {
     for (const TControlDef& c : m_p.Controls)
         m_controls.push_back({c.Id, c.Name, c.Type, c.Minimum, c.Maximum, c.Step, c.Default, c.Default});
@@ -141,10 +250,17 @@ VirtualGrabber::VirtualGrabber(const TProfile& profile, TPictureSource picture)
         m_std = m_p.StdGroupReadBack ? V4L2_STD_525_60 : V4L2_STD_NTSC_M;
         ResetSizeForStandard();
     } else {
-        m_width = 640;
-        m_height = 480;
+        // The first size of the first format that is 640 wide or more, at its fastest rate.
+        const TModeDef* start = &m_p.Modes.front();
+        for (const TModeDef& mode : m_p.Modes)
+            if (mode.Fourcc == m_fourcc && mode.Width >= 640) {
+                start = &mode;
+                break;
+            }
+        m_width = start->Width;
+        m_height = start->Height;
         m_intervalNum = 1;
-        m_intervalDen = 30;
+        m_intervalDen = start->Rates.front();
     }
     if (m_p.HasTuner)
         m_frequency = 2868; // 179.25 MHz in 62.5 kHz units
@@ -214,6 +330,29 @@ void VirtualGrabber::SetOversizedBytesUsed(bool on) { m_oversized = on; }
 void VirtualGrabber::SetErrorEvery(int n) { m_errorEvery = n; }
 void VirtualGrabber::SetSkipSequence(int n) { m_skipSequence = n; }
 void VirtualGrabber::SetRefuseStandardOnInput(int input) { m_refuseStdInput = input; }
+void VirtualGrabber::SetHeldByOtherProgram(bool on) { m_heldByOther = on; }
+void VirtualGrabber::SetSignalStandard(std::uint64_t standard) { m_signalStd = standard; }
+void VirtualGrabber::SetSignalInput(int input)
+{
+    m_signalInput = input;
+    m_encoded.clear();
+}
+
+const std::vector<int>* VirtualGrabber::RatesOf(std::uint32_t fourcc, int width, int height) const
+{
+    for (const TModeDef& mode : m_p.Modes)
+        if (mode.Fourcc == fourcc && mode.Width == width && mode.Height == height)
+            return &mode.Rates;
+    return nullptr;
+}
+
+bool VirtualGrabber::ControlInactive(std::uint32_t id) const
+{
+    for (const TAutoPair& pair : m_p.AutoPairs)
+        if (pair.Manual == id)
+            return ControlValue(pair.Auto) != pair.ManualWhen;
+    return false;
+}
 
 void VirtualGrabber::ClearFaults()
 {
@@ -221,6 +360,7 @@ void VirtualGrabber::ClearFaults()
     m_absurdSize = m_oversized = false;
     m_errorEvery = m_skipSequence = 0;
     m_refuseStdInput = -1;
+    m_heldByOther = false;
 }
 
 int VirtualGrabber::ControlIndex(std::uint32_t id) const
@@ -365,10 +505,8 @@ void VirtualGrabber::ScheduleNext()
 
 bool VirtualGrabber::PictureOnInput() const
 {
-    // The camera's cable is on the composite jacks (and is the webcam's own sensor); nothing on the others.
-    const TInputDef& input = m_p.Inputs[std::size_t(m_input)];
-    const QString name = QString::fromLatin1(input.Name).toLower();
-    return !input.Tuner && (name.contains(QLatin1String("composite")) || m_p.TvNorms == 0);
+    // The camera's cable is on one jack (or is the camera's own sensor); nothing on the others.
+    return m_input == m_signalInput && !m_p.Inputs[std::size_t(m_input)].Tuner;
 }
 
 void VirtualGrabber::EncodeFrame()
@@ -397,6 +535,15 @@ void VirtualGrabber::EncodeFrame()
     } else if (picture.format() != QImage::Format_BGR888) {
         picture = picture.convertToFormat(QImage::Format_BGR888);
     }
+    if (m_interlacedMotion && m_width > 8) {
+        // The bottom field is seen a field later, after the specimen moved 8 pixels to the right.
+        picture.detach();
+        for (int row = 1; row < m_height; row += 2) {
+            std::uint8_t* line = picture.scanLine(row);
+            std::memmove(line + 8 * 3, line, std::size_t(m_width - 8) * 3);
+            std::memset(line, 0, 8 * 3);
+        }
+    }
 
     // The picture controls act as a decoder's would: on luma, chroma gain and chroma phase.
     auto norm = [&](std::uint32_t id) {
@@ -416,7 +563,8 @@ void VirtualGrabber::EncodeFrame()
     auto clip = [](int v) { return std::uint8_t(v < 0 ? 0 : (v > 255 ? 255 : v)); };
 
     const bool jpeg = m_fourcc == V4L2_PIX_FMT_MJPEG;
-    const std::uint32_t packed = jpeg ? V4L2_PIX_FMT_YUYV : m_fourcc;
+    const bool planar = m_fourcc == V4L2_PIX_FMT_YUV420;
+    const std::uint32_t packed = jpeg || planar ? V4L2_PIX_FMT_YUYV : m_fourcc;
     std::vector<std::uint8_t> yuv;
     if (packed == V4L2_PIX_FMT_YUYV || packed == V4L2_PIX_FMT_UYVY) {
         yuv.resize(std::size_t(m_width) * m_height * 2);
@@ -461,6 +609,20 @@ void VirtualGrabber::EncodeFrame()
                         d[k] = clip((((d[k] - 16) * cc + cb) >> 8) + 16);
             }
         }
+    }
+    if (planar) {
+        // YU12: the luma plane, then the chroma of every second row at half width, U before V.
+        const std::size_t w = std::size_t(m_width), h = std::size_t(m_height), cw = w / 2, ch = h / 2;
+        m_encoded.assign(w * h + 2 * cw * ch, 0);
+        for (std::size_t row = 0; row < h; ++row)
+            for (std::size_t x = 0; x < w; ++x)
+                m_encoded[row * w + x] = yuv[row * w * 2 + x * 2];
+        for (std::size_t row = 0; row < ch; ++row)
+            for (std::size_t x = 0; x < cw; ++x) {
+                m_encoded[w * h + row * cw + x] = yuv[2 * row * w * 2 + x * 4 + 1];
+                m_encoded[w * h + cw * ch + row * cw + x] = yuv[2 * row * w * 2 + x * 4 + 3];
+            }
+        return;
     }
     if (!jpeg) {
         m_encoded = std::move(yuv);
@@ -530,6 +692,8 @@ void VirtualGrabber::Render(std::uint8_t* dst, TBuffer& buffer)
     std::memcpy(dst, m_encoded.data(), n);
     ++m_frames;
     buffer.BytesUsed = m_oversized ? std::uint32_t(buffer.Length + 4096) : std::uint32_t(n);
+    if (m_signalStd != 0 && m_p.TvNorms != 0 && (m_signalStd & V4L2_STD_525_60) && !(m_std & V4L2_STD_525_60))
+        buffer.BytesUsed = std::min<std::uint32_t>(buffer.BytesUsed, std::uint32_t(m_width * 2 * 480));
     buffer.Flags = (m_errorEvery > 0 && m_frames % std::uint64_t(m_errorEvery) == 0) ? V4L2_BUF_FLAG_ERROR : 0;
     buffer.Sequence = m_sequence;
     m_sequence += 1 + std::uint32_t(std::max(m_skipSequence, 0));
@@ -557,15 +721,36 @@ int VirtualGrabber::Ioctl(int fd, unsigned long request, void* arg)
 int VirtualGrabber::Dispatch(int fd, unsigned long request, void* arg)
 {
     const bool analog = m_p.TvNorms != 0;
+    const bool mplane = m_p.Multiplanar;
     auto fillFormat = [&](v4l2_pix_format& pix, std::uint32_t fourcc, int w, int h) {
         pix.pixelformat = fourcc;
         pix.width = std::uint32_t(m_absurdSize ? 100000 : w);
         pix.height = std::uint32_t(m_absurdSize ? 100000 : h);
         pix.field = analog ? V4L2_FIELD_INTERLACED : V4L2_FIELD_NONE;
-        const int bpp = fourcc == V4L2_PIX_FMT_RGB24 ? 3 : 2;
+        const bool planar = fourcc == V4L2_PIX_FMT_YUV420;
+        const int bpp = fourcc == V4L2_PIX_FMT_RGB24 ? 3 : planar ? 1 : 2;
         pix.bytesperline = fourcc == V4L2_PIX_FMT_MJPEG ? 0 : std::uint32_t(w * bpp);
-        pix.sizeimage = std::uint32_t(w * h * (fourcc == V4L2_PIX_FMT_RGB24 ? 3 : 2));
+        pix.sizeimage = planar ? std::uint32_t(w * h * 3 / 2) : std::uint32_t(w * h * (fourcc == V4L2_PIX_FMT_RGB24 ? 3 : 2));
         pix.colorspace = analog ? V4L2_COLORSPACE_SMPTE170M : V4L2_COLORSPACE_SRGB;
+    };
+    // The multi-planar form of the same format: one plane holding the whole frame.
+    auto toMplane = [](const v4l2_pix_format& pix, v4l2_pix_format_mplane& mp) {
+        std::memset(&mp, 0, sizeof mp);
+        mp.width = pix.width;
+        mp.height = pix.height;
+        mp.pixelformat = pix.pixelformat;
+        mp.field = pix.field;
+        mp.colorspace = pix.colorspace;
+        mp.num_planes = 1;
+        mp.plane_fmt[0].bytesperline = pix.bytesperline;
+        mp.plane_fmt[0].sizeimage = pix.sizeimage;
+    };
+    auto fromMplane = [](const v4l2_pix_format_mplane& mp) {
+        v4l2_pix_format pix{};
+        pix.width = mp.width;
+        pix.height = mp.height;
+        pix.pixelformat = mp.pixelformat;
+        return pix;
     };
     // The format the device would give for a request (TRY_FMT and S_FMT).
     auto negotiate = [&](v4l2_pix_format& pix) {
@@ -584,18 +769,20 @@ int VirtualGrabber::Dispatch(int fd, unsigned long request, void* arg)
             h = std::clamp(h, 32, fullHeight) & ~1;
             break;
         case szDiscrete: {
-            // The nearest size the camera has.
-            auto best = kUvcSizes[0];
+            // The nearest size the camera has in that format.
+            const TModeDef* best = nullptr;
             long bestCost = -1;
-            for (const auto& size : kUvcSizes) {
-                const long cost = std::labs(long(size.first) - w) + std::labs(long(size.second) - h);
+            for (const TModeDef& mode : m_p.Modes) {
+                if (mode.Fourcc != fourcc)
+                    continue;
+                const long cost = std::labs(long(mode.Width) - w) + std::labs(long(mode.Height) - h);
                 if (bestCost < 0 || cost < bestCost) {
-                    best = size;
+                    best = &mode;
                     bestCost = cost;
                 }
             }
-            w = best.first;
-            h = best.second;
+            w = best->Width;
+            h = best->Height;
             break;
         }
         }
@@ -610,14 +797,14 @@ int VirtualGrabber::Dispatch(int fd, unsigned long request, void* arg)
         CopyText(cap->card, sizeof cap->card, m_p.Card);
         CopyText(cap->bus_info, sizeof cap->bus_info, m_p.BusInfo);
         cap->version = 0x060100;
-        cap->device_caps = V4L2_CAP_VIDEO_CAPTURE | V4L2_CAP_STREAMING | V4L2_CAP_READWRITE |
-                           (m_p.HasTuner ? V4L2_CAP_TUNER : 0);
+        cap->device_caps = (mplane ? V4L2_CAP_VIDEO_CAPTURE_MPLANE : V4L2_CAP_VIDEO_CAPTURE | V4L2_CAP_READWRITE) |
+                           V4L2_CAP_STREAMING | (m_p.HasTuner ? V4L2_CAP_TUNER : 0);
         cap->capabilities = cap->device_caps | V4L2_CAP_DEVICE_CAPS;
         return 0;
     }
     case VIDIOC_ENUM_FMT: {
         auto* desc = static_cast<v4l2_fmtdesc*>(arg);
-        if (desc->type != V4L2_BUF_TYPE_VIDEO_CAPTURE || desc->index >= m_p.Formats.size())
+        if (desc->type != m_bufType || desc->index >= m_p.Formats.size())
             return Fail(EINVAL);
         const std::uint32_t fourcc = m_p.Formats[desc->index];
         desc->pixelformat = fourcc;
@@ -627,7 +814,8 @@ int VirtualGrabber::Dispatch(int fd, unsigned long request, void* arg)
                  fourcc == V4L2_PIX_FMT_MJPEG ? "Motion-JPEG"
                  : fourcc == V4L2_PIX_FMT_RGB24 ? "24 bpp RGB"
                  : (fourcc == V4L2_PIX_FMT_UYVY && m_p.Sizing == szFixedByStandard) ? "16 bpp YUY2, 4:2:2, packed"
-                 : fourcc == V4L2_PIX_FMT_UYVY ? "UYVY 4:2:2" : "YUYV 4:2:2");
+                 : fourcc == V4L2_PIX_FMT_UYVY ? "UYVY 4:2:2"
+                 : fourcc == V4L2_PIX_FMT_YUV420 ? "Planar YUV 4:2:0" : "YUYV 4:2:2");
         return 0;
     }
     case VIDIOC_ENUM_FRAMESIZES: {
@@ -643,11 +831,15 @@ int VirtualGrabber::Dispatch(int fd, unsigned long request, void* arg)
             size->stepwise = {48, 720, 2, 32, std::uint32_t((m_std & V4L2_STD_525_60) ? 480 : 576), 2};
             return 0;
         }
-        if (size->index >= std::size(kUvcSizes))
-            return Fail(EINVAL);
-        size->type = V4L2_FRMSIZE_TYPE_DISCRETE;
-        size->discrete = {std::uint32_t(kUvcSizes[size->index].first), std::uint32_t(kUvcSizes[size->index].second)};
-        return 0;
+        std::uint32_t n = 0;
+        for (const TModeDef& mode : m_p.Modes) {
+            if (mode.Fourcc != size->pixel_format || n++ != size->index)
+                continue;
+            size->type = V4L2_FRMSIZE_TYPE_DISCRETE;
+            size->discrete = {std::uint32_t(mode.Width), std::uint32_t(mode.Height)};
+            return 0;
+        }
+        return Fail(EINVAL);
     }
     case VIDIOC_ENUM_FRAMEINTERVALS: {
         auto* ival = static_cast<v4l2_frmivalenum*>(arg);
@@ -658,33 +850,49 @@ int VirtualGrabber::Dispatch(int fd, unsigned long request, void* arg)
             ival->discrete = {std::uint32_t(m_intervalNum), std::uint32_t(m_intervalDen)};
             return 0;
         }
-        if (ival->index > 1)
+        const std::vector<int>* rates = RatesOf(ival->pixel_format, int(ival->width), int(ival->height));
+        if (!rates || ival->index >= rates->size())
             return Fail(EINVAL);
-        ival->discrete = {1, ival->index == 0 ? 30u : 60u};
+        ival->discrete = {1, std::uint32_t((*rates)[ival->index])};
         return 0;
     }
     case VIDIOC_G_FMT: {
         auto* fmt = static_cast<v4l2_format*>(arg);
-        if (fmt->type != V4L2_BUF_TYPE_VIDEO_CAPTURE)
+        if (fmt->type != m_bufType)
             return Fail(EINVAL);
-        fillFormat(fmt->fmt.pix, m_fourcc, m_width, m_height);
+        v4l2_pix_format pix{};
+        fillFormat(pix, m_fourcc, m_width, m_height);
+        if (mplane)
+            toMplane(pix, fmt->fmt.pix_mp);
+        else
+            fmt->fmt.pix = pix;
         return 0;
     }
     case VIDIOC_TRY_FMT:
     case VIDIOC_S_FMT: {
         auto* fmt = static_cast<v4l2_format*>(arg);
-        if (fmt->type != V4L2_BUF_TYPE_VIDEO_CAPTURE)
+        if (fmt->type != m_bufType)
             return Fail(EINVAL);
-        if (request == VIDIOC_S_FMT && m_p.BusyWhileBuffers && Busy())
+        if (request == VIDIOC_S_FMT && ((m_p.BusyWhileBuffers && Busy()) || m_heldByOther))
             return Fail(EBUSY);
-        negotiate(fmt->fmt.pix);
+        v4l2_pix_format pix = mplane ? fromMplane(fmt->fmt.pix_mp) : fmt->fmt.pix;
+        negotiate(pix);
+        if (mplane)
+            toMplane(pix, fmt->fmt.pix_mp);
+        else
+            fmt->fmt.pix = pix;
         if (request == VIDIOC_S_FMT) {
             if (Busy() && fd != m_owner)
                 return Fail(EBUSY);
-            m_fourcc = fmt->fmt.pix.pixelformat;
+            m_fourcc = pix.pixelformat;
             if (!m_absurdSize) {
-                m_width = int(fmt->fmt.pix.width);
-                m_height = int(fmt->fmt.pix.height);
+                m_width = int(pix.width);
+                m_height = int(pix.height);
+            }
+            // A new size starts at its fastest rate.
+            if (const std::vector<int>* rates = RatesOf(m_fourcc, m_width, m_height)) {
+                m_intervalNum = 1;
+                m_intervalDen = rates->front();
             }
             m_encoded.clear();
         }
@@ -693,13 +901,20 @@ int VirtualGrabber::Dispatch(int fd, unsigned long request, void* arg)
     case VIDIOC_G_PARM:
     case VIDIOC_S_PARM: {
         auto* parm = static_cast<v4l2_streamparm*>(arg);
-        if (parm->type != V4L2_BUF_TYPE_VIDEO_CAPTURE)
+        if (parm->type != m_bufType)
             return Fail(EINVAL);
         if (request == VIDIOC_S_PARM && !analog) {
+            // The offered rate nearest to the one asked for (the fastest when the request is nonsense).
             const v4l2_fract f = parm->parm.capture.timeperframe;
-            const bool fast = f.numerator != 0 && f.denominator / std::max(f.numerator, 1u) >= 45;
-            m_intervalNum = 1;
-            m_intervalDen = fast ? 60 : 30;
+            const double wanted = f.numerator != 0 ? double(f.denominator) / f.numerator : 1e9;
+            if (const std::vector<int>* rates = RatesOf(m_fourcc, m_width, m_height)) {
+                int best = rates->front();
+                for (int rate : *rates)
+                    if (std::abs(rate - wanted) < std::abs(best - wanted))
+                        best = rate;
+                m_intervalNum = 1;
+                m_intervalDen = best;
+            }
         }
         std::memset(&parm->parm, 0, sizeof parm->parm);
         parm->parm.capture.capability = analog ? 0 : V4L2_CAP_TIMEPERFRAME;
@@ -719,10 +934,9 @@ int VirtualGrabber::Dispatch(int fd, unsigned long request, void* arg)
         input->type = def.Tuner ? V4L2_INPUT_TYPE_TUNER : V4L2_INPUT_TYPE_CAMERA;
         input->std = m_p.TvNorms;
         input->capabilities = m_p.TvNorms ? V4L2_IN_CAP_STD : 0;
-        if (int(index) == m_input) {
-            const bool signal = PictureOnInput() && m_picture && !m_picture(16, 12).isNull();
-            input->status = signal ? 0 : V4L2_IN_ST_NO_SIGNAL;
-        }
+        // Every input tells whether a picture arrives on it (the camera's output is on one jack only).
+        const bool signal = int(index) == m_signalInput && !def.Tuner && m_picture && !m_picture(16, 12).isNull();
+        input->status = signal ? 0 : V4L2_IN_ST_NO_SIGNAL | (analog ? V4L2_IN_ST_NO_H_LOCK : 0);
         return 0;
     }
     case VIDIOC_G_INPUT:
@@ -732,7 +946,7 @@ int VirtualGrabber::Dispatch(int fd, unsigned long request, void* arg)
         const int index = *static_cast<int*>(arg);
         if (index < 0 || index >= int(m_p.Inputs.size()))
             return Fail(EINVAL);
-        if (m_p.BusyWhileBuffers && Busy() && index != m_input)
+        if (((m_p.BusyWhileBuffers && Busy()) || m_heldByOther) && index != m_input)
             return Fail(EBUSY);
         m_input = index;
         m_encoded.clear();
@@ -756,6 +970,8 @@ int VirtualGrabber::Dispatch(int fd, unsigned long request, void* arg)
         } else {
             if (id == m_std)
                 return 0;
+            if (m_heldByOther)
+                return Fail(EBUSY);
             if ((m_p.StdBusyWhileStreaming && m_streaming) || (m_p.BusyWhileBuffers && !m_p.StdBusyWhileStreaming && Busy()))
                 return Fail(EBUSY);
             if (m_p.Sizing == szFixedByStandard && !(id & (V4L2_STD_525_60 | V4L2_STD_625_50)))
@@ -787,14 +1003,16 @@ int VirtualGrabber::Dispatch(int fd, unsigned long request, void* arg)
         query->maximum = found->Maximum;
         query->step = found->Step;
         query->default_value = found->Default;
-        query->flags = found->Type == V4L2_CTRL_TYPE_INTEGER ? V4L2_CTRL_FLAG_SLIDER : 0;
+        query->flags = (found->Type == V4L2_CTRL_TYPE_INTEGER ? V4L2_CTRL_FLAG_SLIDER : 0) |
+                       (ControlInactive(found->Id) ? V4L2_CTRL_FLAG_INACTIVE : 0);
         return 0;
     }
     case VIDIOC_QUERYMENU: {
         auto* menu = static_cast<v4l2_querymenu*>(arg);
-        if (menu->id != V4L2_CID_POWER_LINE_FREQUENCY || ControlIndex(menu->id) < 0 || menu->index > 2)
+        const std::vector<const char*> items = MenuOf(menu->id);
+        if (ControlIndex(menu->id) < 0 || menu->index >= items.size() || !items[menu->index])
             return Fail(EINVAL);
-        CopyText(menu->name, sizeof menu->name, kPowerLineMenu[menu->index]);
+        CopyText(menu->name, sizeof menu->name, items[menu->index]);
         return 0;
     }
     case VIDIOC_G_CTRL:
@@ -810,6 +1028,13 @@ int VirtualGrabber::Dispatch(int fd, unsigned long request, void* arg)
         }
         if (control->value < c.Minimum || control->value > c.Maximum)
             return Fail(ERANGE);
+        if (ControlInactive(c.Id))
+            return Fail(EACCES); // the automatic partner is on
+        if (c.Type == V4L2_CTRL_TYPE_MENU) {
+            const std::vector<const char*> items = MenuOf(c.Id);
+            if (std::size_t(control->value) >= items.size() || !items[std::size_t(control->value)])
+                return Fail(EINVAL);
+        }
         c.Value = control->value;
         ++m_controlsVersion;
         return 0;
@@ -840,8 +1065,10 @@ int VirtualGrabber::Dispatch(int fd, unsigned long request, void* arg)
     }
     case VIDIOC_REQBUFS: {
         auto* req = static_cast<v4l2_requestbuffers*>(arg);
-        if (req->type != V4L2_BUF_TYPE_VIDEO_CAPTURE || req->memory != V4L2_MEMORY_MMAP)
+        if (req->type != m_bufType || req->memory != V4L2_MEMORY_MMAP)
             return Fail(EINVAL);
+        if (m_heldByOther)
+            return Fail(EBUSY);
         if (Busy() && fd != m_owner)
             return Fail(EBUSY);
         if (m_streaming)
@@ -852,7 +1079,9 @@ int VirtualGrabber::Dispatch(int fd, unsigned long request, void* arg)
             return 0;
         const std::uint32_t count = std::clamp<std::uint32_t>(req->count, 2, 8);
         const long page = ::sysconf(_SC_PAGESIZE);
-        const std::size_t frame = std::size_t(m_width) * m_height * (m_fourcc == V4L2_PIX_FMT_RGB24 ? 3 : 2);
+        const std::size_t frame = m_fourcc == V4L2_PIX_FMT_YUV420
+                                      ? std::size_t(m_width) * m_height * 3 / 2
+                                      : std::size_t(m_width) * m_height * (m_fourcc == V4L2_PIX_FMT_RGB24 ? 3 : 2);
         const std::size_t length = (frame + std::size_t(page) - 1) / std::size_t(page) * std::size_t(page);
         m_memfd = ::memfd_create("lumivo-virtual-grabber", MFD_CLOEXEC);
         if (m_memfd < 0 || ::ftruncate(m_memfd, off_t(length * count)) != 0)
@@ -879,7 +1108,11 @@ int VirtualGrabber::Dispatch(int fd, unsigned long request, void* arg)
     case VIDIOC_QBUF:
     case VIDIOC_DQBUF: {
         auto* buf = static_cast<v4l2_buffer*>(arg);
-        if (fd != m_owner || buf->type != V4L2_BUF_TYPE_VIDEO_CAPTURE || buf->memory != V4L2_MEMORY_MMAP)
+        if (fd != m_owner || buf->type != m_bufType || buf->memory != V4L2_MEMORY_MMAP)
+            return Fail(EINVAL);
+        // Multi-planar buffers describe their planes in the caller's array; these formats have one.
+        v4l2_plane* planes = mplane ? buf->m.planes : nullptr;
+        if (mplane && (!planes || buf->length < 1))
             return Fail(EINVAL);
         std::uint32_t index = buf->index;
         if (request == VIDIOC_DQBUF) {
@@ -902,14 +1135,22 @@ int VirtualGrabber::Dispatch(int fd, unsigned long request, void* arg)
         }
         std::memset(buf, 0, sizeof *buf);
         buf->index = index;
-        buf->type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+        buf->type = m_bufType;
         buf->memory = V4L2_MEMORY_MMAP;
-        buf->length = std::uint32_t(b.Length);
-        buf->m.offset = std::uint32_t(b.Offset);
         buf->field = analog ? V4L2_FIELD_INTERLACED : V4L2_FIELD_NONE;
         buf->flags = V4L2_BUF_FLAG_MAPPED | (b.Queued ? V4L2_BUF_FLAG_QUEUED : 0);
+        if (mplane) {
+            std::memset(planes, 0, sizeof *planes);
+            buf->m.planes = planes;
+            buf->length = 1;
+            planes[0].length = std::uint32_t(b.Length);
+            planes[0].m.mem_offset = std::uint32_t(b.Offset);
+        } else {
+            buf->length = std::uint32_t(b.Length);
+            buf->m.offset = std::uint32_t(b.Offset);
+        }
         if (request == VIDIOC_DQBUF) {
-            buf->bytesused = b.BytesUsed;
+            (mplane ? planes[0].bytesused : buf->bytesused) = b.BytesUsed;
             buf->flags |= b.Flags | V4L2_BUF_FLAG_DONE;
             buf->sequence = b.Sequence;
         }

@@ -25,16 +25,27 @@ namespace lumivo::video {
 //   em28xx   card with a scaler (sizes stepwise), a "Television" tuner input, EBUSY on S_FMT/S_STD while
 //            buffers exist, no hue control
 //   stk1160  UYVY only, inputs "Composite0".."Composite3" and "S-Video", EBUSY while buffers exist
-//   uvc      webcam: MJPEG and YUYV up to 1920x1080, no standards, one input, exposure and a power-line menu
+//   uvc      camera: MJPEG at 30 frames a second up to 1920x1080, YUYV at 30 up to 640x480 and slower
+//            above, no standards, one input; automatic white balance and exposure make their manual
+//            controls inactive (setting one then fails with EACCES)
+//   mplane   a bridge that speaks only the multi-planar interface: YUYV and YU12 at 1280x720 and
+//            1920x1080, one input "HDMI"
+// Only one input carries the camera's picture (the first, or the one the option signal=N names); the others
+// report no signal and deliver black. A profile text takes options after commas, "stk1160,signal=1,busy":
+//   signal=N    the input with the picture
+//   busy        another program holds the device: REQBUFS, S_FMT, S_INPUT and S_STD fail with EBUSY
+//   interlaced  the two fields of a frame are taken a field apart in time, so a moving specimen combs
 class VirtualGrabber : public std::enable_shared_from_this<VirtualGrabber> {
 public:
     static QStringList Profiles();
-    // Null for an unknown profile.
+    // Empty when text names a profile with known options, else why not.
+    static QString CheckProfile(const QString& text);
+    // Null for an unknown profile or option.
     static std::shared_ptr<VirtualGrabber> Create(const QString& profile, TPictureSource picture = {});
     ~VirtualGrabber();
 
     QString Profile() const { return m_profile; }
-    QString Path() const { return QStringLiteral("virtual:") + m_profile; }
+    QString Path() const { return QStringLiteral("virtual:") + m_text; }
     // The syscall table that reaches this device (it keeps the device alive).
     std::shared_ptr<const TV4l2Io> Io();
     void SetPictureSource(TPictureSource picture) { m_picture = std::move(picture); }
@@ -53,6 +64,11 @@ public:
     void SetErrorEvery(int n);                         // every n-th frame carries the error flag
     void SetSkipSequence(int n);                       // the sequence jumps by n after each frame
     void SetRefuseStandardOnInput(int input);          // S_STD fails with EINVAL on that input
+    void SetHeldByOtherProgram(bool on);               // the "busy" option
+    void SetSignalInput(int input);                    // the "signal=N" option
+    // The camera's signal is of this standard (0: whatever is set): on a standard with more lines set, each
+    // frame ends where the signal's picture does, short of a whole frame.
+    void SetSignalStandard(std::uint64_t standard);
     void ClearFaults();
 
     // State, for tests.
@@ -82,6 +98,9 @@ private:
         int Minimum, Maximum, Step, Default;
         int Value;
     };
+    bool ControlInactive(std::uint32_t id) const;
+    // The rates (frames per second, fastest first) of a size of a format in the mode table; null when absent.
+    const std::vector<int>* RatesOf(std::uint32_t fourcc, int width, int height) const;
     struct TBuffer {
         std::size_t Offset = 0;
         std::size_t Length = 0;
@@ -91,7 +110,7 @@ private:
         std::uint32_t Flags = 0;
         std::uint32_t Sequence = 0;
     };
-    explicit VirtualGrabber(const TProfile& profile, TPictureSource picture);
+    VirtualGrabber(const TProfile& profile, const QString& text, TPictureSource picture);
 
     int Open(const char* path, int flags);
     int Close(int fd);
@@ -112,7 +131,13 @@ private:
 
     const TProfile& m_p;
     QString m_profile;
+    QString m_text; // the profile with its options
     TPictureSource m_picture;
+    int m_signalInput = 0;
+    bool m_heldByOther = false;
+    bool m_interlacedMotion = false;
+    std::uint64_t m_signalStd = 0;
+    std::uint32_t m_bufType = 0;
     std::map<int, int> m_open; // descriptor -> unused
     int m_owner = -1;          // the descriptor that holds the buffers
     bool m_unplugged = false;

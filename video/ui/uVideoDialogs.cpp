@@ -92,6 +92,11 @@ TfrmVideoControls::TfrmVideoControls(TVideoCapture& capture, QWidget* parent)
     auto* inner = new QWidget(area);
     auto* form = new QFormLayout(inner);
     form->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
+    // The standard chooser here too: the hint of the settings dialog sends the user to this dialog for PAL.
+    lbStandard = new QLabel(tr("TV norma:"), inner);
+    cbStandards = new QComboBox(inner);
+    form->addRow(lbStandard, cbStandards);
+    connect(cbStandards, &QComboBox::activated, this, &TfrmVideoControls::cbStandardsChange);
     VideoDevice* device = capture.Device();
     for (const TVideoControl& control : device ? device->Controls() : std::vector<TVideoControl>{}) {
         TRow row;
@@ -140,6 +145,7 @@ TfrmVideoControls::TfrmVideoControls(TVideoCapture& capture, QWidget* parent)
             break;
         }
         }
+        row.Field = field;
         field->setEnabled(!control.ReadOnly);
         form->addRow(control.Name + QLatin1Char(':'), field);
         Rows.push_back(row);
@@ -161,7 +167,22 @@ TfrmVideoControls::TfrmVideoControls(TVideoCapture& capture, QWidget* parent)
 void TfrmVideoControls::ReadValues()
 {
     VideoDevice* device = m_capture.Device();
+    {
+        const QSignalBlocker blocker(cbStandards);
+        cbStandards->clear();
+        for (const auto& [name, value] : GetTVStandardList(m_capture))
+            cbStandards->addItem(name.trimmed(), value);
+        cbStandards->setCurrentIndex(cbStandards->findData(GetTVStandard(m_capture)));
+        cbStandards->setVisible(cbStandards->count() > 0);
+        lbStandard->setVisible(cbStandards->count() > 0);
+    }
     for (TRow& row : Rows) {
+        // Flags change with other controls (an automatic mode greys out its manual value): ask again.
+        if (device && row.Field) {
+            const std::optional<TVideoControl> now = device->QueryControl(row.Control.Id);
+            row.Control.ReadOnly = !now || now->ReadOnly;
+            row.Field->setEnabled(!row.Control.ReadOnly);
+        }
         const int value = device ? device->Control(row.Control.Id).value_or(row.Control.Default) : row.Control.Default;
         // Values from the device must not echo back as writes.
         const QSignalBlocker a(row.Slider), b(row.Spin), c(row.Check), d(row.Menu);
@@ -186,15 +207,27 @@ void TfrmVideoControls::ControlChange(std::size_t row, int value)
     ReadValues();
 }
 
+void TfrmVideoControls::cbStandardsChange(int item)
+{
+    if (item < 0)
+        return;
+    const bool ok = SetTVStandard(m_capture, cbStandards->itemData(item).toInt());
+    ShowError(lbError, ok, m_capture.Device() ? m_capture.Device()->LastError() : QString());
+    ReadValues();
+}
+
 void TfrmVideoControls::btnDefaultsClick()
 {
     VideoDevice* device = m_capture.Device();
     if (!device)
         return;
     bool ok = true;
-    for (const TRow& row : Rows)
-        if (!row.Control.ReadOnly && row.Control.Kind != TVideoControl::ckButton)
+    // In list order, asking each time: an automatic control put back on greys out its manual partner.
+    for (const TRow& row : Rows) {
+        const std::optional<TVideoControl> now = device->QueryControl(row.Control.Id);
+        if (now && !now->ReadOnly && row.Control.Kind != TVideoControl::ckButton)
             ok = device->SetControl(row.Control.Id, row.Control.Default) && ok;
+    }
     ShowError(lbError, ok, device->LastError());
     ReadValues();
 }
@@ -286,6 +319,8 @@ void TfrmVideoCapturePin::ReadDevice()
         cbSizes->setCurrentIndex(current);
         const TVideoMode mode{format->Fourcc, format->Width, format->Height, format->BitCount};
         for (const auto& [num, den] : device->FrameIntervals(mode)) {
+            if (num <= 0 || den <= 0)
+                continue; // an interval with a zero part says nothing: the rate is unknown
             const double fps = double(den) / double(num);
             cbRates->addItem(QStringLiteral("%1 sn/s").arg(fps, 0, 'f', std::fabs(fps - std::round(fps)) < 1e-6 ? 0 : 2),
                              QPoint(num, den));
@@ -293,6 +328,8 @@ void TfrmVideoCapturePin::ReadDevice()
                 cbRates->setCurrentIndex(cbRates->count() - 1);
         }
     }
+    if (cbRates->count() == 0)
+        cbRates->addItem(tr("neznámá"));
     cbRates->setEnabled(cbRates->count() > 1);
     const QList<QPair<QString, int>> standards = GetTVStandardList(m_capture);
     for (const auto& [name, value] : standards)

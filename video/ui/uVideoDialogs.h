@@ -25,7 +25,9 @@ enum TDialogKind : int { dkCaptureFilter = 3, dkCrossbar = 4, dkTuner = 5, dkCap
 // offer). Every change goes to the device at once and shows in the live picture.
 QDialog* CreateDeviceDialog(TVideoCapture& capture, int kind, QWidget* parent = nullptr);
 
-// "Video Capture Filter": every control the device reports.
+// "Video Capture Filter": the TV standard (where the input has standards) and every control the device
+// reports; a control the device marks inactive (its automatic partner is on) is greyed out, and the marks
+// are read again after every change.
 class TfrmVideoControls : public QDialog {
     Q_OBJECT
 public:
@@ -37,12 +39,16 @@ public:
         QCheckBox* Check = nullptr;
         QComboBox* Menu = nullptr;
         QPushButton* Button = nullptr;
+        QWidget* Field = nullptr; // what is greyed out while the control is inactive
     };
     std::vector<TRow> Rows;
+    QLabel* lbStandard = nullptr;
+    QComboBox* cbStandards = nullptr;
     QPushButton* btnDefaults = nullptr;
     QLabel* lbError = nullptr;
     // Puts a value on the device and shows what it holds afterwards.
     void ControlChange(std::size_t row, int value);
+    void cbStandardsChange(int item);
     void btnDefaultsClick();
     void ReadValues();
 
