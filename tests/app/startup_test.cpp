@@ -217,7 +217,9 @@ TEST(Startup, PanelOpensTheSettingsWindowWhichFollowsAReloadedConfiguration)
         auto* setup = qobject_cast<config::TfrmSetup*>(w.frmSetup.data());
         ASSERT_NE(panel, nullptr);
         ASSERT_NE(setup, nullptr);
-        EXPECT_EQ(setup->Camera, &panel->Controller());
+        ASSERT_TRUE(setup->Camera.Connected);
+        EXPECT_EQ(setup->Camera.Connected(), panel->Controller().Connected());
+        EXPECT_TRUE(setup->Camera.StoreShownSettings);
         EXPECT_EQ(setup->Profiles[0], panel->Profiles[0].get());
         panel->btnSetup->click();
         ASSERT_TRUE(setup->isVisible());
