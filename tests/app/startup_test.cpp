@@ -15,6 +15,7 @@
 #include "workspace/ui/AppWindows.h"
 #include "workspace/ui/uMain.h"
 
+#include "tests/support/FindPart.h"
 #include "tests/support/TempHome.h"
 
 #include <QApplication>
@@ -219,7 +220,7 @@ TEST(Startup, PanelOpensTheSettingsWindowWhichFollowsAReloadedConfiguration)
         ASSERT_NE(setup, nullptr);
         EXPECT_EQ(setup->Camera, &panel->Controller());
         EXPECT_EQ(setup->Profiles[0], panel->Profiles[0].get());
-        panel->btnSetup->click();
+        lumivo::test::Find<QToolButton>(*panel, "btnSetup")->click();
         ASSERT_TRUE(setup->isVisible());
         EXPECT_EQ(setup->eFolder->text(), QStringLiteral("/first"));
 
@@ -257,7 +258,7 @@ TEST(Startup, SettingsWindowWorksOnThePanelsVideoDevice)
         ASSERT_TRUE(panel && setup && graph);
         panel->show();
         ASSERT_FALSE(panel->NoVideoDevice);
-        panel->btnSetup->click();
+        lumivo::test::Find<QToolButton>(*panel, "btnSetup")->click();
         ASSERT_TRUE(setup->PageControl1->isTabVisible(3));
         EXPECT_EQ(setup->cbDevices->currentText(), panel->Cap->VideoCaptureDeviceName());
 
@@ -267,7 +268,7 @@ TEST(Startup, SettingsWindowWorksOnThePanelsVideoDevice)
         setup->btnCancel->click();
         EXPECT_EQ(video::GetVideoInputType(*panel->Cap), 2);
 
-        panel->btnSetup->click();
+        lumivo::test::Find<QToolButton>(*panel, "btnSetup")->click();
         setup->Button1->click();
         EXPECT_TRUE(graph->isVisible());
         EXPECT_EQ(graph->VideoCapture, panel->Cap);

@@ -99,17 +99,14 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    // The camera panel's side of a download: its stream holds the file, its picture object the decoded picture.
+    // The camera's side of a download: the file's bytes, the decoded picture and the name, as one value.
     void Download(const QByteArray& bytes, const QString& name)
     {
-        stream.close();
-        stream.setData(bytes);
-        stream.open(QIODevice::ReadOnly);
-        stream.seek(bytes.size()); // the panel leaves the position at the end; the window rewinds it
-        w.DownloadedBytes = &stream;
-        w.Downloaded.FileName = name;
-        w.Downloaded.Picture = formats::LooksLikeTiff(bytes) ? Gradient(40, 30) : formats::DecodeJpeg(bytes);
-        w.TakeDownloadedPicture(nullptr);
+        camera::TDownloadedPicture downloaded;
+        downloaded.CameraBytes = bytes;
+        downloaded.FileName = name;
+        downloaded.Picture = formats::LooksLikeTiff(bytes) ? Gradient(40, 30) : formats::DecodeJpeg(bytes);
+        w.TakeDownloadedPicture(downloaded);
     }
 
     // Answers the next file dialog with a file name (empty: cancels it); inspect runs first.
@@ -140,7 +137,6 @@ protected:
     test::TTempHome home;
     TRecordingPresenter messages;
     TScopedPresenter scoped{&messages};
-    QBuffer stream;
     int closed = 0;
     TfrmTwain w;
     const QByteArray jpeg = formats::EncodeJpeg(Gradient(64, 48), 80);
@@ -152,8 +148,8 @@ TEST_F(FileTest, UnchangedDownloadedJpegSavesAsExactCopyUnderAnyJpegName)
     EXPECT_EQ(w.EditCount, 0);
     EXPECT_FALSE(w.PictureOptions->Modified);
     EXPECT_EQ(w.PictureOptions->FileSize, jpeg.size());
-    EXPECT_EQ(stream.pos(), 0) << "the stream is rewound";
-    EXPECT_TRUE(w.Downloaded.Picture.isNull()) << "the panel's picture is taken";
+    EXPECT_EQ(w.DownloadedBytes->pos(), 0) << "the bytes are read from their start";
+    EXPECT_TRUE(w.Downloaded.Picture.isNull()) << "the download's picture is taken";
     EXPECT_EQ(w.Picture.format(), QImage::Format_BGR888);
 
     SaveThroughDialog(home.file("x.jpg"));
@@ -382,10 +378,14 @@ TEST_F(FileTest, DownloadWithoutPictureLeavesTheDocument)
 {
     Download(jpeg, QStringLiteral("P1.jpg"));
     const QImage before = w.Picture;
-    w.Downloaded.FileName = QStringLiteral("P2.jpg");
-    w.TakeDownloadedPicture(nullptr);
+    camera::TDownloadedPicture noPicture;
+    noPicture.FileName = QStringLiteral("P2.jpg");
+    noPicture.CameraBytes = QByteArray("other bytes");
+    w.TakeDownloadedPicture(noPicture);
     EXPECT_EQ(w.Picture, before);
     EXPECT_EQ(w.PictureOptions->FileName, "P1.jpg");
+    ASSERT_NE(w.DownloadedBytes, nullptr);
+    EXPECT_EQ(w.DownloadedBytes->data(), jpeg) << "the bytes stay those of the picture shown";
 }
 
 TEST_F(FileTest, ModifiedPictureUnderAnUnknownNameIsRefusedWithAMessageNamingIt)
@@ -683,36 +683,30 @@ TEST_F(FileTest, FlippedAndUndoneDownloadIsUnchangedAgainAndSavesAsExactCopy)
     EXPECT_FALSE(QFile::exists(home.file("twice.jpg")));
 }
 
-TEST_F(FileTest, CameraPanelHandsOverItsPictureNameAndBytes)
+TEST_F(FileTest, TheCameraDownloadArrivesAsOneValue)
 {
-    config::Options = new config::TOptions();
-    {
-        camera::TfrmVeluraControl panel({}, [] { return std::make_unique<camera::VirtualCamera>(); });
-        ASSERT_NE(panel.PictureStream, nullptr);
-        panel.PictureStream->close();
-        panel.PictureStream->setData(jpeg);
-        panel.PictureStream->open(QIODevice::ReadWrite);
-        // Bytes without a picture are not taken: the document's bytes stay those of its own picture.
-        panel.PictureKeptOnCard = false;
-        w.TakeDownloadedPicture(&panel);
-        EXPECT_EQ(w.DownloadedBytes, nullptr);
-        EXPECT_TRUE(w.DownloadKeptOnCard);
-        panel.Picture = std::make_unique<QImage>(formats::DecodeJpeg(jpeg));
-        panel.PictureFileName = QStringLiteral("P1010009.jpg");
-        w.TakeDownloadedPicture(&panel);
-        EXPECT_EQ(panel.Picture, nullptr) << "the window takes the panel's picture";
-        EXPECT_EQ(w.Picture.size(), QSize(64, 48));
-        EXPECT_EQ(w.PictureOptions->FileName, "P1010009.jpg");
-        EXPECT_EQ(w.DownloadedBytes, panel.PictureStream);
-        w.SaveUnchanged(home.file("copy.jpg"));
-        EXPECT_EQ(home.read("copy.jpg"), jpeg);
-        // A second call without a new picture changes nothing.
-        w.TakeDownloadedPicture(&panel);
-        EXPECT_EQ(w.PictureOptions->FileName, "copy.jpg");
-        w.DownloadedBytes = nullptr;
-    }
-    delete config::Options;
-    config::Options = nullptr;
+    camera::TDownloadedPicture downloaded;
+    downloaded.CameraBytes = jpeg;
+    downloaded.FileName = QStringLiteral("P1010009.jpg");
+    downloaded.KeptOnCard = false;
+    // Bytes without a picture are not taken: the document's bytes stay those of its own picture.
+    w.TakeDownloadedPicture(downloaded);
+    EXPECT_EQ(w.DownloadedBytes, nullptr);
+    EXPECT_TRUE(w.DownloadKeptOnCard);
+    downloaded.Picture = formats::DecodeJpeg(jpeg);
+    w.TakeDownloadedPicture(downloaded);
+    EXPECT_TRUE(w.Downloaded.Picture.isNull()) << "the window keeps no second copy of the picture";
+    EXPECT_EQ(w.Picture.size(), QSize(64, 48));
+    EXPECT_EQ(w.PictureOptions->FileName, "P1010009.jpg");
+    EXPECT_FALSE(w.DownloadKeptOnCard);
+    ASSERT_NE(w.DownloadedBytes, nullptr);
+    EXPECT_EQ(w.DownloadedBytes->data(), jpeg);
+    w.SaveUnchanged(home.file("copy.jpg"));
+    EXPECT_EQ(home.read("copy.jpg"), jpeg);
+    // A second hand-over without a new picture changes nothing.
+    downloaded.Picture = QImage();
+    w.TakeDownloadedPicture(downloaded);
+    EXPECT_EQ(w.PictureOptions->FileName, "copy.jpg");
 }
 
 TEST_F(FileTest, FileDialogsShowAPreviewOfTheHighlightedPicture)

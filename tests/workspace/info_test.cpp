@@ -66,14 +66,11 @@ protected:
 
     void Download(const QByteArray& bytes, const QString& name)
     {
-        stream.close();
-        stream.setData(bytes);
-        stream.open(QIODevice::ReadOnly);
-        w.DownloadedBytes = &stream;
-        w.Downloaded = {};
-        w.Downloaded.Picture = formats::DecodeJpeg(bytes);
-        w.Downloaded.FileName = name;
-        w.TakeDownloadedPicture(nullptr);
+        camera::TDownloadedPicture downloaded;
+        downloaded.CameraBytes = bytes;
+        downloaded.Picture = formats::DecodeJpeg(bytes);
+        downloaded.FileName = name;
+        w.TakeDownloadedPicture(downloaded);
     }
 
     QStringList Values() const
@@ -87,7 +84,6 @@ protected:
     test::TTempHome home;
     TRecordingPresenter messages;
     TScopedPresenter scoped{&messages};
-    QBuffer stream;
     TfrmTwain w;
     TfrmInfo* info = nullptr;
 };

@@ -180,7 +180,7 @@ TEST(LowMemory, ADownloadWithoutMemoryForItsPictureLeavesPictureAndCameraBytesAs
     w.FormActivate();
     rig.Connect();
 
-    rig.panel->acCapture->trigger();
+    Find<QAction>(*rig.panel, "acCapture")->trigger();
 
     rig.WaitForCamera();
     ASSERT_FALSE(w.Picture.isNull());
@@ -194,12 +194,11 @@ TEST(LowMemory, ADownloadWithoutMemoryForItsPictureLeavesPictureAndCameraBytesAs
     {
         TAddressSpaceCap cap(160 << 20);
         ASSERT_TRUE(cap.Applied());
-        rig.panel->acCapture->trigger();
+        Find<QAction>(*rig.panel, "acCapture")->trigger();
         rig.WaitForCamera();
     }
     EXPECT_EQ(w.Picture, first);
     EXPECT_EQ(w.DownloadedBytes->data(), firstBytes) << "the stream holds the picture shown";
-    EXPECT_EQ(rig.panel->PictureStream->data(), firstBytes);
     EXPECT_EQ(w.PictureOptions->FileName, firstName);
     EXPECT_EQ(rig.MessageTexts(), QStringList{camera::kLost}) << "handled as any download that does not decode";
 

@@ -101,10 +101,9 @@ public:
     bool FitToWindow = true;
     double ZoomFactor = 1.0;
     bool FirstActivation = true;
-    QBuffer* DownloadedBytes = nullptr; // the camera panel's stream; not owned
-    // The camera's picture (null when the download brought none) and the name it is to carry, filled right before
-    // TakeDownloadedPicture; the file bytes stay in the panel's stream, DownloadedBytes. Taking the picture leaves
-    // it empty.
+    QBuffer* DownloadedBytes = nullptr; // the camera's bytes of the picture taken last; made with the first one
+    // The camera's download taken last: its name and card flag (the bytes move to DownloadedBytes, and taking the
+    // picture leaves it empty).
     camera::TDownloadedPicture Downloaded;
     QByteArray SourceExif;              // the EXIF of the file the picture came from, carried into what it is saved as
     bool PictureFromCamera = true;      // the picture came from the camera, not from a file
@@ -274,7 +273,7 @@ public:
     void btnOpenClick();
     void OpenPicture(const QString& fileName);
     void FileDropDrop(const QStringList& files);
-    void TakeDownloadedPicture(QObject* sender);
+    void TakeDownloadedPicture(const camera::TDownloadedPicture& downloaded);
     void btnSaveClick();
     void dlgSaveTypeChange();
     void SaveUnchanged(const QString& fileName);

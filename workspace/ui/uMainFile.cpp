@@ -1,7 +1,6 @@
 // The main window's file flow: opening, dropping, taking a camera download, saving, and the information dialog.
 #include "workspace/ui/uMain.h"
 
-#include "camera/ui/uVeluraControl.h"
 #include "formats/core/ExifCopy.h"
 #include "config/core/uOptions.h"
 #include "formats/core/JpegCodec.h"
@@ -30,6 +29,7 @@
 #include <QTimer>
 
 #include <limits>
+#include <utility>
 
 namespace lumivo::workspace {
 
@@ -253,30 +253,27 @@ void TfrmTwain::FileDropDrop(const QStringList& files)
 // ---------------------------------------------------------------------------------------------------------------
 // Camera download
 
-void TfrmTwain::TakeDownloadedPicture(QObject* sender)
+void TfrmTwain::TakeDownloadedPicture(const camera::TDownloadedPicture& downloaded)
 {
-    // The camera panel keeps its download in its own fields; they are read at the moment of the call. The
-    // camera's bytes are taken only together with their picture: without one, the document stays as it was,
+    // The camera's bytes are taken only together with their picture: without one, the document stays as it was,
     // bytes, name and all.
-    if (auto* panel = qobject_cast<camera::TfrmVeluraControl*>(sender)) {
-        Downloaded.Picture = panel->Picture ? std::move(*panel->Picture) : QImage();
-        panel->Picture.reset();
-        if (Downloaded.Picture.isNull())
-            return;
-        Downloaded.FileName = panel->PictureFileName;
-        if (panel->PictureStream)
-            DownloadedBytes = panel->PictureStream;
-        DownloadKeptOnCard = panel->PictureKeptOnCard;
-    }
-    if (Downloaded.Picture.isNull())
+    if (downloaded.Picture.isNull())
         return;
+    Downloaded = downloaded;
+    // The window keeps the camera's exact bytes, so an unchanged picture saves as an exact copy.
+    if (!DownloadedBytes)
+        DownloadedBytes = new QBuffer(this);
+    DownloadedBytes->close();
+    DownloadedBytes->setData(std::exchange(Downloaded.CameraBytes, QByteArray()));
+    DownloadedBytes->open(QIODevice::ReadWrite);
+    DownloadKeptOnCard = Downloaded.KeptOnCard;
     PictureOptions->Modified = false;
     EditCount = 0;
     PictureFromCamera = true;
     Picture = Downloaded.Picture.format() == QImage::Format_BGR888
                   ? Downloaded.Picture
                   : Downloaded.Picture.convertToFormat(QImage::Format_BGR888);
-    Downloaded.Picture = QImage(); // the panel's picture is taken
+    Downloaded.Picture = QImage(); // the picture is taken
     lblSizeX->setText(tr("%1 obr. bodů").arg(Picture.width()));
     lblSizeY->setText(tr("%1 obr. bodů").arg(Picture.height()));
 
