@@ -118,8 +118,8 @@ public:
         Panel->frmProgress = m_progress.get();
         Panel->setWindowFlag(Qt::Window, true);
 
-        // Showing runs FormShow (the panel's stream becomes DownloadedBytes); the first activation links the
-        // panel's hand-over to TakeDownloadedPicture and shows the panel, which connects the camera.
+        // The first activation links the panel's hand-over to TakeDownloadedPicture and shows the panel, which
+        // connects the camera.
         Window->show();
         Window->activateWindow();
         QCoreApplication::processEvents();

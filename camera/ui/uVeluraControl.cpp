@@ -254,7 +254,7 @@ TfrmVeluraControl::~TfrmVeluraControl()
 
 void TfrmVeluraControl::NameParts()
 {
-    // Each part answers to its own name, as the form gave it.
+    // Each part can be found by its name in the object tree.
     const std::pair<QObject*, const char*> parts[] = {
         {ScrollBox, "ScrollBox"}, {pnlMain, "pnlMain"}, {CoolBar2, "CoolBar2"}, {ToolBar3, "ToolBar3"},
         {CoolBar2Band1, "CoolBar2Band1"}, {lblNotConnected, "lblNotConnected"}, {ToolBar1, "ToolBar1"},

@@ -135,7 +135,7 @@ private:
     // Working copy of the component's configuration.
     std::unique_ptr<video::TGraphConfig> GraphConfig;
 
-    // --- Controls, named as on the form ---
+    // --- Controls, each carrying its name as its object name ---
     QScrollArea* ScrollBox = nullptr;       // holds everything below; scrolls in a window smaller than that
     QWidget* pnlMain = nullptr;
     QWidget* CoolBar2 = nullptr;

@@ -686,7 +686,7 @@ void TfrmTwain::showEvent(QShowEvent* event)
 void TfrmTwain::FormShow()
 {
     RegisterFrontWindows();
-    ConnectDialogCallbacks(); // the panel's stream, the dialogs' callbacks, the panel's icon, the save folder
+    ConnectDialogCallbacks(); // the dialogs' callbacks, the panel's icon, the save folder
     UpdateView();
     PictureOptions->SetFileName(QString());
     ClipboardChanged(); // "Vložit" only while the clipboard holds a picture, from the start on
