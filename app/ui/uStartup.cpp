@@ -3,6 +3,7 @@
 #include "app/ui/uAbout.h"
 #include "camera/core/CameraBackend.h"
 #include "camera/core/CameraCommands.h"
+#include "camera/core/CameraController.h"
 #include "config/core/uOptions.h"
 #include "config/ui/uSetup.h"
 #include "platform/core/AppFolder.h"

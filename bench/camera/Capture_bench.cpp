@@ -1,6 +1,9 @@
 // A capture on the panel from the press of "Nasnímat" to the picture handed to the main window, split
 // into the camera's own work (taking the picture, transferring its bytes), the JPEG decode and the rest.
+#include "camera/core/CameraController.h"
+#include "camera/core/CaptureSequence.h"
 #include "camera/core/VirtualCamera.h"
+#include "camera/ui/uProgress.h"
 #include "camera/ui/uVeluraControl.h"
 #include "config/core/uOptions.h"
 
@@ -59,28 +62,32 @@ void Capture(benchmark::State& state, int type, int quality)
             camera = owned.get();
             return owned;
         });
+        TfrmProgress progress;
+        panel.frmProgress = &progress;
         panel.show();
-        panel.cbResolution->setCurrentIndex(quality);
-        panel.cbResolutionChange();
+        // The quality picked in the panel's list, as the user picks it.
+        QComboBox* resolution = panel.findChild<QComboBox*>(QStringLiteral("cbResolution"));
+        resolution->setCurrentIndex(quality);
+        emit resolution->activated(quality);
 
         // The decode runs between the fourth and the fifth step of the progress bar.
         Clock::time_point fourth, fifth, handedOver;
-        QObject::connect(panel.Progress().pbScan, &QProgressBar::valueChanged, [&](int value) {
+        QObject::connect(progress.pbScan, &QProgressBar::valueChanged, [&](int value) {
             if (value == 4)
                 fourth = Clock::now();
             else if (value == 5)
                 fifth = Clock::now();
         });
-        panel.OnPictureCaptured = [&](QObject*) {
+        panel.OnPictureCaptured = [&](const TDownloadedPicture&) {
             handedOver = Clock::now();
-            panel.Picture.reset();
+            return true;
         };
 
         double total = 0, taking = 0, transfer = 0, decode = 0;
         for (auto _ : state) {
             camera->Taking = camera->Transfer = {};
             const auto start = Clock::now();
-            panel.acCapture->trigger();
+            panel.findChild<QAction*>(QStringLiteral("acCapture"))->trigger();
             // The capture runs on the camera's thread; its steps and the hand-over arrive as queued reports.
             while (panel.Busy())
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);

@@ -7,6 +7,8 @@
 // Besides the split, each run reports what follows the hand-over but is outside the measured span: the panel
 // finishing its capture after the main window returned, and the first repaint of the view. A second benchmark
 // times the pieces of TakeDownloadedPicture one by one on the taken picture.
+#include "camera/core/CameraController.h"
+#include "camera/core/CaptureSequence.h"
 #include "camera/core/VirtualCamera.h"
 #include "camera/ui/uProgress.h"
 #include "camera/ui/uVeluraControl.h"
@@ -140,10 +142,11 @@ public:
     {
         if (!Panel->OnPictureCaptured)
             return "the panel does not hand its pictures to the main window";
-        if (!Panel->Connected || !Camera)
+        if (!Panel->Controller().Connected() || !Camera)
             return "the virtual camera is not connected";
-        Panel->cbResolution->setCurrentIndex(camera::qSHQ);
-        Panel->cbResolutionChange();
+        QComboBox* resolution = Panel->findChild<QComboBox*>(QStringLiteral("cbResolution"));
+        resolution->setCurrentIndex(camera::qSHQ);
+        emit resolution->activated(camera::qSHQ);
         return nullptr;
     }
 
@@ -180,7 +183,7 @@ void EndToEnd(benchmark::State& state, int cameraType, bool preview)
     // runs between the fourth and the fifth step; the repaint of the fourth step is let through before the
     // decode's clock starts, so that it counts as progress display.
     Clock::time_point first, fourth, fifth;
-    QObject::connect(panel.Progress().pbScan, &QProgressBar::valueChanged, [&](int value) {
+    QObject::connect(panel.frmProgress->pbScan, &QProgressBar::valueChanged, [&](int value) {
         if (value == 1) {
             first = Clock::now();
         } else if (value == 4) {
@@ -193,12 +196,13 @@ void EndToEnd(benchmark::State& state, int cameraType, bool preview)
     // The start-up link, with a stopwatch around it.
     Clock::time_point takeStart, takeEnd;
     bool needsConversion = false;
-    const std::function<void(QObject*)> handOver = panel.OnPictureCaptured;
-    panel.OnPictureCaptured = [&](QObject* sender) {
-        needsConversion = panel.Picture && panel.Picture->format() != QImage::Format_BGR888;
+    const auto handOver = panel.OnPictureCaptured;
+    panel.OnPictureCaptured = [&](const camera::TDownloadedPicture& picture) {
+        needsConversion = picture.Picture.format() != QImage::Format_BGR888;
         takeStart = Clock::now();
-        handOver(sender);
+        const bool taken = handOver(picture);
         takeEnd = Clock::now();
+        return taken;
     };
     PaintCounter paints;
     window.MainImage->installEventFilter(&paints);
@@ -210,7 +214,7 @@ void EndToEnd(benchmark::State& state, int cameraType, bool preview)
         window.Document().SetPicture(QImage());
         const int paintsBefore = paints.Paints;
         const auto start = Clock::now();
-        panel.acCapture->trigger();
+        panel.findChild<QAction*>(QStringLiteral("acCapture"))->trigger();
         // The capture runs on the camera's thread; its steps and the hand-over arrive as queued reports.
         while ((panel.Busy() || takeEnd == Clock::time_point{}) && Clock::now() - start < std::chrono::seconds(30))
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 1);
@@ -301,7 +305,7 @@ void MainWindowParts(benchmark::State& state, int cameraType)
         return;
     }
     workspace::TfrmTwain& window = *program.Window;
-    program.Panel->acCapture->trigger();
+    program.Panel->findChild<QAction*>(QStringLiteral("acCapture"))->trigger();
     while (program.Panel->Busy())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     QCoreApplication::processEvents();

@@ -4,6 +4,8 @@
 //
 // The windows are created and linked as at start-up (the panel hands its picture to the main window, which
 // decodes nothing itself but shows it).
+#include "camera/core/CameraController.h"
+#include "camera/core/CaptureSequence.h"
 #include "camera/core/VirtualCamera.h"
 #include "camera/ui/uProgress.h"
 #include "camera/ui/uVeluraControl.h"
@@ -11,6 +13,7 @@
 #include "workspace/ui/AppWindows.h"
 #include "workspace/ui/uMain.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -126,7 +129,7 @@ bool CaptureOnce(Program& program)
     bool returned = false;
     program.Window->Document().SetPicture(QImage());
     QTimer::singleShot(0, &panel, [&] {
-        panel.acCaptureExecute();
+        panel.findChild<QAction*>(QStringLiteral("acCapture"))->trigger();
         returned = true;
     });
     QElapsedTimer limit;
@@ -140,12 +143,13 @@ bool CaptureOnce(Program& program)
 void SlowCapture(benchmark::State& state)
 {
     Program program(7, QStringLiteral("call_ms=2 capture_ms=1500 transfer_mbps=20"));
-    if (!program.Panel->Connected) {
+    if (!program.Panel->Controller().Connected()) {
         state.SkipWithError("the virtual camera is not connected");
         return;
     }
-    program.Panel->cbResolution->setCurrentIndex(camera::qTIFF);
-    program.Panel->cbResolutionChange();
+    QComboBox* resolution = program.Panel->findChild<QComboBox*>(QStringLiteral("cbResolution"));
+    resolution->setCurrentIndex(camera::qTIFF);
+    emit resolution->activated(camera::qTIFF);
     Ticker ticker;
     std::vector<double> gaps;
     double total = 0;

@@ -1,7 +1,9 @@
 // The camera panel's capture, card erasing and profiles. A capture runs on the camera controller's thread and
 // reports back; a profile steps around the sequences of camera/core/CaptureSequence, which the command line runs too.
+#include "camera/core/CameraController.h"
 #include "camera/core/CaptureSequence.h"
 #include "camera/core/GPhotoCamera.h"
+#include "camera/ui/uProgress.h"
 #include "camera/ui/uVeluraControl.h"
 #include "config/core/uOptions.h"
 #include "platform/core/ProgramMessage.h"
@@ -283,27 +285,15 @@ void TfrmVeluraControl::CapturePicture()
 
 void TfrmVeluraControl::CancelCapture() { m_camera->Cancel(); }
 
+bool TfrmVeluraControl::Busy() const { return m_camera->Busy(); }
+
 void TfrmVeluraControl::PictureDownloaded(const TDownloadedPicture& downloaded)
 {
-    Picture = std::make_unique<QImage>(downloaded.Picture);
-    PictureFileName = downloaded.FileName;
-    PictureKeptOnCard = downloaded.KeptOnCard;
-    // The stream keeps the camera's exact bytes, so an unchanged picture saves as an exact copy.
-    PictureStream->close();
-    PictureStream->setData(downloaded.CameraBytes);
-    PictureStream->open(QIODevice::ReadWrite);
-    PictureStream->seek(0);
-    try {
-        if (OnPictureCaptured)
-            OnPictureCaptured(this);
-    } catch (...) {
-        PictureStream->seek(0);
-        throw;
-    }
-    PictureStream->seek(0);
+    // The editor takes the picture, the camera's exact bytes and the name as one value.
+    const bool taken = OnPictureCaptured && OnPictureCaptured(downloaded);
     // A picture the card is not to keep leaves the camera only once the editor took it, when the camera takes
     // requests again at the capture's end.
-    m_eraseWhenCaptureEnds = !PictureKeptOnCard && !Picture;
+    m_eraseWhenCaptureEnds = !downloaded.KeptOnCard && taken;
 }
 
 void TfrmVeluraControl::CaptureEnded(TCaptureOutcome outcome, int picCount)

@@ -1,7 +1,11 @@
 #include "camera/ui/uVeluraControl.h"
 
 #include "camera/core/CameraBackend.h"
+#include "camera/core/CameraController.h"
 #include "camera/core/CaptureSequence.h"
+#include "camera/core/ZephDLL.h"
+#include "camera/ui/uLiveView.h"
+#include "camera/ui/uProgress.h"
 #include "camera/ui/GPhotoLiveView.h"
 #include "video/core/VideoCapture.h"
 #include "config/core/uOptions.h"
@@ -38,6 +42,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <utility>
 #include <algorithm>
 
 namespace lumivo::camera {
@@ -146,6 +151,7 @@ TfrmVeluraControl::TfrmVeluraControl(const QStringList& args, TLibraryFactory fa
     // Creation, in the order of the form's own start-up.
     Opt();
     BuildControls();
+    NameParts();
     // Full screen is reached by double-clicking the picture; the action's buttons disappear.
     acFullscreen->setVisible(false);
     btnFullscreen->setVisible(false);
@@ -155,8 +161,6 @@ TfrmVeluraControl::TfrmVeluraControl(const QStringList& args, TLibraryFactory fa
     pcControl->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     resize(sizeHint().expandedTo(QSize(dpi * 610 / 96, 652)));
 
-    PictureStream = new QBuffer(this);
-    PictureStream->open(QIODevice::ReadWrite);
     Cap = new video::TVideoCapture(this);
     GraphConfig = std::make_unique<video::TGraphConfig>();
 
@@ -248,6 +252,38 @@ TfrmVeluraControl::~TfrmVeluraControl()
     Log(QStringLiteral("Free"));
 }
 
+void TfrmVeluraControl::NameParts()
+{
+    // Each part can be found by its name in the object tree.
+    const std::pair<QObject*, const char*> parts[] = {
+        {ScrollBox, "ScrollBox"}, {pnlMain, "pnlMain"}, {CoolBar2, "CoolBar2"}, {ToolBar3, "ToolBar3"},
+        {CoolBar2Band1, "CoolBar2Band1"}, {lblNotConnected, "lblNotConnected"}, {ToolBar1, "ToolBar1"},
+        {btnConnect, "btnConnect"}, {btnLCD, "btnLCD"}, {ToolButton2, "ToolButton2"}, {btnErase, "btnErase"},
+        {btnSetup, "btnSetup"}, {btnStandard, "btnStandard"}, {btnMicroscope, "btnMicroscope"},
+        {btnMakro, "btnMakro"}, {btnUser, "btnUser"}, {pnlVideo, "pnlVideo"}, {pcControl, "pcControl"},
+        {tbCamera, "tbCamera"}, {tsAdjustLiveImage, "tsAdjustLiveImage"}, {btnCapture, "btnCapture"},
+        {Label5, "Label5"}, {cbResolution, "cbResolution"}, {Label3, "Label3"}, {cbSensitivity, "cbSensitivity"},
+        {Label7, "Label7"}, {cbWB, "cbWB"}, {Label6, "Label6"}, {Label8, "Label8"}, {Label12, "Label12"},
+        {tbZoom, "tbZoom"}, {Shape1, "Shape1"}, {lblFocus, "lblFocus"}, {lblFocusMin, "lblFocusMin"},
+        {lblFocusMax, "lblFocusMax"}, {tbFocus, "tbFocus"}, {Label13, "Label13"}, {cbFlash, "cbFlash"},
+        {Label2, "Label2"}, {cbCameraMode, "cbCameraMode"}, {Label4, "Label4"},
+        {cbExposureMetering, "cbExposureMetering"}, {Label10, "Label10"},
+        {cbExposureAdjustment, "cbExposureAdjustment"}, {pShutter, "pShutter"}, {Label25, "Label25"},
+        {tbShutter, "tbShutter"}, {Label33, "Label33"}, {Label27, "Label27"}, {cbAperture, "cbAperture"},
+        {btnFullscreen, "btnFullscreen"}, {pnlFullscreenProgress, "pnlFullscreenProgress"},
+        {pbFullscreen, "pbFullscreen"}, {CapView, "CapView"}, {pnlFullscreenCapture, "pnlFullscreenCapture"},
+        {tbFullscreenCapture, "tbFullscreenCapture"}, {bbCapture, "bbCapture"}, {bbRefreshLCD, "bbRefreshLCD"},
+        {bbFullscreen, "bbFullscreen"}, {tbBrightness, "tbBrightness"}, {tbContrast, "tbContrast"},
+        {tbHue, "tbHue"}, {tbSaturation, "tbSaturation"}, {btnDefault, "btnDefault"},
+        {tbBorderZoom, "tbBorderZoom"}, {acConnect, "acConnect"}, {acLCD, "acLCD"}, {acRefreshLCD, "acRefreshLCD"},
+        {acDeleteCard, "acDeleteCard"}, {acSetup, "acSetup"}, {acStandard, "acStandard"},
+        {acMicroscope, "acMicroscope"}, {acMakro, "acMakro"}, {acUser, "acUser"}, {acCapture, "acCapture"},
+        {acCapture2, "acCapture2"}, {acFullscreen, "acFullscreen"}, {Timer1, "Timer1"}, {tmRescan, "tmRescan"},
+    };
+    for (const auto& [part, name] : parts)
+        part->setObjectName(QLatin1String(name));
+}
+
 void TfrmVeluraControl::BuildControls()
 {
     setWindowTitle(tr("Ovládací panel digitálního fotoaparátu"));
@@ -287,7 +323,6 @@ void TfrmVeluraControl::BuildControls()
     auto* window = new QVBoxLayout(this);
     window->setContentsMargins(0, 0, 0, 0);
     ScrollBox = new QScrollArea(this);
-    ScrollBox->setObjectName(QStringLiteral("ScrollBox"));
     ScrollBox->setFrameShape(QFrame::NoFrame);
     ScrollBox->setWidgetResizable(true);
     window->addWidget(ScrollBox);
@@ -333,7 +368,6 @@ void TfrmVeluraControl::BuildControls()
     btnSetup = toolButton(ToolBar3, acSetup, 0);
     bands->addWidget(ToolBar3, 0, 0, 1, 2);
     lblNotConnected = new QLabel(tr("Fotoaparát není připojen"), CoolBar2);
-    lblNotConnected->setObjectName(QStringLiteral("lblNotConnected"));
     QFont bold = lblNotConnected->font();
     bold.setBold(true);
     lblNotConnected->setFont(bold);
@@ -759,6 +793,7 @@ void TfrmVeluraControl::FormKeyDown(int key, Qt::KeyboardModifiers modifiers)
     if (IsLogViewKey(key) && ctrlAlt && !LogView) {
         pnlVideo->hide();
         LogView = new QListWidget(pnlMain);
+        LogView->setObjectName(QStringLiteral("LogView"));
         LogView->addItems(LogLines);
         static_cast<QVBoxLayout*>(pnlMain->layout())->insertWidget(1, LogView, 1);
         LogView->show();

@@ -1,15 +1,8 @@
 #pragma once
 
-#include "camera/core/CameraCommands.h"
-#include "camera/core/CameraController.h"
 #include "camera/core/CameraSettings.h"
-#include "camera/core/ZephDLL.h"
-#include "camera/ui/uLiveView.h"
-#include "camera/ui/uProgress.h"
 #include "config/core/uProfile.h"
 
-#include <QBuffer>
-#include <QImage>
 #include <QRect>
 #include <QStringList>
 #include <QWidget>
@@ -21,7 +14,6 @@
 class QAction;
 class QComboBox;
 class QFrame;
-class QKeyEvent;
 class QLabel;
 class QListWidget;
 class QProgressBar;
@@ -44,9 +36,20 @@ struct TGraphConfig;
 
 namespace lumivo::camera {
 
+class CameraController;
+class TfrmProgress;
+class TLiveView;
+class TZephDLL;
+class ZephLibrary;
+struct TDownloadedPicture;
+struct TShownSettings;
+enum class TCaptureOutcome;
+
 // The camera control panel: connects the camera, shows its capture settings and sends every change
 // at once, watches the connection, keeps a log of what it sent, and hands captured pictures to the
 // main window. Created once at start-up and kept for the whole run; closing it only hides it.
+// Its controls, state and handlers are its own; other windows meet it in the few functions below, its
+// camera controller and its callbacks. Every control carries its name as its object name.
 class TfrmVeluraControl : public QWidget {
     Q_OBJECT
 
@@ -65,41 +68,74 @@ public:
     // The camera: its library on a thread of its own, its state and its requests.
     CameraController& Controller() { return *m_camera; }
     // Whether a capture or its download runs (the camera refuses other requests meanwhile).
-    bool Busy() const { return m_camera->Busy(); }
+    bool Busy() const;
+    // Takes a picture for the editor, as the capture button does; nothing while not connected or busy.
+    void CapturePicture();
     // Stops the capture or download that runs; the picture shown, its bytes and name stay as they were.
     void CancelCapture();
+    // Whether the live picture fills the screen (the main window shows the panel maximised then).
+    bool FullscreenMode() const;
+    // What the panel did and sent to the camera, one timed line each, as its log view shows it and ZVTest.log keeps it.
+    const QStringList& CommandLog() const { return LogLines; }
 
     // --- What the main window uses ---
-    // Raised after a picture was downloaded; sender is the panel.
-    std::function<void(QObject* sender)> OnPictureCaptured;
+    // Raised once per downloaded picture with the picture, the camera's bytes, its name and whether the card
+    // keeps it. Returns whether the editor took the picture: a picture not kept on the card is erased from the
+    // camera only then.
+    std::function<bool(const TDownloadedPicture& picture)> OnPictureCaptured;
     // Asked before the camera takes a picture for the editor; false stops the capture before any camera call.
     std::function<bool()> OnBeforeCapture;
-    // Whether the memory card keeps the last downloaded picture (else it exists only in the download).
-    bool PictureKeptOnCard = true;
-    // A fresh BGR888 picture per download; the receiver takes it.
-    std::unique_ptr<QImage> Picture;
-    // The camera's file name with ".jpg" or ".tif".
-    QString PictureFileName;
-    // The camera's exact file bytes of the last download; owned by the panel.
-    QBuffer* PictureStream = nullptr;
-    // Size in bytes of the picture being downloaded.
-    int PictureSize = 0;
+    // Chooses and starts the live picture's device again (the configuration was reloaded from outside).
+    void InitLiveVideo();
 
+    // --- What start-up and the settings dialog use ---
     // The progress window of captures and profiles, set by start-up; the panel makes its own when none is set.
     TfrmProgress* frmProgress = nullptr;
-    // The live picture inside pnlVideo; hidden while a picture is taken.
-    QWidget* VideoCapture = nullptr;
     // The video capture component: the device list, the current device and its preview. Owned; the
     // settings dialog and the advanced device dialog work on it too.
     video::TVideoCapture* Cap = nullptr;
+    std::function<void()> OnShowSetup;      // acSetup: show the settings dialog without waiting
+    std::function<void()> OnActivated;      // bring the settings and video device dialogs forward
+    // The profiles of the four slots; the settings dialog edits and stores them.
+    std::array<std::unique_ptr<config::TProfile>, config::kProfileCount> Profiles;
+    bool NoVideoDevice = true;              // the live video is not set up yet: no device
+    // The settings the controls show, as the camera commands take them.
+    TShownSettings ShownSettings() const;
+    // Marks the profile of this slot as the one in use (a profile was stored from the settings dialog).
+    void CheckProfileByTag(int tag);
+    // Takes the camera type from the options (-1) or the one given: its lists, ranges and quality codes.
+    void ApplyCameraType(int type);
+    // Sets the picture-control sliders from the device (its defaults when useDefaults), and the border zoom.
+    void ReadPictureControls(bool useDefaults);
+    // Reads device name, size, TV standard and input from the device into the settings.
+    void StoreLiveImageState();
+    // Fits the live picture into pnlVideo by the device's picture size and the border zoom.
+    void pnlVideoResize();
+    // Puts the recorded TV standard and input on the device.
+    void ApplyVideoInput();
+    // The advanced device dialog closed: its TV standard is put on again and recorded.
+    void GraphConfigClosed();
+
+    // Tag of a control or action (0 when none was given).
+    static int TagOf(const QObject* object);
+
+    // The size the whole content asks for (the scroll area alone would offer only a part of it).
+    QSize sizeHint() const override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // The live picture inside pnlVideo; hidden while a picture is taken.
+    QWidget* VideoCapture = nullptr;
     // Working copy of the component's configuration.
     std::unique_ptr<video::TGraphConfig> GraphConfig;
 
-    // --- Links to other windows, set by their owner ---
-    std::function<void()> OnShowSetup;      // acSetup: show the settings dialog without waiting
-    std::function<void()> OnActivated;      // bring the settings and video device dialogs forward
-
-    // --- Controls, named as on the form ---
+    // --- Controls, each carrying its name as its object name ---
     QScrollArea* ScrollBox = nullptr;       // holds everything below; scrolls in a window smaller than that
     QWidget* pnlMain = nullptr;
     QWidget* CoolBar2 = nullptr;
@@ -197,13 +233,12 @@ public:
     int CameraCount = 0;
     int RemainCount = 0;
     int PicCount = 0;
+    int PictureSize = 0;                    // bytes of the picture being downloaded
     int InitialZoom = 0;
     bool ApplyingProfile = false;           // a profile's values are being put on the controls and the camera
     bool ProfileModified = false;
-    std::array<std::unique_ptr<config::TProfile>, config::kProfileCount> Profiles;
     QStringList LogLines;
     bool DebugMode = false;
-    bool NoVideoDevice = true;              // the live video is not set up yet: no device
     bool TogglingFullscreen = false;
     QRect NormalBounds;                     // the window's bounds before full-screen mode
     int WBListKind = 2;                     // 0 short list, 1 long list, 2 none yet
@@ -221,13 +256,11 @@ public:
     void Log(const QString& text);
     void LogValue(const QString& name, int number);
 
-    void ApplyCameraType(int type);
     void LoadWhiteBalanceList(int kind);
     void FillApertureList();
     void SendAllSettings();
     void MarkProfileModified();
     void CheckProfileAction(QAction* action);
-    void CheckProfileByTag(int tag);
     // The profile of Options->Profile (brought into 0..3 first).
     config::TProfile& CurrentProfile();
     // A profile number outside 0..3 (a hand-edited config.xml) becomes 1, the default profile.
@@ -235,7 +268,6 @@ public:
 
     // --- Capture, card and profiles ---
     void acCaptureExecute();
-    void CapturePicture();
     // Erases the downloaded picture from the camera (a picture not kept on the card, once the editor has it).
     void EraseDownloadedPicture();
     void StepProgress();
@@ -246,8 +278,6 @@ public:
     void ApplyProfile(int slot);
     // The progress window in use: frmProgress, or the panel's own when start-up set none.
     TfrmProgress& Progress();
-    // The settings the controls show, as the camera commands take them.
-    TShownSettings ShownSettings() const;
     void ShowLivePicture(bool visible);
 
     // --- Event handlers ---
@@ -273,49 +303,25 @@ public:
     void acLCDExecute();
     void acRefreshLCDExecute();
 
-    // Tag of a control or action (0 when none was given).
-    static int TagOf(const QObject* object);
-
     // --- Live picture ---
     // Records the live-image settings in config.xml (nothing while no video device exists).
     void SaveLiveImageSettings(const QString& fileName);
-    // Fits the live picture into pnlVideo by the device's picture size and the border zoom.
-    void pnlVideoResize();
     void tbBorderZoomChange();
     // Enters or leaves full-screen mode (double click on the picture, Esc in full screen, a lost camera).
     void acFullscreenExecute();
-    // Chooses and starts the device (every showing of the panel; the configuration reloaded from outside).
-    void InitLiveVideo();
     // Restores the recorded set-up from config.xml; true when the recorded device is attached.
     bool LoadLiveImageSettings(const QString& fileName);
-    // Reads device name, size, TV standard and input from the device into the settings.
-    void StoreLiveImageState();
-    // Puts the recorded TV standard and input on the device.
-    void ApplyVideoInput();
     // Puts a TV standard on the device; records it in Options.VideoFormat when the device takes it.
     void SetVideoStandard(int value);
     int GetVideoStandard(int fallback);
-    // The advanced device dialog closed: its TV standard is put on again and recorded.
-    void GraphConfigClosed();
-    // Sets the picture-control sliders from the device (its defaults when useDefaults), and the border zoom.
-    void ReadPictureControls(bool useDefaults);
     void VideoProcAmpChange(QSlider* slider);
     void btnDefaultClick();
     // The device disappeared while the picture ran: one message; still capture goes on without it.
     void VideoDeviceLost(const QString& message);
 
-    // The size the whole content asks for (the scroll area alone would offer only a part of it).
-    QSize sizeHint() const override;
-
-protected:
-    void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    void changeEvent(QEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
     void BuildControls();
+    // Gives every control, action and timer its name as its object name.
+    void NameParts();
     void BuildLiveImagePage();
     // The device's picture size (empty without a device or a format).
     QSize CapturePictureSize() const;
@@ -333,7 +339,6 @@ private:
     void WriteLogFile();
     void PlaceShape1();
     void PlaceFullscreenProgress();
-    bool FullscreenMode() const;
     void ShowCaptureProgress();
     void HideProgress();
     // The card-full warning, with the progress window (which stays on top) out of its way meanwhile.

@@ -1,6 +1,9 @@
 // The camera panel's live picture: fitting it into the black area, the border zoom, full-screen mode, and
 // the device set-up recorded in config.xml. The rules themselves live in camera/core/LiveImage.
+#include "camera/core/CameraController.h"
 #include "camera/core/LiveImage.h"
+#include "camera/ui/uLiveView.h"
+#include "camera/ui/uProgress.h"
 #include "camera/core/VirtualCamera.h"
 #include "camera/ui/uVeluraControl.h"
 #include "config/core/uOptions.h"

@@ -1,5 +1,6 @@
 #include "app/ui/uAbout.h"
 #include "app/ui/uStartup.h"
+#include "camera/core/CameraController.h"
 #include "camera/ui/uVeluraControl.h"
 #include "config/core/uOptions.h"
 #include "config/ui/uSetup.h"
@@ -15,6 +16,7 @@
 #include "workspace/ui/AppWindows.h"
 #include "workspace/ui/uMain.h"
 
+#include "tests/support/FindPart.h"
 #include "tests/support/TempHome.h"
 
 #include <QApplication>
@@ -221,7 +223,7 @@ TEST(Startup, PanelOpensTheSettingsWindowWhichFollowsAReloadedConfiguration)
         EXPECT_EQ(setup->Camera.Connected(), panel->Controller().Connected());
         EXPECT_TRUE(setup->Camera.StoreShownSettings);
         EXPECT_EQ(setup->Profiles[0], panel->Profiles[0].get());
-        panel->btnSetup->click();
+        lumivo::test::Find<QToolButton>(*panel, "btnSetup")->click();
         ASSERT_TRUE(setup->isVisible());
         EXPECT_EQ(setup->eFolder->text(), QStringLiteral("/first"));
 
@@ -259,7 +261,7 @@ TEST(Startup, SettingsWindowWorksOnThePanelsVideoDevice)
         ASSERT_TRUE(panel && setup && graph);
         panel->show();
         ASSERT_FALSE(panel->NoVideoDevice);
-        panel->btnSetup->click();
+        lumivo::test::Find<QToolButton>(*panel, "btnSetup")->click();
         ASSERT_TRUE(setup->PageControl1->isTabVisible(3));
         EXPECT_EQ(setup->cbDevices->currentText(), panel->Cap->VideoCaptureDeviceName());
 
@@ -269,7 +271,7 @@ TEST(Startup, SettingsWindowWorksOnThePanelsVideoDevice)
         setup->btnCancel->click();
         EXPECT_EQ(video::GetVideoInputType(*panel->Cap), 2);
 
-        panel->btnSetup->click();
+        lumivo::test::Find<QToolButton>(*panel, "btnSetup")->click();
         setup->Button1->click();
         EXPECT_TRUE(graph->isVisible());
         EXPECT_EQ(graph->VideoCapture, panel->Cap);

@@ -6,6 +6,7 @@
 #include "config/core/uOptions.h"
 #include "platform/core/ProgramMessage.h"
 #include "tests/camera/GPhotoFake.h"
+#include "camera/ui/uLiveView.h"
 #include "tests/camera/PanelRig.h"
 #include "tests/camera/VirtualPtp.h"
 #include "tests/support/TempHome.h"
@@ -43,10 +44,10 @@ struct GPhotoPanel {
             camera = owned.get();
             return owned;
         });
-        panel->OnPictureCaptured = [this](QObject*) {
+        panel->OnPictureCaptured = [this](const TDownloadedPicture& picture) {
             ++delivered;
-            stream = panel->PictureStream->data();
-            panel->Picture.reset();
+            stream = picture.CameraBytes;
+            return true;
         };
     }
     ~GPhotoPanel()
@@ -63,7 +64,7 @@ struct GPhotoPanel {
     // One look of the rescan, on the camera's thread, and its answer.
     void Rescan()
     {
-        panel->tmRescanTimer();
+        Fire(Find<QTimer>(*panel, "tmRescan"));
         panel->Controller().WaitForWorker();
         QCoreApplication::processEvents();
     }
@@ -130,8 +131,8 @@ TEST(GPhotoPanel, ACameraThatCannotBeOpenedSaysWhyAndOffersToTryAgain)
         EXPECT_EQ(asked.Icon, qiWarning);
         EXPECT_TRUE(rig.Texts().isEmpty()) << "no second message: " << rig.Texts().join('|').toStdString();
         EXPECT_EQ(fake.CountOf("Init"), 2);
-        EXPECT_TRUE(rig.panel->Connected);
-        EXPECT_TRUE(rig.panel->btnMicroscope->isChecked()) << "the profile ran after the retry";
+        EXPECT_TRUE(rig.panel->Controller().Connected());
+        EXPECT_TRUE(Find<QToolButton>(*rig.panel, "btnMicroscope")->isChecked()) << "the profile ran after the retry";
     }
 }
 
@@ -143,9 +144,9 @@ TEST(GPhotoPanel, ACameraPluggedInLaterIsFoundByTheRescanOnlyWhileNoneIsConnecte
     fake.PortModels.clear();
     GPhotoPanel rig([&] { return std::make_unique<GPhotoCamera>(fake.Table()); });
     rig.panel->show();
-    ASSERT_FALSE(rig.panel->Connected);
+    ASSERT_FALSE(rig.panel->Controller().Connected());
     ASSERT_EQ(rig.Texts().size(), 1) << "the not-found message, once";
-    EXPECT_TRUE(rig.panel->tmRescan->isActive());
+    EXPECT_TRUE(Find<QTimer>(*rig.panel, "tmRescan")->isActive());
 
     // Polling while nothing is attached: no messages, and the camera drivers are not loaded again.
     for (int i = 0; i < 3; ++i)
@@ -157,34 +158,36 @@ TEST(GPhotoPanel, ACameraPluggedInLaterIsFoundByTheRescanOnlyWhileNoneIsConnecte
 
     fake.Detected = fake.PortModels = QStringList{"Fake Camera", "usb:001,007"};
     rig.Rescan();
-    ASSERT_TRUE(rig.panel->Connected) << rig.Texts().join('|').toStdString();
+    ASSERT_TRUE(rig.panel->Controller().Connected()) << rig.Texts().join('|').toStdString();
     EXPECT_TRUE(fake.Calls.contains("SetPortInfo usb:001,007")) << "the port of the camera plugged in";
     EXPECT_EQ(rig.Texts().size(), 1);
-    EXPECT_FALSE(rig.panel->tmRescan->isActive());
+    EXPECT_FALSE(Find<QTimer>(*rig.panel, "tmRescan")->isActive());
 
     // A camera lost while still attached is not connected again behind the user's back...
     fake.Fail("GetStorageInfo", GP_ERROR_IO);
-    rig.panel->Timer1Timer();
-    ASSERT_FALSE(rig.panel->Connected);
+    Fire(Find<QTimer>(*rig.panel, "Timer1"));
+    ASSERT_FALSE(rig.panel->Controller().Connected());
     EXPECT_EQ(rig.Texts().last(), kLost);
-    EXPECT_TRUE(rig.panel->tmRescan->isActive());
+    EXPECT_TRUE(Find<QTimer>(*rig.panel, "tmRescan")->isActive());
     fake.Failures.remove("GetStorageInfo");
     const int opened = fake.CountOf("CameraNew");
     for (int i = 0; i < 2; ++i)
         rig.Rescan();
     EXPECT_EQ(fake.CountOf("CameraNew"), opened);
-    EXPECT_FALSE(rig.panel->Connected);
+    EXPECT_FALSE(rig.panel->Controller().Connected());
     // ...but once it is plugged in again (between two looks: USB gives it a new port), it is.
     fake.Detected = fake.PortModels = QStringList{"Fake Camera", "usb:001,008"};
     fake.Captures.push_back({"/DCIM", "IMG_0002.JPG", Jpeg()});
     rig.Rescan();
-    EXPECT_TRUE(rig.panel->Connected) << rig.Texts().join('|').toStdString();
+    EXPECT_TRUE(rig.panel->Controller().Connected()) << rig.Texts().join('|').toStdString();
     EXPECT_EQ(rig.Texts().size(), 2) << rig.Texts().join('|').toStdString();
 
     // Hidden, the panel does not look for cameras.
     rig.panel->hide();
-    rig.panel->HandleCameraLost();
-    EXPECT_FALSE(rig.panel->tmRescan->isActive());
+    fake.Fail("GetStorageInfo", GP_ERROR_IO);
+    Fire(Find<QTimer>(*rig.panel, "Timer1"));
+    ASSERT_FALSE(rig.panel->Controller().Connected());
+    EXPECT_FALSE(Find<QTimer>(*rig.panel, "tmRescan")->isActive());
 }
 
 TEST(GPhotoPanel, ACameraThatStaysClaimedIsNotTriedAgainByTheRescan)
@@ -195,13 +198,13 @@ TEST(GPhotoPanel, ACameraThatStaysClaimedIsNotTriedAgainByTheRescan)
     GPhotoPanel rig([&] { return std::make_unique<GPhotoCamera>(fake.Table()); });
     rig.panel->show();
     ASSERT_EQ(rig.messages.Questions.size(), 1u) << "closed: the default answer";
-    EXPECT_FALSE(rig.panel->Connected);
-    EXPECT_TRUE(rig.panel->acConnect->isEnabled()) << "the user can try again";
+    EXPECT_FALSE(rig.panel->Controller().Connected());
+    EXPECT_TRUE(Find<QAction>(*rig.panel, "acConnect")->isEnabled()) << "the user can try again";
     for (int i = 0; i < 3; ++i)
         rig.Rescan();
     EXPECT_EQ(rig.messages.Questions.size(), 1u) << "no question every two seconds";
     EXPECT_EQ(fake.CountOf("Init"), 1);
-    rig.panel->acConnect->trigger();
+    Find<QAction>(*rig.panel, "acConnect")->trigger();
     EXPECT_EQ(rig.messages.Questions.size(), 2u);
     EXPECT_EQ(fake.CountOf("Init"), 2);
 }
@@ -218,9 +221,9 @@ TEST(GPhotoPanel, ACameraUnpluggedMidTransferIsLostOnceAndDeliversNothing)
     fake.ChunkSize = 100;
     GPhotoPanel rig([&] { return std::make_unique<GPhotoCamera>(fake.Table()); });
     rig.panel->show();
-    ASSERT_TRUE(rig.panel->Connected) << rig.Texts().join('|').toStdString();
+    ASSERT_TRUE(rig.panel->Controller().Connected()) << rig.Texts().join('|').toStdString();
     EXPECT_TRUE(rig.Texts().isEmpty());
-    EXPECT_TRUE(rig.panel->btnMicroscope->isChecked()) << "the profile ran to its end";
+    EXPECT_TRUE(Find<QToolButton>(*rig.panel, "btnMicroscope")->isChecked()) << "the profile ran to its end";
     EXPECT_EQ(fake.CountOf("Capture"), 1) << "the profile's test shot";
     EXPECT_TRUE(fake.Card["/DCIM/100CAM"].isEmpty()) << "and it was erased";
 
@@ -234,7 +237,7 @@ TEST(GPhotoPanel, ACameraUnpluggedMidTransferIsLostOnceAndDeliversNothing)
     EXPECT_EQ(rig.delivered, 1) << "no partial picture reaches the editor";
     EXPECT_EQ(rig.stream, picture);
     EXPECT_EQ(rig.Texts(), QStringList{kLost});
-    EXPECT_FALSE(rig.panel->Connected);
+    EXPECT_FALSE(rig.panel->Controller().Connected());
 }
 
 TEST(GPhotoPanel, TheCamerasLiveViewIsAVideoSourceThatPausesWithTheLivePicture)
@@ -250,7 +253,7 @@ TEST(GPhotoPanel, TheCamerasLiveViewIsAVideoSourceThatPausesWithTheLivePicture)
     const std::vector<video::TVideoDevicePtr> before = video::ListVideoDevices(video::TVideoChoice{}, false, {});
     EXPECT_TRUE(std::none_of(before.begin(), before.end(), isLiveView)) << "no source before the camera is connected";
     rig.panel->show();
-    ASSERT_TRUE(rig.panel->Connected);
+    ASSERT_TRUE(rig.panel->Controller().Connected());
     const std::vector<video::TVideoDevicePtr> devices = video::ListVideoDevices(video::TVideoChoice{}, false, {});
     ASSERT_FALSE(devices.empty());
     ASSERT_TRUE(isLiveView(devices.back()));
@@ -306,15 +309,15 @@ TEST(GPhotoPanel, AFullCardIsTheCardFullWarningNotALostCamera)
         fake.Captures.push_back({"/DCIM", "IMG_0002.JPG", Jpeg()});
         GPhotoPanel rig([&] { return std::make_unique<GPhotoCamera>(fake.Table()); });
         rig.panel->show();
-        ASSERT_TRUE(rig.panel->Connected);
+        ASSERT_TRUE(rig.panel->Controller().Connected());
         fake.Fail("Capture", c.Code);
         fake.CaptureFailureText = c.Text;
         rig.Capture();
         EXPECT_EQ(rig.delivered, 0);
         ASSERT_EQ(rig.Texts().size(), 1);
         EXPECT_TRUE(rig.Texts()[0].startsWith(CardFullMessage())) << rig.Texts()[0].toStdString();
-        EXPECT_TRUE(rig.panel->Connected) << "the camera is still there";
-        EXPECT_TRUE(rig.panel->btnCapture->isEnabled());
+        EXPECT_TRUE(rig.panel->Controller().Connected()) << "the camera is still there";
+        EXPECT_TRUE(Find<QPushButton>(*rig.panel, "btnCapture")->isEnabled());
         EXPECT_EQ(fake.CountOf("Exit"), 0);
     }
 }
@@ -325,7 +328,7 @@ TEST(GPhotoPanel, AnotherCaptureErrorIsNotTakenForAFullCard)
     Ready(fake);
     GPhotoPanel rig([&] { return std::make_unique<GPhotoCamera>(fake.Table()); });
     rig.panel->show();
-    ASSERT_TRUE(rig.panel->Connected);
+    ASSERT_TRUE(rig.panel->Controller().Connected());
     fake.Fail("Capture", GP_ERROR);
     fake.CaptureFailureText = "PTP Device Busy";
     rig.Capture();
@@ -355,15 +358,15 @@ TEST(GPhotoPanel, WithoutAnotherDeviceTheLivePictureRunsOnTheCamerasLiveViewAndE
     GPhotoPanel rig([&] { return std::make_unique<GPhotoCamera>(fake.Table()); });
     rig.panel->Cap->SetDeviceLister([] { return video::ListVideoDevices(video::TVideoChoice{}, false, {}); });
     rig.panel->show();
-    ASSERT_TRUE(rig.panel->Connected) << rig.Texts().join('|').toStdString();
+    ASSERT_TRUE(rig.panel->Controller().Connected()) << rig.Texts().join('|').toStdString();
     EXPECT_FALSE(rig.panel->NoVideoDevice);
     EXPECT_EQ(rig.panel->Cap->VideoCaptureDeviceName(), "Fake Camera");
     QElapsedTimer clock;
     clock.start();
-    while (rig.panel->CapView->Frame().isNull() && clock.elapsed() < 10000)
+    while (Find<TLiveView>(*rig.panel, "CapView")->Frame().isNull() && clock.elapsed() < 10000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    EXPECT_EQ(rig.panel->CapView->Frame().size(), QSize(320, 240)) << "the camera's frames in the panel";
-    EXPECT_TRUE(rig.panel->btnFullscreen->isEnabled());
+    EXPECT_EQ(Find<TLiveView>(*rig.panel, "CapView")->Frame().size(), QSize(320, 240)) << "the camera's frames in the panel";
+    EXPECT_TRUE(Find<QPushButton>(*rig.panel, "btnFullscreen")->isEnabled());
 
     // Unplugged while its live view runs: the one message of a lost camera, not a second one for the picture.
     fake.Fail("CapturePreview", GP_ERROR_IO_USB_FIND);
@@ -374,7 +377,7 @@ TEST(GPhotoPanel, WithoutAnotherDeviceTheLivePictureRunsOnTheCamerasLiveViewAndE
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_EQ(rig.Texts(), QStringList{kLost});
-    EXPECT_FALSE(rig.panel->Connected);
+    EXPECT_FALSE(rig.panel->Controller().Connected());
     EXPECT_TRUE(rig.panel->NoVideoDevice);
 }
 
@@ -384,28 +387,28 @@ TEST(GPhotoPanel, AWholeSessionOnTheVirtualPtpCamera)
     test::TVirtualPtp ptp;
     GPhotoPanel rig([] { return std::make_unique<GPhotoCamera>(SystemGPhotoCalls(), test::TVirtualPtp::Target()); });
     rig.panel->show();
-    ASSERT_TRUE(rig.panel->Connected) << rig.Texts().join('|').toStdString();
+    ASSERT_TRUE(rig.panel->Controller().Connected()) << rig.Texts().join('|').toStdString();
     EXPECT_TRUE(rig.Texts().isEmpty()) << rig.Texts().join('|').toStdString();
-    EXPECT_EQ(rig.panel->RemainCount, 150);
-    EXPECT_TRUE(rig.panel->btnMicroscope->isChecked()) << "the profile with its test shot ran to its end";
+    EXPECT_EQ(rig.camera->GetRemainCount(0), 150) << "the count the panel reads";
+    EXPECT_TRUE(Find<QToolButton>(*rig.panel, "btnMicroscope")->isChecked()) << "the profile with its test shot ran to its end";
 
     // Exposure compensation and aperture set in the panel are what the camera then holds.
-    rig.panel->cbExposureAdjustment->setCurrentIndex(4); // "- 2/3"
-    rig.panel->cbExposureAdjustmentChange();
+    Find<QComboBox>(*rig.panel, "cbExposureAdjustment")->setCurrentIndex(4); // "- 2/3"
+    ChooseAgain(Find<QComboBox>(*rig.panel, "cbExposureAdjustment"));
     const std::optional<QString> bias = rig.camera->Setting("exposurecompensation");
     ASSERT_TRUE(bias.has_value());
     EXPECT_DOUBLE_EQ(bias->toDouble(), -0.5) << "the nearest of this camera's half stops to -2/3";
-    const int f56 = rig.panel->cbAperture->findText("5.6");
+    const int f56 = Find<QComboBox>(*rig.panel, "cbAperture")->findText("5.6");
     ASSERT_GE(f56, 0);
-    rig.panel->cbAperture->setCurrentIndex(f56);
-    rig.panel->cbApertureChange();
+    Find<QComboBox>(*rig.panel, "cbAperture")->setCurrentIndex(f56);
+    ChooseAgain(Find<QComboBox>(*rig.panel, "cbAperture"));
     EXPECT_EQ(rig.camera->Setting("f-number"), "f/5.6");
 
     rig.Capture();
     EXPECT_EQ(rig.delivered, 1);
     EXPECT_EQ(rig.stream, test::TVirtualPtp::CardPicture()) << "the camera's bytes, unchanged";
     EXPECT_TRUE(rig.Texts().isEmpty()) << rig.Texts().join('|').toStdString();
-    EXPECT_TRUE(rig.panel->Connected);
+    EXPECT_TRUE(rig.panel->Controller().Connected());
 }
 
 } // namespace

@@ -1,12 +1,17 @@
 #pragma once
 
 // A camera panel over a virtual camera for the panel's tests.
+#include "camera/core/CameraController.h"
+#include "camera/core/CaptureSequence.h"
 #include "camera/core/VirtualCamera.h"
+#include "camera/ui/uProgress.h"
 #include "camera/ui/uVeluraControl.h"
 #include "config/core/uOptions.h"
 #include "platform/core/ProgramMessage.h"
+#include "tests/support/FindPart.h"
 #include "tests/support/TempHome.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -22,6 +27,12 @@ inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.
 QT_END_NAMESPACE
 
 namespace lumivo::camera {
+
+using lumivo::test::Choose;
+using lumivo::test::ChooseAgain;
+using lumivo::test::Find;
+using lumivo::test::Fire;
+using lumivo::test::MovedTo;
 
 // A capture runs on the camera's thread and ends with a queued report: the events are run until the camera is
 // free again (the report handled) or the time is up.
@@ -46,6 +57,8 @@ struct PanelRig {
     TRecordingPresenter messages;
     TScopedPresenter scope{&messages};
     VirtualCamera* camera = nullptr;
+    // The progress window start-up hands the panel.
+    TfrmProgress progress;
     std::unique_ptr<TfrmVeluraControl> panel;
 
     // makeCamera, when given, makes the camera (a virtual camera with a changed behaviour).
@@ -65,6 +78,7 @@ struct PanelRig {
             camera = owned.get();
             return owned;
         });
+        panel->frmProgress = &progress;
     }
     ~PanelRig()
     {
@@ -77,7 +91,7 @@ struct PanelRig {
     void Connect()
     {
         panel->show();
-        ASSERT_TRUE(panel->Connected);
+        ASSERT_TRUE(panel->Controller().Connected());
         camera->ClearCalls();
     }
 
@@ -96,6 +110,29 @@ struct PanelRig {
             if (TfrmVeluraControl::TagOf(w) == tag)
                 result << w;
         return result;
+    }
+
+    // The settings a capture sends before it takes the picture (between switching the live picture off and the
+    // capture's own set-up).
+    QStringList SettingsSentByCapture()
+    {
+        camera->ClearCalls();
+        Capture();
+        const QStringList calls = camera->CallTexts();
+        const qsizetype first = calls.indexOf(QStringLiteral("SetLcdMode(0, 1)")) + 1;
+        const qsizetype end = calls.indexOf(QStringLiteral("GetCaptureProp(0)"));
+        EXPECT_GT(first, 0);
+        EXPECT_GE(end, first);
+        return calls.mid(first, end - first);
+    }
+
+    // Whether one of the profile buttons is pressed (a setting changed by hand releases them all).
+    bool ProfileMarked() const
+    {
+        for (const char* name : {"acStandard", "acMicroscope", "acMakro", "acUser"})
+            if (Find<QAction>(*panel, name)->isChecked())
+                return true;
+        return false;
     }
 
     QStringList MessageTexts() const

@@ -24,7 +24,7 @@ struct HandOver {
     QImage Picture;
     QString FileName;
     QByteArray Stream;
-    qint64 StreamPos = -1;
+    bool KeptOnCard = false;
     bool Busy = false;
     QString Label;
     int Step = -1;
@@ -33,21 +33,19 @@ struct HandOver {
 
     void Attach(TfrmVeluraControl& panel)
     {
-        panel.OnPictureCaptured = [this, &panel](QObject* sender) {
-            EXPECT_EQ(sender, &panel);
+        panel.OnPictureCaptured = [this, &panel](const TDownloadedPicture& downloaded) {
             ++Calls;
-            Picture = panel.Picture ? *panel.Picture : QImage();
-            panel.Picture.reset(); // the receiver takes it
-            FileName = panel.PictureFileName;
-            StreamPos = panel.PictureStream->pos();
-            Stream = panel.PictureStream->data();
+            Picture = downloaded.Picture;
+            FileName = downloaded.FileName;
+            Stream = downloaded.CameraBytes;
+            KeptOnCard = downloaded.KeptOnCard;
             Busy = panel.Busy();
-            Label = panel.Progress().Label1->text();
-            FullscreenBar = panel.pnlFullscreenProgress->isVisibleTo(&panel);
-            QProgressBar* bar = FullscreenBar ? panel.pbFullscreen : panel.Progress().pbScan;
+            Label = panel.frmProgress->Label1->text();
+            FullscreenBar = Find<QFrame>(panel, "pnlFullscreenProgress")->isVisibleTo(&panel);
+            QProgressBar* bar = FullscreenBar ? Find<QProgressBar>(panel, "pbFullscreen") : panel.frmProgress->pbScan;
             Step = bar->value();
             StepMax = bar->maximum();
-            panel.PictureStream->seek(5); // the panel rewinds it afterwards
+            return true; // the receiver takes it
         };
     }
 };
@@ -58,11 +56,11 @@ TEST(VeluraCapture, KeepingNothingOnTheCardOnTypeZero)
     rig.Connect();
     HandOver got;
     got.Attach(*rig.panel);
-    rig.panel->acCapture->trigger();
+    Find<QAction>(*rig.panel, "acCapture")->trigger();
     rig.WaitForCamera();
 
     const QStringList calls = rig.camera->CallTexts();
-    const int size = rig.panel->PictureSize;
+    const int size = static_cast<int>(got.Stream.size());
     ASSERT_GT(size, 0);
     EXPECT_EQ(calls,
               (QStringList{"GetRemainCount(0)", "GetPropPicCount(0)", "SetLcdMode(0, 1)",
@@ -87,8 +85,7 @@ TEST(VeluraCapture, KeepingNothingOnTheCardOnTypeZero)
     EXPECT_EQ(got.FileName, "P1010001.jpg");
     EXPECT_EQ(got.Picture.format(), QImage::Format_BGR888);
     EXPECT_EQ(got.Picture.size(), QSize(1600, 1200));
-    EXPECT_EQ(got.StreamPos, 0);
-    EXPECT_EQ(got.Stream.size(), size) << "the camera's bytes";
+    EXPECT_FALSE(got.KeptOnCard);
     EXPECT_EQ(formats::DecodePictureBytes(got.Stream), got.Picture);
     EXPECT_TRUE(got.Busy);
     EXPECT_EQ(got.Label, "Otevírání");
@@ -96,14 +93,13 @@ TEST(VeluraCapture, KeepingNothingOnTheCardOnTypeZero)
     EXPECT_EQ(got.StepMax, 6);
     EXPECT_FALSE(got.FullscreenBar);
 
-    EXPECT_EQ(rig.panel->PictureStream->pos(), 0);
     EXPECT_FALSE(rig.panel->Busy());
-    EXPECT_FALSE(rig.panel->Progress().isVisible());
-    EXPECT_TRUE(rig.panel->acCapture->isEnabled());
-    EXPECT_TRUE(rig.panel->acLCD->isChecked());
+    EXPECT_FALSE(rig.progress.isVisible());
+    EXPECT_TRUE(Find<QAction>(*rig.panel, "acCapture")->isEnabled());
+    EXPECT_TRUE(Find<QAction>(*rig.panel, "acLCD")->isChecked());
     EXPECT_EQ(rig.camera->LcdMode(), 2);
-    EXPECT_TRUE(rig.panel->acMicroscope->isChecked()) << "the applied profile stays pressed";
-    EXPECT_FALSE(rig.panel->ProfileModified);
+    EXPECT_TRUE(Find<QAction>(*rig.panel, "acMicroscope")->isChecked()) << "the applied profile stays pressed";
+    EXPECT_TRUE(rig.ProfileMarked());
     EXPECT_TRUE(rig.messages.Messages.empty());
 }
 
@@ -117,12 +113,11 @@ TEST(VeluraCapture, APictureNotKeptOnTheCardIsErasedOnlyOnceTheEditorHasIt)
         rig.Connect();
         config::Options->PicOnCard = false;
         QStringList callsAtHandOver;
-        rig.panel->OnPictureCaptured = [&](QObject*) {
+        rig.panel->OnPictureCaptured = [&](const TDownloadedPicture&) {
             callsAtHandOver = rig.camera->CallTexts();
-            if (taken)
-                rig.panel->Picture.reset();
+            return taken;
         };
-        rig.panel->acCapture->trigger();
+        Find<QAction>(*rig.panel, "acCapture")->trigger();
         rig.WaitForCamera();
         ASSERT_FALSE(callsAtHandOver.isEmpty());
         EXPECT_FALSE(callsAtHandOver.contains("ErasePicture(0)")) << "not before the hand-over";
@@ -136,24 +131,27 @@ TEST(VeluraCapture, TheCardKeepsPicturesAgainAfterACaptureThatDidNotKeepOne)
 {
     PanelRig rig;
     rig.Connect();
+    HandOver got;
+    got.Attach(*rig.panel);
     config::Options->PicOnCard = true;
-    rig.panel->acCapture->trigger();
+    Find<QAction>(*rig.panel, "acCapture")->trigger();
     rig.WaitForCamera();
     EXPECT_EQ(rig.camera->Card().size(), 1u);
     config::Options->PicOnCard = false;
-    rig.panel->acCapture->trigger();
+    Find<QAction>(*rig.panel, "acCapture")->trigger();
     rig.WaitForCamera();
     EXPECT_EQ(rig.camera->Card().size(), 1u);
 
     rig.messages.Answers = {anYes};
-    rig.panel->acDeleteCard->trigger();
+    Find<QAction>(*rig.panel, "acDeleteCard")->trigger();
     EXPECT_TRUE(rig.camera->Card().empty()) << "Smazat erases the card";
 
     config::Options->PicOnCard = true;
-    rig.panel->acCapture->trigger();
+    Find<QAction>(*rig.panel, "acCapture")->trigger();
     rig.WaitForCamera();
     EXPECT_EQ(rig.camera->Card().size(), 1u) << "the card keeps the next picture";
-    EXPECT_EQ(rig.panel->PictureStream->data(), rig.camera->Card().back().Bytes);
+    EXPECT_EQ(got.Stream, rig.camera->Card().back().Bytes);
+    EXPECT_TRUE(got.KeptOnCard);
     EXPECT_TRUE(rig.messages.Messages.empty());
 }
 
@@ -182,7 +180,7 @@ TEST(VeluraCapture, WhichPictureIsTaken)
             // The profile's test shot stayed on the K-200W's empty card.
             ASSERT_EQ(rig.camera->Card().size(), 1u);
             rig.messages.Answers = {anYes};
-            rig.panel->acDeleteCardExecute();
+            Find<QAction>(*rig.panel, "acDeleteCard")->trigger();
             ASSERT_TRUE(rig.camera->Card().empty());
             rig.camera->ClearCalls();
         }
@@ -213,7 +211,7 @@ TEST(VeluraCapture, TheLivePictureEndsAsItWas)
         PanelRig rig;
         rig.Connect();
         if (!on)
-            rig.panel->acLCDExecute();
+            Find<QAction>(*rig.panel, "acLCD")->trigger();
         rig.camera->ClearCalls();
         rig.Capture();
         QStringList lcd;
@@ -221,8 +219,8 @@ TEST(VeluraCapture, TheLivePictureEndsAsItWas)
             if (call.startsWith("SetLcdMode"))
                 lcd << call;
         EXPECT_EQ(lcd, (QStringList{"SetLcdMode(0, 1)", on ? "SetLcdMode(0, 2)" : "SetLcdMode(0, 1)"}));
-        EXPECT_EQ(rig.panel->acLCD->isChecked(), on);
-        EXPECT_EQ(rig.panel->acRefreshLCD->isEnabled(), on);
+        EXPECT_EQ(Find<QAction>(*rig.panel, "acLCD")->isChecked(), on);
+        EXPECT_EQ(Find<QAction>(*rig.panel, "acRefreshLCD")->isEnabled(), on);
         EXPECT_EQ(rig.camera->LcdMode(), on ? 2 : 1);
     }
 }
@@ -232,8 +230,8 @@ TEST(VeluraCapture, ATiffPictureKeepsItsBytesAndGetsTheTifName)
     PanelRig rig;
     config::Options->PicOnCard = true; // the card keeps the camera's bytes to compare with
     rig.Connect();
-    rig.panel->cbResolution->setCurrentIndex(qTIFF);
-    rig.panel->cbResolutionChange();
+    Find<QComboBox>(*rig.panel, "cbResolution")->setCurrentIndex(qTIFF);
+    ChooseAgain(Find<QComboBox>(*rig.panel, "cbResolution"));
     HandOver got;
     got.Attach(*rig.panel);
     rig.Capture();
@@ -243,8 +241,8 @@ TEST(VeluraCapture, ATiffPictureKeepsItsBytesAndGetsTheTifName)
     ASSERT_EQ(rig.camera->Card().size(), 1u);
     EXPECT_EQ(got.Stream, rig.camera->Card().back().Bytes);
     EXPECT_EQ(got.Picture.size(), QSize(1600, 1200));
-    EXPECT_FALSE(rig.panel->acMicroscope->isChecked()) << "the quality was changed after the profile";
-    EXPECT_TRUE(rig.panel->ProfileModified);
+    EXPECT_FALSE(Find<QAction>(*rig.panel, "acMicroscope")->isChecked()) << "the quality was changed after the profile";
+    EXPECT_FALSE(rig.ProfileMarked());
 }
 
 // A capture has the camera to itself until it ends: Ctrl+Enter, the button or a handover that asks again are
@@ -254,21 +252,22 @@ TEST(VeluraCapture, NoSecondCaptureWhileOneRuns)
     PanelRig rig(QStringLiteral("capture_ms=200"));
     rig.Connect();
     int handedOver = 0;
-    rig.panel->OnPictureCaptured = [&](QObject*) {
+    rig.panel->OnPictureCaptured = [&](const TDownloadedPicture&) {
         ++handedOver;
-        rig.panel->acCapture2->trigger(); // Ctrl+Enter at the moment of the hand-over
+        Find<QAction>(*rig.panel, "acCapture2")->trigger(); // Ctrl+Enter at the moment of the hand-over
+        return true;
     };
     rig.panel->CapturePicture();
     ASSERT_TRUE(rig.panel->Busy());
     const int callsBefore = static_cast<int>(rig.camera->CallTexts().size());
-    rig.panel->acCapture2->trigger();
+    Find<QAction>(*rig.panel, "acCapture2")->trigger();
     rig.panel->CapturePicture();
     EXPECT_EQ(rig.camera->CallTexts().size(), callsBefore) << "no camera call from a refused request";
     rig.WaitForCamera();
     EXPECT_EQ(handedOver, 1);
     EXPECT_EQ(rig.camera->CallTexts().count("Capture(0, 0)"), 1);
 
-    rig.panel->acCapture2->trigger();
+    Find<QAction>(*rig.panel, "acCapture2")->trigger();
     rig.WaitForCamera();
     EXPECT_EQ(handedOver, 2) << "the next capture runs";
 }
@@ -337,36 +336,36 @@ TEST(VeluraCapture, DownloadPercentRoundsHalvesToEven)
     } cases[] = {{1000000, 420000, "Stahování obrázku 42%"}, {1000000, 425000, "Stahování obrázku 42%"},
                  {1000000, 435000, "Stahování obrázku 44%"}, {3, 3, "Stahování obrázku 100%"},
                  {200, 1, "Stahování obrázku 0%"}};
+    CameraController& camera = rig.panel->Controller();
+    const QString before = rig.progress.Label1->text();
+    emit camera.TransferProgress(5, 0); // no base yet: the label stays
+    EXPECT_EQ(rig.progress.Label1->text(), before);
     for (const auto& c : cases) {
-        rig.panel->PictureSize = c.size;
-        rig.panel->DownloadProgress(c.received, 0);
-        EXPECT_EQ(rig.panel->Progress().Label1->text(), QString::fromUtf8(c.text)) << c.received;
+        emit camera.TransferProgress(c.received, c.size);
+        EXPECT_EQ(rig.progress.Label1->text(), QString::fromUtf8(c.text)) << c.received;
     }
-    rig.panel->PictureSize = 0; // no base: the label stays
-    rig.panel->DownloadProgress(5, 0);
-    EXPECT_EQ(rig.panel->Progress().Label1->text(), "Stahování obrázku 0%");
 }
 
 TEST(VeluraCapture, TheBarMovesWithTheDownloadFigureAndCountsStepsAgainAfterwards)
 {
     PanelRig rig;
-    rig.panel->Progress().show(); // as a capture shows it
-    QProgressBar* bar = rig.panel->Progress().pbScan;
+    rig.progress.show(); // as a capture shows it
+    QProgressBar* bar = rig.progress.pbScan;
     bar->setMaximum(6);
+    CameraController& camera = rig.panel->Controller();
     for (int i = 0; i < 3; ++i)
-        rig.panel->StepProgress();
+        emit camera.CaptureStep();
     ASSERT_EQ(bar->value(), 3);
     ASSERT_EQ(bar->maximum(), 6);
-    rig.panel->PictureSize = 1000;
     for (int received : {250, 750}) {
-        rig.panel->DownloadProgress(received, 0);
-        EXPECT_EQ(rig.panel->Progress().Label1->text(), QStringLiteral("Stahování obrázku %1%").arg(received / 10));
+        emit camera.TransferProgress(received, 1000);
+        EXPECT_EQ(rig.progress.Label1->text(), QStringLiteral("Stahování obrázku %1%").arg(received / 10));
         EXPECT_EQ(double(bar->value() - bar->minimum()) / (bar->maximum() - bar->minimum()), received / 1000.0);
     }
-    rig.panel->StepProgress();
+    emit camera.CaptureStep();
     EXPECT_EQ(bar->maximum(), 6);
     EXPECT_EQ(bar->value(), 4);
-    rig.panel->Progress().close();
+    rig.progress.close();
 }
 
 TEST(VeluraCapture, AFullCardWarnsTakesNothingAndRestoresTheLivePicture)
@@ -383,9 +382,9 @@ TEST(VeluraCapture, AFullCardWarnsTakesNothingAndRestoresTheLivePicture)
     EXPECT_EQ(got.Calls, 0);
     EXPECT_EQ(rig.camera->CallTexts(), (QStringList{"GetRemainCount(0)", "GetPropPicCount(0)", "SetLcdMode(0, 2)",
                                                     "GetExposureProp(0)", "SetPropMetering(0, 5)"}));
-    EXPECT_TRUE(rig.panel->Connected);
+    EXPECT_TRUE(rig.panel->Controller().Connected());
     EXPECT_FALSE(rig.panel->Busy());
-    EXPECT_TRUE(rig.panel->acCapture->isEnabled());
+    EXPECT_TRUE(Find<QAction>(*rig.panel, "acCapture")->isEnabled());
 }
 
 // A camera whose transfers deliver bytes that are neither TIFF nor JPEG.
@@ -436,13 +435,13 @@ TEST(VeluraCapture, EveryFailureIsALostCameraWithOneMessage)
         rig.Capture();
         EXPECT_EQ(rig.MessageTexts(), QStringList{kLost});
         EXPECT_EQ(got.Calls, 0) << "nothing is handed over";
-        EXPECT_FALSE(rig.panel->Connected);
+        EXPECT_FALSE(rig.panel->Controller().Connected());
         EXPECT_EQ(rig.panel->Controller().State(), TCameraState::Lost);
         EXPECT_FALSE(rig.panel->Busy());
-        EXPECT_FALSE(rig.panel->Progress().isVisible());
-        EXPECT_FALSE(rig.panel->acCapture->isEnabled());
-        EXPECT_TRUE(rig.panel->acConnect->isEnabled());
-        EXPECT_FALSE(rig.panel->Timer1->isActive());
+        EXPECT_FALSE(rig.progress.isVisible());
+        EXPECT_FALSE(Find<QAction>(*rig.panel, "acCapture")->isEnabled());
+        EXPECT_TRUE(Find<QAction>(*rig.panel, "acConnect")->isEnabled());
+        EXPECT_FALSE(Find<QTimer>(*rig.panel, "Timer1")->isActive());
     }
 }
 
@@ -452,7 +451,7 @@ TEST(VeluraCapture, FullScreenModeUsesTheBarOverTheLivePicture)
     rig.Connect();
     TfrmProgress startUp; // the window start-up hands over
     rig.panel->frmProgress = &startUp;
-    rig.panel->acFullscreen->setChecked(true);
+    Find<QAction>(*rig.panel, "acFullscreen")->setChecked(true);
     HandOver got;
     got.Attach(*rig.panel);
     rig.Capture();
@@ -461,18 +460,17 @@ TEST(VeluraCapture, FullScreenModeUsesTheBarOverTheLivePicture)
     EXPECT_EQ(got.Step, 6);
     EXPECT_EQ(got.StepMax, 6);
     // From x 69, or after the full-screen tool bar when its texts need more room.
-    const QRect bar = rig.panel->pnlFullscreenProgress->geometry();
+    const QRect bar = Find<QFrame>(*rig.panel, "pnlFullscreenProgress")->geometry();
     EXPECT_EQ(bar.top(), 0);
     EXPECT_GE(bar.left(), 69);
-    EXPECT_GT(bar.left(), rig.panel->pnlFullscreenCapture->geometry().right());
-    EXPECT_EQ(bar.right(), rig.panel->pnlVideo->width() - 1);
-    EXPECT_EQ(rig.panel->pnlFullscreenProgress->height(), 17);
-    EXPECT_FALSE(rig.panel->pnlFullscreenProgress->isVisibleTo(rig.panel.get()));
-    EXPECT_EQ(&rig.panel->Progress(), &startUp);
+    EXPECT_GT(bar.left(), Find<QFrame>(*rig.panel, "pnlFullscreenCapture")->geometry().right());
+    EXPECT_EQ(bar.right(), Find<QFrame>(*rig.panel, "pnlVideo")->width() - 1);
+    EXPECT_EQ(Find<QFrame>(*rig.panel, "pnlFullscreenProgress")->height(), 17);
+    EXPECT_FALSE(Find<QFrame>(*rig.panel, "pnlFullscreenProgress")->isVisibleTo(rig.panel.get()));
     EXPECT_EQ(startUp.Label1->text(), "Otevírání") << "the label follows the capture unseen";
     EXPECT_FALSE(startUp.isVisible());
 
-    rig.panel->acFullscreen->setChecked(false);
+    Find<QAction>(*rig.panel, "acFullscreen")->setChecked(false);
     rig.Capture();
     EXPECT_EQ(got.Calls, 2);
     EXPECT_FALSE(got.FullscreenBar);
@@ -497,7 +495,7 @@ TEST(VeluraCapture, ErasingTheCardAsksFirst)
         PanelRig rig(QString(), c.type);
         rig.Connect();
         rig.messages.Answers = {c.answer};
-        rig.panel->acDeleteCard->trigger();
+        Find<QAction>(*rig.panel, "acDeleteCard")->trigger();
         ASSERT_EQ(rig.messages.Questions.size(), 1u);
         const TQuestion& q = rig.messages.Questions[0];
         EXPECT_EQ(q.Text, "Smazat obsah paměťové karty?");
@@ -512,9 +510,9 @@ TEST(VeluraCapture, ErasingTheCardAsksFirst)
     rig.Connect();
     rig.camera->Unplug();
     rig.messages.Answers = {anYes};
-    rig.panel->acDeleteCardExecute();
+    Find<QAction>(*rig.panel, "acDeleteCard")->trigger();
     EXPECT_EQ(rig.MessageTexts(), QStringList{kLost});
-    EXPECT_FALSE(rig.panel->Connected);
+    EXPECT_FALSE(rig.panel->Controller().Connected());
 }
 
 // --- Profiles ---
@@ -532,17 +530,17 @@ TEST(VeluraProfiles, MikroskopOnTypeZero)
 {
     PanelRig rig(QString(), 0, {}, {}, 0); // Standard at the connection
     rig.Connect();
-    EXPECT_TRUE(rig.panel->acStandard->isChecked());
-    rig.panel->acMicroscope->trigger();
+    EXPECT_TRUE(Find<QAction>(*rig.panel, "acStandard")->isChecked());
+    Find<QAction>(*rig.panel, "acMicroscope")->trigger();
     const QStringList calls = rig.camera->CallTexts();
     EXPECT_EQ(config::Options->Profile, 1);
-    EXPECT_EQ(rig.panel->cbFlash->currentText(), "Vypnutý");
-    EXPECT_EQ(rig.panel->cbCameraMode->currentText(), "Auto");
-    EXPECT_EQ(rig.panel->cbExposureMetering->currentText(), "Digitální ESP");
-    EXPECT_EQ(rig.panel->tbZoom->value(), 210);
-    EXPECT_EQ(rig.panel->tbFocus->value(), 240);
-    EXPECT_EQ(rig.panel->cbAperture->currentText(), "5.6");
-    EXPECT_EQ(rig.panel->Label33->text(), "1/125");
+    EXPECT_EQ(Find<QComboBox>(*rig.panel, "cbFlash")->currentText(), "Vypnutý");
+    EXPECT_EQ(Find<QComboBox>(*rig.panel, "cbCameraMode")->currentText(), "Auto");
+    EXPECT_EQ(Find<QComboBox>(*rig.panel, "cbExposureMetering")->currentText(), "Digitální ESP");
+    EXPECT_EQ(Find<QSlider>(*rig.panel, "tbZoom")->value(), 210);
+    EXPECT_EQ(Find<QSlider>(*rig.panel, "tbFocus")->value(), 240);
+    EXPECT_EQ(Find<QComboBox>(*rig.panel, "cbAperture")->currentText(), "5.6");
+    EXPECT_EQ(Find<QLabel>(*rig.panel, "Label33")->text(), "1/125");
     EXPECT_EQ(calls.count("Capture(0, 0)"), 1);
     EXPECT_EQ(calls.count("EraseLast(0)"), 1);
     EXPECT_EQ(calls.mid(calls.indexOf("Capture(0, 0)") - 2, 4),
@@ -554,26 +552,25 @@ TEST(VeluraProfiles, MikroskopOnTypeZero)
     EXPECT_EQ(calls.last(), "SetPropMetering(0, 5)");
     EXPECT_TRUE(rig.camera->Card().empty());
 
-    EXPECT_TRUE(rig.panel->acMicroscope->isChecked());
-    EXPECT_TRUE(rig.panel->btnMicroscope->isChecked());
-    for (QAction* other : {rig.panel->acStandard, rig.panel->acMakro, rig.panel->acUser})
+    EXPECT_TRUE(Find<QAction>(*rig.panel, "acMicroscope")->isChecked());
+    EXPECT_TRUE(Find<QToolButton>(*rig.panel, "btnMicroscope")->isChecked());
+    for (QAction* other : {Find<QAction>(*rig.panel, "acStandard"), Find<QAction>(*rig.panel, "acMakro"), Find<QAction>(*rig.panel, "acUser")})
         EXPECT_FALSE(other->isChecked());
-    EXPECT_FALSE(rig.panel->ProfileModified);
-    EXPECT_FALSE(rig.panel->ApplyingProfile);
-    EXPECT_FALSE(rig.panel->Progress().isVisible());
-    EXPECT_EQ(rig.panel->Progress().pbScan->maximum(), 8);
-    EXPECT_EQ(rig.panel->Progress().pbScan->value(), 8);
-    EXPECT_TRUE(rig.panel->cbExposureAdjustment->isEnabled());
-    EXPECT_TRUE(rig.panel->acRefreshLCD->isEnabled()) << "the live picture is on";
+    EXPECT_TRUE(rig.ProfileMarked());
+    EXPECT_FALSE(rig.progress.isVisible());
+    EXPECT_EQ(rig.progress.pbScan->maximum(), 8);
+    EXPECT_EQ(rig.progress.pbScan->value(), 8);
+    EXPECT_TRUE(Find<QComboBox>(*rig.panel, "cbExposureAdjustment")->isEnabled());
+    EXPECT_TRUE(Find<QAction>(*rig.panel, "acRefreshLCD")->isEnabled()) << "the live picture is on";
     EXPECT_TRUE(rig.messages.Messages.empty());
 
     // A single change afterwards leaves no profile pressed, and a capture keeps them all raised.
-    rig.panel->cbSensitivity->setCurrentIndex(2);
-    rig.panel->cbSensitivityChange();
+    Find<QComboBox>(*rig.panel, "cbSensitivity")->setCurrentIndex(2);
+    ChooseAgain(Find<QComboBox>(*rig.panel, "cbSensitivity"));
     rig.Capture();
-    for (QAction* a : {rig.panel->acStandard, rig.panel->acMicroscope, rig.panel->acMakro, rig.panel->acUser})
+    for (QAction* a : {Find<QAction>(*rig.panel, "acStandard"), Find<QAction>(*rig.panel, "acMicroscope"), Find<QAction>(*rig.panel, "acMakro"), Find<QAction>(*rig.panel, "acUser")})
         EXPECT_FALSE(a->isChecked());
-    EXPECT_TRUE(rig.panel->ProfileModified);
+    EXPECT_FALSE(rig.ProfileMarked());
 }
 
 TEST(VeluraProfiles, MakroAndTheK200W)
@@ -581,12 +578,12 @@ TEST(VeluraProfiles, MakroAndTheK200W)
     {
         PanelRig rig;
         rig.Connect();
-        rig.panel->acMakro->trigger();
-        EXPECT_EQ(rig.panel->cbCameraMode->currentIndex(), 0);
-        EXPECT_EQ(rig.panel->cbExposureMetering->currentText(), "Bodové");
+        Find<QAction>(*rig.panel, "acMakro")->trigger();
+        EXPECT_EQ(Find<QComboBox>(*rig.panel, "cbCameraMode")->currentIndex(), 0);
+        EXPECT_EQ(Find<QComboBox>(*rig.panel, "cbExposureMetering")->currentText(), "Bodové");
         EXPECT_EQ(Only(rig.camera->CallTexts(), "SetPropFocusMode"), QStringList{"SetPropFocusMode(0, 1)"});
-        EXPECT_TRUE(rig.panel->acMakro->isChecked());
-        EXPECT_FALSE(rig.panel->acMicroscope->isChecked());
+        EXPECT_TRUE(Find<QAction>(*rig.panel, "acMakro")->isChecked());
+        EXPECT_FALSE(Find<QAction>(*rig.panel, "acMicroscope")->isChecked());
     }
     // K-200W: ZoomK200, an aperture of 28 is "2.8", the first of ten; the test shot stays only on an empty card.
     for (const bool emptyCard : {true, false}) {
@@ -596,15 +593,15 @@ TEST(VeluraProfiles, MakroAndTheK200W)
         ASSERT_EQ(rig.camera->Card().size(), 1u) << "the connection's test shot stayed";
         if (emptyCard) {
             rig.messages.Answers = {anYes};
-            rig.panel->acDeleteCardExecute();
+            Find<QAction>(*rig.panel, "acDeleteCard")->trigger();
             rig.camera->ClearCalls();
         }
         rig.panel->Profiles[2]->ApertureSize = 28;
-        rig.panel->acMakro->trigger();
-        EXPECT_EQ(rig.panel->tbZoom->value(), rig.panel->Profiles[2]->ZoomK200);
-        EXPECT_EQ(rig.panel->cbAperture->count(), 10);
-        EXPECT_EQ(rig.panel->cbAperture->currentIndex(), 0);
-        EXPECT_EQ(rig.panel->cbAperture->currentText(), "2.8");
+        Find<QAction>(*rig.panel, "acMakro")->trigger();
+        EXPECT_EQ(Find<QSlider>(*rig.panel, "tbZoom")->value(), rig.panel->Profiles[2]->ZoomK200);
+        EXPECT_EQ(Find<QComboBox>(*rig.panel, "cbAperture")->count(), 10);
+        EXPECT_EQ(Find<QComboBox>(*rig.panel, "cbAperture")->currentIndex(), 0);
+        EXPECT_EQ(Find<QComboBox>(*rig.panel, "cbAperture")->currentText(), "2.8");
         EXPECT_EQ(rig.camera->CallTexts().count("EraseLast(0)"), emptyCard ? 0 : 1);
         EXPECT_EQ(rig.camera->Card().size(), 1u);
     }
@@ -618,16 +615,16 @@ TEST(VeluraProfiles, AFullCardSkipsTheTestShotOnly)
     bool progressUp = true;
     int stepAtWarning = -1;
     rig.messages.OnShow = [&](const TRecordingPresenter::Shown&) {
-        progressUp = rig.panel->Progress().isVisible();
-        stepAtWarning = rig.panel->Progress().pbScan->value();
+        progressUp = rig.progress.isVisible();
+        stepAtWarning = rig.progress.pbScan->value();
     };
-    rig.panel->acStandard->trigger();
+    Find<QAction>(*rig.panel, "acStandard")->trigger();
     EXPECT_EQ(rig.MessageTexts(), QStringList{"Paměťová karta je plná\n\rUvolněte místo pro další snímání.\n\rTlačítko „Smazat“ na tomto panelu smaže obsah karty."});
     EXPECT_FALSE(progressUp) << "the warning is not covered by the progress window";
     EXPECT_GT(stepAtWarning, 0);
     EXPECT_FALSE(rig.camera->CallTexts().contains("Capture(0, 0)"));
     EXPECT_TRUE(rig.camera->CallTexts().contains("SetPropResolution(0, 14)")) << "the remaining steps run";
-    EXPECT_TRUE(rig.panel->acStandard->isChecked());
+    EXPECT_TRUE(Find<QAction>(*rig.panel, "acStandard")->isChecked());
 }
 
 TEST(VeluraProfiles, UnpluggedDuringAProfileStopsAtTheNextCheck)
@@ -638,12 +635,11 @@ TEST(VeluraProfiles, UnpluggedDuringAProfileStopsAtTheNextCheck)
         PanelRig rig;
         rig.Connect();
         rig.camera->UnplugAfter(after);
-        rig.panel->acMakro->trigger();
+        Find<QAction>(*rig.panel, "acMakro")->trigger();
         EXPECT_EQ(rig.MessageTexts(), QStringList{kLost});
-        EXPECT_FALSE(rig.panel->Connected);
-        EXPECT_FALSE(rig.panel->ApplyingProfile);
-        EXPECT_FALSE(rig.panel->Progress().isVisible());
-        EXPECT_FALSE(rig.panel->Timer1->isActive());
+        EXPECT_FALSE(rig.panel->Controller().Connected());
+        EXPECT_FALSE(rig.progress.isVisible());
+        EXPECT_FALSE(Find<QTimer>(*rig.panel, "Timer1")->isActive());
         // Nothing is sent after the failure but the attempt to restore the zoom.
         const QStringList calls = rig.camera->CallTexts();
         EXPECT_EQ(calls.size(), after + 2) << calls.join(' ').toStdString();
@@ -662,8 +658,8 @@ TEST(VeluraProfiles, AProfileNumberOutsideTheSlotsBecomesMikroskop)
         config::Options->Profile = stored;
         rig.Connect();
         EXPECT_EQ(config::Options->Profile, 1);
-        EXPECT_TRUE(rig.panel->acMicroscope->isChecked());
-        EXPECT_EQ(rig.panel->tbZoom->value(), 210);
+        EXPECT_TRUE(Find<QAction>(*rig.panel, "acMicroscope")->isChecked());
+        EXPECT_EQ(Find<QSlider>(*rig.panel, "tbZoom")->value(), 210);
     }
 }
 
@@ -692,12 +688,8 @@ TEST(VeluraProfiles, DirectSettingsSendWhatThePanelSends)
                 const qsizetype from = calls.indexOf("GetPropPicCount(0)") + 1;
                 const qsizetype to = calls.lastIndexOf(QRegularExpression("SetPropResolution.*")) + 1;
                 panelCalls = calls.mid(from, to - from);
-                // And the capture's settings.
-                rig.camera->ClearCalls();
-                rig.panel->SendAllSettings();
-                if (rig.panel->cbCameraMode->currentIndex() == 2)
-                    rig.panel->tbFocusChange();
-                panelCalls << "--" << rig.camera->CallTexts();
+                // And the settings a capture sends first.
+                panelCalls << "--" << rig.SettingsSentByCapture();
             }
             test::TTempHome home;
             config::TProfile profile(config::kSlotKinds[static_cast<size_t>(slot)]);

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
@@ -27,6 +28,28 @@
 namespace lumivo::camera {
 namespace {
 
+// A key pressed or released on the panel, as the keyboard delivers it.
+void PressKey(QWidget& panel, QEvent::Type type, int key, Qt::KeyboardModifiers modifiers)
+{
+    QKeyEvent event(type, key, modifiers);
+    QApplication::sendEvent(&panel, &event);
+}
+
+// The quality code the camera is sent for each entry of the resolution list, picked one by one.
+QStringList ResolutionCodesSent(PanelRig& rig)
+{
+    QStringList codes;
+    QComboBox* box = Find<QComboBox>(*rig.panel, "cbResolution");
+    for (int entry = 0; entry < box->count(); ++entry) {
+        rig.camera->ClearCalls();
+        Choose(box, entry);
+        for (const QString& call : rig.camera->CallTexts())
+            if (call.startsWith(QLatin1String("SetPropResolution(0, ")))
+                codes << call.mid(21).chopped(1);
+    }
+    return codes;
+}
+
 TEST(VeluraControl, AnUnpluggedCameraIsAMissingCamera)
 {
     for (const char* faults : {"unplug_after=0", "unplug_after=1"}) {
@@ -35,7 +58,7 @@ TEST(VeluraControl, AnUnpluggedCameraIsAMissingCamera)
         rig.panel->show();
         ASSERT_EQ(rig.messages.Messages.size(), 1u);
         EXPECT_EQ(rig.messages.Messages[0].Text, kNotFound);
-        EXPECT_FALSE(rig.panel->Connected);
+        EXPECT_FALSE(rig.panel->Controller().Connected());
     }
 }
 
@@ -52,15 +75,15 @@ TEST(VeluraControl, WithoutACameraShowingWarnsOnceAndLeavesOnlyConnectEnabled)
         EXPECT_FALSE(w->isEnabled()) << w->metaObject()->className();
     for (QWidget* w : rig.Tagged(5))
         EXPECT_FALSE(w->isEnabled());
-    EXPECT_TRUE(rig.panel->acConnect->isEnabled());
-    EXPECT_TRUE(rig.panel->btnConnect->isEnabled());
-    EXPECT_FALSE(rig.panel->acCapture->isEnabled());
-    for (QToolButton* profile : {rig.panel->btnStandard, rig.panel->btnMicroscope, rig.panel->btnMakro, rig.panel->btnUser})
+    EXPECT_TRUE(Find<QAction>(*rig.panel, "acConnect")->isEnabled());
+    EXPECT_TRUE(Find<QToolButton>(*rig.panel, "btnConnect")->isEnabled());
+    EXPECT_FALSE(Find<QAction>(*rig.panel, "acCapture")->isEnabled());
+    for (QToolButton* profile : {Find<QToolButton>(*rig.panel, "btnStandard"), Find<QToolButton>(*rig.panel, "btnMicroscope"), Find<QToolButton>(*rig.panel, "btnMakro"), Find<QToolButton>(*rig.panel, "btnUser")})
         EXPECT_FALSE(profile->isEnabled()) << profile->text().toStdString();
-    EXPECT_TRUE(rig.panel->lblNotConnected->isVisible());
-    EXPECT_EQ(rig.panel->lblNotConnected->text(), "Fotoaparát není připojen");
-    EXPECT_FALSE(rig.panel->Timer1->isActive());
-    EXPECT_FALSE(rig.panel->Connected);
+    EXPECT_TRUE(Find<QLabel>(*rig.panel, "lblNotConnected")->isVisible());
+    EXPECT_EQ(Find<QLabel>(*rig.panel, "lblNotConnected")->text(), "Fotoaparát není připojen");
+    EXPECT_FALSE(Find<QTimer>(*rig.panel, "Timer1")->isActive());
+    EXPECT_FALSE(rig.panel->Controller().Connected());
     EXPECT_EQ(rig.camera->CallTexts(), (QStringList{"InitControl()", "InitControl()", "GetPropCameraCount()"}));
 }
 
@@ -82,12 +105,12 @@ TEST(VeluraControl, TheDefaultBackendIsTheVirtualCameraWithItsFaultsFromTheEnvir
         auto& camera = dynamic_cast<VirtualCamera&>(*panel.Controller().Library());
         camera.SetCameraCount(1);
         camera.FailCall("GetPropCameraCount");
-        panel.acConnectExecute();
+        Find<QAction>(panel, "acConnect")->trigger();
         EXPECT_EQ(messages.Messages.size(), 2u);
-        EXPECT_FALSE(panel.Connected);
+        EXPECT_FALSE(panel.Controller().Connected());
         camera.ClearFailures();
-        panel.acConnectExecute();
-        EXPECT_TRUE(panel.Connected);
+        Find<QAction>(panel, "acConnect")->trigger();
+        EXPECT_TRUE(panel.Controller().Connected());
     }
     delete config::Options;
     config::Options = nullptr;
@@ -96,14 +119,12 @@ TEST(VeluraControl, TheDefaultBackendIsTheVirtualCameraWithItsFaultsFromTheEnvir
 TEST(VeluraControl, ALibraryThatCannotInitialiseLeavesThePanelWithoutCamera)
 {
     PanelRig rig(QStringLiteral("init_fails"));
-    EXPECT_TRUE(rig.panel->NoCameraLibrary);
-    EXPECT_EQ(rig.panel->CameraLib, nullptr);
     ASSERT_EQ(rig.MessageTexts(), QStringList{"Není zaregistrována komponenta pro snímání z fotoaparátu"});
     EXPECT_EQ(rig.messages.Messages[0].Kind, mkError);
     rig.panel->show();
     EXPECT_EQ(rig.messages.Messages.size(), 1u) << "no not-found warning on top";
-    EXPECT_FALSE(rig.panel->acConnect->isEnabled());
-    EXPECT_FALSE(rig.panel->cbWB->isEnabled());
+    EXPECT_FALSE(Find<QAction>(*rig.panel, "acConnect")->isEnabled());
+    EXPECT_FALSE(Find<QComboBox>(*rig.panel, "cbWB")->isEnabled());
 }
 
 TEST(VeluraControl, ConnectingRunsTheConnectionSequenceAndStartsTheWatchdog)
@@ -111,7 +132,7 @@ TEST(VeluraControl, ConnectingRunsTheConnectionSequenceAndStartsTheWatchdog)
     PanelRig rig;
     rig.panel->show();
     EXPECT_TRUE(rig.messages.Messages.empty());
-    EXPECT_TRUE(rig.panel->Connected);
+    EXPECT_TRUE(rig.panel->Controller().Connected());
     // The profile of Options (Mikroskop by default) is applied between the card state and the live picture.
     EXPECT_EQ(rig.camera->CallTexts(),
               (QStringList{"InitControl()", "InitControl()", "GetPropCameraCount()", "Connect(0)",
@@ -125,56 +146,54 @@ TEST(VeluraControl, ConnectingRunsTheConnectionSequenceAndStartsTheWatchdog)
                            "SetPropFlash(0, 2)", "GetPropFlash(0)", "SetPropResolution(0, 14)",
                            "GetExposureProp(0)", "SetExposureProp(0, 2, 56, 10, 8000, 0)", "SetPropMetering(0, 5)",
                            "SetLcdMode(0, 2)"}));
-    EXPECT_EQ(rig.panel->InitialZoom, 71);
-    EXPECT_GT(rig.panel->RemainCount, 0);
-    EXPECT_EQ(rig.panel->PicCount, 0);
-    EXPECT_TRUE(rig.panel->Timer1->isActive());
-    EXPECT_EQ(rig.panel->Timer1->interval(), 2500);
-    EXPECT_TRUE(rig.panel->acLCD->isChecked());
-    EXPECT_TRUE(rig.panel->acRefreshLCD->isEnabled());
-    EXPECT_FALSE(rig.panel->acConnect->isEnabled());
-    EXPECT_TRUE(rig.panel->acCapture->isEnabled());
-    EXPECT_TRUE(rig.panel->cbWB->isEnabled());
-    EXPECT_FALSE(rig.panel->tbShutter->isEnabled()) << "shutter and aperture only show the profile";
-    EXPECT_FALSE(rig.panel->cbAperture->isEnabled());
-    EXPECT_FALSE(rig.panel->tbFocus->isEnabled()) << "focus mode is not manual";
+    EXPECT_TRUE(rig.panel->CommandLog().filter(QStringLiteral(": InitialZoom = 71")).size() == 1);
+    EXPECT_TRUE(Find<QTimer>(*rig.panel, "Timer1")->isActive());
+    EXPECT_EQ(Find<QTimer>(*rig.panel, "Timer1")->interval(), 2500);
+    EXPECT_TRUE(Find<QAction>(*rig.panel, "acLCD")->isChecked());
+    EXPECT_TRUE(Find<QAction>(*rig.panel, "acRefreshLCD")->isEnabled());
+    EXPECT_FALSE(Find<QAction>(*rig.panel, "acConnect")->isEnabled());
+    EXPECT_TRUE(Find<QAction>(*rig.panel, "acCapture")->isEnabled());
+    EXPECT_TRUE(Find<QComboBox>(*rig.panel, "cbWB")->isEnabled());
+    EXPECT_FALSE(Find<QSlider>(*rig.panel, "tbShutter")->isEnabled()) << "shutter and aperture only show the profile";
+    EXPECT_FALSE(Find<QComboBox>(*rig.panel, "cbAperture")->isEnabled());
+    EXPECT_FALSE(Find<QSlider>(*rig.panel, "tbFocus")->isEnabled()) << "focus mode is not manual";
     EXPECT_EQ(rig.panel->windowTitle(), QStringLiteral("Ovládací panel digitálního fotoaparátu VELURA K-120"));
-    EXPECT_EQ(rig.panel->CoolBar2Band1->text(), "Profily");
+    EXPECT_EQ(Find<QLabel>(*rig.panel, "CoolBar2Band1")->text(), "Profily");
     // The button of the profile in Options (Mikroskop by default) is checked.
-    EXPECT_TRUE(rig.panel->acMicroscope->isChecked());
-    EXPECT_FALSE(rig.panel->acStandard->isChecked());
+    EXPECT_TRUE(Find<QAction>(*rig.panel, "acMicroscope")->isChecked());
+    EXPECT_FALSE(Find<QAction>(*rig.panel, "acStandard")->isChecked());
     QStringList logged;
-    for (const QString& line : rig.panel->LogLines)
+    for (const QString& line : rig.panel->CommandLog())
         logged << line.section(QStringLiteral(": "), 1);
     EXPECT_EQ(logged, (QStringList{"Init", "Connect Camera", "CameraCount = 1", "Connect", "InitialZoom = 71",
                                    "isospeed = 0", "Profile = 1", "IsoSpeed = 0", "Focusmode = 2", "WB = 0",
                                    "ExpoBias = 0", "Zoom = 210", "Zoom = 210", "Focus = 240", "Flash = 2",
                                    "Resolution = 14", "LCD"}));
-    EXPECT_TRUE(rig.panel->LogLines[0].contains(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d: Init$")));
+    EXPECT_TRUE(rig.panel->CommandLog()[0].contains(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d: Init$")));
 }
 
 TEST(VeluraControl, WatchdogPollsTheCardUnlessACaptureRuns)
 {
     PanelRig rig(QStringLiteral("capture_ms=300"));
     rig.Connect();
-    rig.panel->Timer1Timer();
+    Fire(Find<QTimer>(*rig.panel, "Timer1"));
     EXPECT_EQ(rig.camera->CallTexts(), QStringList{"GetRemainCount(0)"});
     rig.panel->CapturePicture();
     ASSERT_TRUE(rig.panel->Busy());
     const int before = rig.camera->CallNames().count(QStringLiteral("GetRemainCount"));
-    rig.panel->Timer1Timer();
+    Fire(Find<QTimer>(*rig.panel, "Timer1"));
     rig.WaitForCamera();
     EXPECT_EQ(rig.camera->CallNames().count(QStringLiteral("GetRemainCount")), before) << "the watchdog kept out of the capture";
     rig.camera->ClearCalls();
-    rig.panel->Timer1Timer();
+    Fire(Find<QTimer>(*rig.panel, "Timer1"));
     EXPECT_EQ(rig.camera->CallTexts().size(), 1);
     // The timer drives the same handler (shortened here so the test does not wait 2.5 s).
-    rig.panel->Timer1->setInterval(1);
+    Find<QTimer>(*rig.panel, "Timer1")->setInterval(1);
     QElapsedTimer clock;
     clock.start();
     while (rig.camera->CallTexts().size() < 2 && clock.elapsed() < 2000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    rig.panel->Timer1->stop();
+    Find<QTimer>(*rig.panel, "Timer1")->stop();
     ASSERT_GE(rig.camera->CallTexts().size(), 2);
     EXPECT_EQ(rig.camera->CallTexts().removeDuplicates(), rig.camera->CallTexts().size() - 1)
         << "only card polls";
@@ -185,26 +204,26 @@ TEST(VeluraControl, ACameraLostShowsOneMessageAndLeavesThePanelDisconnected)
     PanelRig rig;
     rig.Connect();
     rig.camera->Unplug();
-    rig.panel->Timer1Timer();
+    Fire(Find<QTimer>(*rig.panel, "Timer1"));
     EXPECT_EQ(rig.MessageTexts(), QStringList{kLost});
     EXPECT_EQ(rig.messages.Messages[0].Kind, mkError);
     // Restoring the zoom fails at once, so the disconnection is not tried.
     EXPECT_EQ(rig.camera->CallTexts(), (QStringList{"GetRemainCount(0)", "SetPropOpticalZoom(0, 71)"}));
-    EXPECT_FALSE(rig.panel->Connected);
-    EXPECT_FALSE(rig.panel->Timer1->isActive());
-    EXPECT_TRUE(rig.panel->acConnect->isEnabled());
-    EXPECT_FALSE(rig.panel->acCapture->isEnabled());
+    EXPECT_FALSE(rig.panel->Controller().Connected());
+    EXPECT_FALSE(Find<QTimer>(*rig.panel, "Timer1")->isActive());
+    EXPECT_TRUE(Find<QAction>(*rig.panel, "acConnect")->isEnabled());
+    EXPECT_FALSE(Find<QAction>(*rig.panel, "acCapture")->isEnabled());
     for (QWidget* w : rig.Tagged(10))
         EXPECT_FALSE(w->isEnabled());
-    EXPECT_FALSE(rig.panel->acMakro->isEnabled()) << "profiles wait for a camera too";
-    EXPECT_TRUE(rig.panel->lblNotConnected->isVisibleTo(rig.panel.get()));
+    EXPECT_FALSE(Find<QAction>(*rig.panel, "acMakro")->isEnabled()) << "profiles wait for a camera too";
+    EXPECT_TRUE(Find<QLabel>(*rig.panel, "lblNotConnected")->isVisibleTo(rig.panel.get()));
     rig.camera->Replug();
-    rig.panel->acConnectExecute();
-    ASSERT_TRUE(rig.panel->Connected);
-    EXPECT_TRUE(rig.panel->acMakro->isEnabled());
-    EXPECT_FALSE(rig.panel->lblNotConnected->isVisibleTo(rig.panel.get()));
-    rig.panel->Timer1Timer();
-    rig.panel->cbFlashChange();
+    Find<QAction>(*rig.panel, "acConnect")->trigger();
+    ASSERT_TRUE(rig.panel->Controller().Connected());
+    EXPECT_TRUE(Find<QAction>(*rig.panel, "acMakro")->isEnabled());
+    EXPECT_FALSE(Find<QLabel>(*rig.panel, "lblNotConnected")->isVisibleTo(rig.panel.get()));
+    Fire(Find<QTimer>(*rig.panel, "Timer1"));
+    ChooseAgain(Find<QComboBox>(*rig.panel, "cbFlash"));
     EXPECT_EQ(rig.messages.Messages.size(), 1u);
 }
 
@@ -213,18 +232,18 @@ TEST(VeluraControl, UnpluggedInsideASettingHandlerStillGivesOneMessage)
     PanelRig rig;
     rig.Connect();
     rig.camera->UnplugAfter(1); // the white balance goes through, the live-picture refresh fails
-    rig.panel->cbWB->setCurrentIndex(1);
-    rig.panel->cbWBChange();
+    Find<QComboBox>(*rig.panel, "cbWB")->setCurrentIndex(1);
+    ChooseAgain(Find<QComboBox>(*rig.panel, "cbWB"));
     EXPECT_EQ(rig.MessageTexts(), QStringList{kLost});
-    EXPECT_FALSE(rig.panel->Connected);
+    EXPECT_FALSE(rig.panel->Controller().Connected());
     EXPECT_FALSE(rig.panel->Busy()) << "the watchdog must poll again after the next connection";
     EXPECT_EQ(rig.camera->CallTexts().first(), "SetPropWhiteBalance(0, 1)");
 
     // Connecting again works once the camera is back.
     rig.camera->Replug();
-    rig.panel->acConnectExecute();
-    EXPECT_TRUE(rig.panel->Connected);
-    EXPECT_TRUE(rig.panel->Timer1->isActive());
+    Find<QAction>(*rig.panel, "acConnect")->trigger();
+    EXPECT_TRUE(rig.panel->Controller().Connected());
+    EXPECT_TRUE(Find<QTimer>(*rig.panel, "Timer1")->isActive());
 }
 
 TEST(VeluraControl, AFailingSetterCountsAsALostCamera)
@@ -232,10 +251,10 @@ TEST(VeluraControl, AFailingSetterCountsAsALostCamera)
     PanelRig rig;
     rig.Connect();
     rig.camera->FailCall("SetPropFlash");
-    rig.panel->cbFlash->setCurrentIndex(2);
-    rig.panel->cbFlashChange();
+    Find<QComboBox>(*rig.panel, "cbFlash")->setCurrentIndex(2);
+    ChooseAgain(Find<QComboBox>(*rig.panel, "cbFlash"));
     EXPECT_EQ(rig.MessageTexts(), QStringList{kLost}) << "the wrapper's error text does not reach the user";
-    EXPECT_FALSE(rig.panel->Connected);
+    EXPECT_FALSE(rig.panel->Controller().Connected());
 }
 
 TEST(VeluraControl, FocusModeHandler)
@@ -255,16 +274,16 @@ TEST(VeluraControl, FocusModeHandler)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.entry);
         rig.camera->ClearCalls();
-        rig.panel->acMicroscope->setChecked(true);
-        rig.panel->cbCameraMode->setCurrentIndex(c.entry);
-        rig.panel->cbCameraModeChange();
+        Find<QAction>(*rig.panel, "acMicroscope")->setChecked(true);
+        Find<QComboBox>(*rig.panel, "cbCameraMode")->setCurrentIndex(c.entry);
+        ChooseAgain(Find<QComboBox>(*rig.panel, "cbCameraMode"));
         EXPECT_EQ(rig.camera->CallTexts(), c.calls);
-        for (QWidget* w : {static_cast<QWidget*>(rig.panel->tbFocus), static_cast<QWidget*>(rig.panel->lblFocus),
-                           static_cast<QWidget*>(rig.panel->lblFocusMin), static_cast<QWidget*>(rig.panel->lblFocusMax)})
+        for (QWidget* w : {static_cast<QWidget*>(Find<QSlider>(*rig.panel, "tbFocus")), static_cast<QWidget*>(Find<QLabel>(*rig.panel, "lblFocus")),
+                           static_cast<QWidget*>(Find<QLabel>(*rig.panel, "lblFocusMin")), static_cast<QWidget*>(Find<QLabel>(*rig.panel, "lblFocusMax"))})
             EXPECT_EQ(w->isEnabled(), c.focusEnabled);
-        EXPECT_TRUE(rig.panel->LogLines.last().endsWith(QStringLiteral("Focusmode = %1").arg(c.entry + 1)));
-        EXPECT_TRUE(rig.panel->ProfileModified);
-        EXPECT_FALSE(rig.panel->acMicroscope->isChecked());
+        EXPECT_TRUE(rig.panel->CommandLog().last().endsWith(QStringLiteral("Focusmode = %1").arg(c.entry + 1)));
+        EXPECT_FALSE(rig.ProfileMarked());
+        EXPECT_FALSE(Find<QAction>(*rig.panel, "acMicroscope")->isChecked());
     }
 }
 
@@ -277,28 +296,28 @@ TEST(VeluraControl, SettingHandlersSendLogAndRefresh)
         QString log;
     };
     const std::vector<Case> cases = {
-        {"quality TIFF", [](TfrmVeluraControl& p) { p.cbResolution->setCurrentIndex(4); p.cbResolutionChange(); },
+        {"quality TIFF", [](TfrmVeluraControl& p) { Find<QComboBox>(p, "cbResolution")->setCurrentIndex(4); ChooseAgain(Find<QComboBox>(p, "cbResolution")); },
          {"SetPropResolution(0, 38)"}, "Resolution = 38"},
-        {"ISO 400", [](TfrmVeluraControl& p) { p.cbSensitivity->setCurrentIndex(3); p.cbSensitivityChange(); },
+        {"ISO 400", [](TfrmVeluraControl& p) { Find<QComboBox>(p, "cbSensitivity")->setCurrentIndex(3); ChooseAgain(Find<QComboBox>(p, "cbSensitivity")); },
          {"SetPropIsoSpeed(0, 3)", "SetLcdMode(0, 2)"}, "IsoSpeed = 3"},
-        {"overcast", [](TfrmVeluraControl& p) { p.cbWB->setCurrentIndex(4); p.cbWBChange(); },
+        {"overcast", [](TfrmVeluraControl& p) { Find<QComboBox>(p, "cbWB")->setCurrentIndex(4); ChooseAgain(Find<QComboBox>(p, "cbWB")); },
          {"SetPropWhiteBalance(0, 255)", "SetLcdMode(0, 2)"}, "WB = 255"},
-        {"flash off", [](TfrmVeluraControl& p) { p.cbFlash->setCurrentIndex(2); p.cbFlashChange(); },
+        {"flash off", [](TfrmVeluraControl& p) { Find<QComboBox>(p, "cbFlash")->setCurrentIndex(2); ChooseAgain(Find<QComboBox>(p, "cbFlash")); },
          {"SetPropFlash(0, 2)", "GetPropFlash(0)"}, "Flash = 2"},
-        {"correction -2", [](TfrmVeluraControl& p) { p.cbExposureAdjustment->setCurrentIndex(0); p.cbExposureAdjustmentChange(); },
+        {"correction -2", [](TfrmVeluraControl& p) { Find<QComboBox>(p, "cbExposureAdjustment")->setCurrentIndex(0); ChooseAgain(Find<QComboBox>(p, "cbExposureAdjustment")); },
          {"SetPropExpoBias(0, -20)", "SetLcdMode(0, 2)"}, "ExpoBias = -20"},
-        {"zoom", [](TfrmVeluraControl& p) { p.tbZoom->setValue(101); },
+        {"zoom", [](TfrmVeluraControl& p) { Find<QSlider>(p, "tbZoom")->setValue(101); },
          {"SetPropOpticalZoom(0, 101)"}, "Zoom = 101"},
-        {"focus", [](TfrmVeluraControl& p) { p.tbFocus->setValue(60); },
+        {"focus", [](TfrmVeluraControl& p) { Find<QSlider>(p, "tbFocus")->setValue(60); },
          {"SetPropFocusPosition(0, 60)"}, "Focus = 60"},
-        {"spot metering", [](TfrmVeluraControl& p) { p.cbExposureMetering->setCurrentIndex(1); p.cbExposureMeteringChange(); },
+        {"spot metering", [](TfrmVeluraControl& p) { Find<QComboBox>(p, "cbExposureMetering")->setCurrentIndex(1); ChooseAgain(Find<QComboBox>(p, "cbExposureMetering")); },
          {"GetExposureProp(0)", "SetPropMetering(0, 3)"}, "Focus = 60"},
-        {"shutter", [](TfrmVeluraControl& p) { p.tbShutter->setValue(30); },
+        {"shutter", [](TfrmVeluraControl& p) { Find<QSlider>(p, "tbShutter")->setValue(30); },
          {"SetExposureProp(0, 1, 56, 10, 16667, 0)"}, "Focus = 60"},
-        {"metering after manual exposure", [](TfrmVeluraControl& p) { p.cbExposureMetering->setCurrentIndex(0); p.cbExposureMeteringChange(); },
+        {"metering after manual exposure", [](TfrmVeluraControl& p) { Find<QComboBox>(p, "cbExposureMetering")->setCurrentIndex(0); ChooseAgain(Find<QComboBox>(p, "cbExposureMetering")); },
          {"GetExposureProp(0)", "SetExposureProp(0, 2, 56, 10, 16667, 0)", "SetPropMetering(0, 5)"}, "Focus = 60"},
-        {"live picture off", [](TfrmVeluraControl& p) { p.acLCDExecute(); }, {"SetLcdMode(0, 1)"}, "LCD"},
-        {"no refresh while off", [](TfrmVeluraControl& p) { p.cbSensitivity->setCurrentIndex(1); p.cbSensitivityChange(); },
+        {"live picture off", [](TfrmVeluraControl& p) { Find<QAction>(p, "acLCD")->trigger(); }, {"SetLcdMode(0, 1)"}, "LCD"},
+        {"no refresh while off", [](TfrmVeluraControl& p) { Find<QComboBox>(p, "cbSensitivity")->setCurrentIndex(1); ChooseAgain(Find<QComboBox>(p, "cbSensitivity")); },
          {"SetPropIsoSpeed(0, 1)"}, "IsoSpeed = 1"},
     };
     PanelRig rig;
@@ -308,12 +327,12 @@ TEST(VeluraControl, SettingHandlersSendLogAndRefresh)
         rig.camera->ClearCalls();
         c.act(*rig.panel);
         EXPECT_EQ(rig.camera->CallTexts(), c.calls);
-        EXPECT_TRUE(rig.panel->LogLines.last().endsWith(": " + c.log)) << rig.panel->LogLines.last().toStdString();
+        EXPECT_TRUE(rig.panel->CommandLog().last().endsWith(": " + c.log)) << rig.panel->CommandLog().last().toStdString();
         EXPECT_FALSE(rig.panel->Busy());
     }
-    EXPECT_EQ(rig.panel->tbFocus->toolTip(), "60");
-    EXPECT_EQ(rig.panel->Label33->text(), "1/60");
-    EXPECT_FALSE(rig.panel->acRefreshLCD->isEnabled());
+    EXPECT_EQ(Find<QSlider>(*rig.panel, "tbFocus")->toolTip(), "60");
+    EXPECT_EQ(Find<QLabel>(*rig.panel, "Label33")->text(), "1/60");
+    EXPECT_FALSE(Find<QAction>(*rig.panel, "acRefreshLCD")->isEnabled());
     EXPECT_TRUE(rig.messages.Messages.empty());
 }
 
@@ -321,21 +340,21 @@ TEST(VeluraControl, AListWithoutSelectionSendsNothing)
 {
     PanelRig rig;
     rig.Connect();
-    for (QComboBox* box : {rig.panel->cbResolution, rig.panel->cbSensitivity, rig.panel->cbWB, rig.panel->cbFlash,
-                           rig.panel->cbCameraMode, rig.panel->cbExposureAdjustment, rig.panel->cbExposureMetering,
-                           rig.panel->cbAperture})
+    for (QComboBox* box : {Find<QComboBox>(*rig.panel, "cbResolution"), Find<QComboBox>(*rig.panel, "cbSensitivity"), Find<QComboBox>(*rig.panel, "cbWB"), Find<QComboBox>(*rig.panel, "cbFlash"),
+                           Find<QComboBox>(*rig.panel, "cbCameraMode"), Find<QComboBox>(*rig.panel, "cbExposureAdjustment"), Find<QComboBox>(*rig.panel, "cbExposureMetering"),
+                           Find<QComboBox>(*rig.panel, "cbAperture")})
         box->setCurrentIndex(-1);
-    rig.panel->cbResolutionChange();
-    rig.panel->cbSensitivityChange();
-    rig.panel->cbWBChange();
-    rig.panel->cbFlashChange();
-    rig.panel->cbCameraModeChange();
-    rig.panel->cbExposureAdjustmentChange();
-    rig.panel->cbExposureMeteringChange();
-    rig.panel->cbApertureChange();
-    rig.panel->SendAllSettings();
+    ChooseAgain(Find<QComboBox>(*rig.panel, "cbResolution"));
+    ChooseAgain(Find<QComboBox>(*rig.panel, "cbSensitivity"));
+    ChooseAgain(Find<QComboBox>(*rig.panel, "cbWB"));
+    ChooseAgain(Find<QComboBox>(*rig.panel, "cbFlash"));
+    ChooseAgain(Find<QComboBox>(*rig.panel, "cbCameraMode"));
+    ChooseAgain(Find<QComboBox>(*rig.panel, "cbExposureAdjustment"));
+    ChooseAgain(Find<QComboBox>(*rig.panel, "cbExposureMetering"));
+    ChooseAgain(Find<QComboBox>(*rig.panel, "cbAperture"));
     EXPECT_TRUE(rig.camera->CallTexts().isEmpty()) << rig.camera->CallTexts().join(' ').toStdString();
-    EXPECT_TRUE(rig.panel->Connected);
+    EXPECT_EQ(rig.SettingsSentByCapture(), QStringList()) << "nor does a capture";
+    EXPECT_TRUE(rig.panel->Controller().Connected());
     EXPECT_TRUE(rig.messages.Messages.empty());
 }
 
@@ -343,31 +362,31 @@ TEST(VeluraControl, CameraTypeSevenAndBackToZero)
 {
     PanelRig rig(QString(), 7);
     rig.Connect();
-    EXPECT_EQ(rig.panel->tbShutter->maximum(), 48);
-    EXPECT_EQ(rig.panel->tbZoom->minimum(), 71);
-    EXPECT_EQ(rig.panel->tbZoom->maximum(), 356);
-    ASSERT_EQ(rig.panel->cbAperture->count(), 7);
-    EXPECT_EQ(rig.panel->cbAperture->itemText(0), "3.2");
-    EXPECT_EQ(rig.panel->cbAperture->itemText(6), "7.1");
-    EXPECT_EQ(rig.panel->cbWB->count(), 10);
-    EXPECT_EQ(rig.panel->ResolutionCodes, (std::array<int, 5>{20, 19, 2, 7, 48}));
+    EXPECT_EQ(Find<QSlider>(*rig.panel, "tbShutter")->maximum(), 48);
+    EXPECT_EQ(Find<QSlider>(*rig.panel, "tbZoom")->minimum(), 71);
+    EXPECT_EQ(Find<QSlider>(*rig.panel, "tbZoom")->maximum(), 356);
+    ASSERT_EQ(Find<QComboBox>(*rig.panel, "cbAperture")->count(), 7);
+    EXPECT_EQ(Find<QComboBox>(*rig.panel, "cbAperture")->itemText(0), "3.2");
+    EXPECT_EQ(Find<QComboBox>(*rig.panel, "cbAperture")->itemText(6), "7.1");
+    EXPECT_EQ(Find<QComboBox>(*rig.panel, "cbWB")->count(), 10);
+    EXPECT_EQ(ResolutionCodesSent(rig), (QStringList{"20", "19", "2", "7", "48"}));
     EXPECT_TRUE(rig.panel->windowTitle().endsWith("VELURA K-210W"));
-    rig.panel->tbShutter->setValue(48);
-    EXPECT_EQ(rig.panel->Label33->text(), "1/4000");
-    rig.panel->tbZoom->setValue(300);
+    Find<QSlider>(*rig.panel, "tbShutter")->setValue(48);
+    EXPECT_EQ(Find<QLabel>(*rig.panel, "Label33")->text(), "1/4000");
+    Find<QSlider>(*rig.panel, "tbZoom")->setValue(300);
 
     rig.camera->ClearCalls();
     rig.panel->ApplyCameraType(0);
     EXPECT_EQ(config::Options->CameraType, 0);
-    EXPECT_EQ(rig.panel->tbZoom->value(), 213);
-    EXPECT_EQ(rig.panel->tbShutter->value(), 42);
-    EXPECT_EQ(rig.panel->Label33->text(), "1/1000");
+    EXPECT_EQ(Find<QSlider>(*rig.panel, "tbZoom")->value(), 213);
+    EXPECT_EQ(Find<QSlider>(*rig.panel, "tbShutter")->value(), 42);
+    EXPECT_EQ(Find<QLabel>(*rig.panel, "Label33")->text(), "1/1000");
     // The shutter moves before the aperture list is refilled, so the old list's entry goes with it.
     EXPECT_EQ(rig.camera->CallTexts(),
               (QStringList{"SetPropOpticalZoom(0, 213)", "SetExposureProp(0, 1, 56, 10, 1000, 0)"}));
-    EXPECT_EQ(rig.panel->cbAperture->count(), 13);
-    EXPECT_EQ(rig.panel->cbWB->count(), 5);
-    EXPECT_EQ(rig.panel->ResolutionCodes, (std::array<int, 5>{14, 13, 9, 5, 38}));
+    EXPECT_EQ(Find<QComboBox>(*rig.panel, "cbAperture")->count(), 13);
+    EXPECT_EQ(Find<QComboBox>(*rig.panel, "cbWB")->count(), 5);
+    EXPECT_EQ(ResolutionCodesSent(rig), (QStringList{"14", "13", "9", "5", "38"}));
 }
 
 TEST(VeluraControl, ModelRowsShapeTheControls)
@@ -385,39 +404,40 @@ TEST(VeluraControl, ModelRowsShapeTheControls)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
         rig.panel->ApplyCameraType(c.type);
-        EXPECT_EQ(rig.panel->cbAperture->count(), c.apertures);
-        EXPECT_EQ(rig.panel->cbAperture->currentText(), c.first);
-        EXPECT_EQ(rig.panel->Shape1->isVisibleTo(rig.panel.get()), c.shape);
-        EXPECT_EQ(rig.panel->tbZoom->minimum(), c.zoomMin);
-        EXPECT_EQ(rig.panel->tbZoom->maximum(), c.zoomMax);
+        EXPECT_EQ(Find<QComboBox>(*rig.panel, "cbAperture")->count(), c.apertures);
+        EXPECT_EQ(Find<QComboBox>(*rig.panel, "cbAperture")->currentText(), c.first);
+        EXPECT_EQ(Find<QFrame>(*rig.panel, "Shape1")->isVisibleTo(rig.panel.get()), c.shape);
+        EXPECT_EQ(Find<QSlider>(*rig.panel, "tbZoom")->minimum(), c.zoomMin);
+        EXPECT_EQ(Find<QSlider>(*rig.panel, "tbZoom")->maximum(), c.zoomMax);
     }
     // Same list kind (K-200W to K-190): entries and selection stay.
     rig.panel->ApplyCameraType(6);
-    rig.panel->cbWB->setCurrentIndex(7);
+    Find<QComboBox>(*rig.panel, "cbWB")->setCurrentIndex(7);
     rig.panel->ApplyCameraType(5);
-    EXPECT_EQ(rig.panel->cbWB->count(), 10);
-    EXPECT_EQ(rig.panel->cbWB->currentIndex(), 7);
+    EXPECT_EQ(Find<QComboBox>(*rig.panel, "cbWB")->count(), 10);
+    EXPECT_EQ(Find<QComboBox>(*rig.panel, "cbWB")->currentIndex(), 7);
 }
 
 TEST(VeluraControl, SendAllSettingsPutsEveryShownSettingOnTheCamera)
 {
     PanelRig rig;
     rig.Connect();
-    rig.panel->cbResolution->setCurrentIndex(1);
-    rig.panel->cbSensitivity->setCurrentIndex(2);
-    rig.panel->cbWB->setCurrentIndex(4);
-    rig.panel->cbFlash->setCurrentIndex(3);
-    rig.panel->cbCameraMode->setCurrentIndex(1);
-    rig.panel->cbExposureAdjustment->setCurrentIndex(8);
-    rig.panel->cbExposureMetering->setCurrentIndex(1);
-    const int logLines = static_cast<int>(rig.panel->LogLines.size());
-    rig.panel->SendAllSettings();
-    EXPECT_EQ(rig.camera->CallTexts(),
+    Find<QComboBox>(*rig.panel, "cbResolution")->setCurrentIndex(1);
+    Find<QComboBox>(*rig.panel, "cbSensitivity")->setCurrentIndex(2);
+    Find<QComboBox>(*rig.panel, "cbWB")->setCurrentIndex(4);
+    Find<QComboBox>(*rig.panel, "cbFlash")->setCurrentIndex(3);
+    Find<QComboBox>(*rig.panel, "cbCameraMode")->setCurrentIndex(1);
+    Find<QComboBox>(*rig.panel, "cbExposureAdjustment")->setCurrentIndex(8);
+    Find<QComboBox>(*rig.panel, "cbExposureMetering")->setCurrentIndex(1);
+    const QStringList logBefore = rig.panel->CommandLog();
+    EXPECT_EQ(rig.SettingsSentByCapture(),
               (QStringList{"SetPropResolution(0, 13)", "SetPropIsoSpeed(0, 2)", "SetPropWhiteBalance(0, 255)",
                            "SetPropFlash(0, 3)", "SetPropFocusMode(0, 3)", "SetPropFocusMode(0, 2)",
                            "SetPropExpoBias(0, 7)", "GetExposureProp(0)", "SetExposureProp(0, 2, 56, 10, 8000, 0)",
                            "SetPropMetering(0, 3)"}));
-    EXPECT_EQ(rig.panel->LogLines.size(), logLines) << "nothing is logged";
+    const QStringList logged = rig.panel->CommandLog().mid(logBefore.size());
+    EXPECT_TRUE(logged.filter(QRegularExpression("Resolution|Iso|WhiteBalance|Flash|Focus|Bias|Metering")).isEmpty())
+        << "the settings are sent without a log line: " << logged.join('|').toStdString();
     EXPECT_FALSE(rig.panel->Busy());
 }
 
@@ -425,16 +445,16 @@ TEST(VeluraControl, ClosingDisconnectsAndShowingAgainReconnects)
 {
     PanelRig rig;
     rig.Connect();
-    rig.panel->tbZoom->setValue(150);
+    Find<QSlider>(*rig.panel, "tbZoom")->setValue(150);
     rig.camera->ClearCalls();
     rig.panel->close();
     EXPECT_EQ(rig.camera->CallTexts(), (QStringList{"SetLcdMode(0, 1)", "SetPropOpticalZoom(0, 71)",
                                                     "GetPropOpticalZoom(0)", "DisConnect(0)"}));
-    EXPECT_FALSE(rig.panel->Connected);
-    EXPECT_FALSE(rig.panel->Timer1->isActive());
-    EXPECT_TRUE(rig.panel->LogLines.last().endsWith(": Disconnect"));
+    EXPECT_FALSE(rig.panel->Controller().Connected());
+    EXPECT_FALSE(Find<QTimer>(*rig.panel, "Timer1")->isActive());
+    EXPECT_TRUE(rig.panel->CommandLog().last().endsWith(": Disconnect"));
     rig.panel->show();
-    EXPECT_TRUE(rig.panel->Connected);
+    EXPECT_TRUE(rig.panel->Controller().Connected());
     EXPECT_TRUE(rig.messages.Messages.empty());
 }
 
@@ -460,26 +480,24 @@ TEST(VeluraControl, DebugAsFirstOfTwoArgumentsWritesTheLogFileAtEveryLine)
 {
     {
         PanelRig rig(QString(), 0, {"debug", "pic.jpg"});
-        EXPECT_TRUE(rig.panel->DebugMode);
         rig.panel->show();
         const QByteArray log = rig.home.read("ZVTest.log");
         EXPECT_TRUE(log.contains(": Init\n"));
         EXPECT_TRUE(log.endsWith(": LCD\n"));
-        EXPECT_EQ(log.count('\n'), rig.panel->LogLines.size());
+        EXPECT_EQ(log.count('\n'), rig.panel->CommandLog().size());
     }
     {
         PanelRig rig(QString(), 0, {"DEBUG"});
-        EXPECT_FALSE(rig.panel->DebugMode);
         rig.panel->show();
         EXPECT_FALSE(QFile::exists(rig.home.file("ZVTest.log")));
         // Ctrl+Alt+F2 shows the log in place of the live picture; releasing writes the file.
-        rig.panel->FormKeyDown(Qt::Key_F2, Qt::ControlModifier | Qt::AltModifier);
-        ASSERT_NE(rig.panel->LogView, nullptr);
-        EXPECT_EQ(rig.panel->LogView->count(), rig.panel->LogLines.size());
-        EXPECT_FALSE(rig.panel->pnlVideo->isVisibleTo(rig.panel.get()));
-        rig.panel->FormKeyUp(Qt::Key_F2, Qt::ControlModifier | Qt::AltModifier);
-        EXPECT_EQ(rig.panel->LogView, nullptr);
-        EXPECT_TRUE(rig.panel->pnlVideo->isVisibleTo(rig.panel.get()));
+        PressKey(*rig.panel, QEvent::KeyPress, Qt::Key_F2, Qt::ControlModifier | Qt::AltModifier);
+        ASSERT_NE(Find<QListWidget>(*rig.panel, "LogView"), nullptr);
+        EXPECT_EQ(Find<QListWidget>(*rig.panel, "LogView")->count(), rig.panel->CommandLog().size());
+        EXPECT_FALSE(Find<QFrame>(*rig.panel, "pnlVideo")->isVisibleTo(rig.panel.get()));
+        PressKey(*rig.panel, QEvent::KeyRelease, Qt::Key_F2, Qt::ControlModifier | Qt::AltModifier);
+        EXPECT_EQ(rig.panel->findChild<QListWidget*>("LogView"), nullptr);
+        EXPECT_TRUE(Find<QFrame>(*rig.panel, "pnlVideo")->isVisibleTo(rig.panel.get()));
         EXPECT_TRUE(rig.home.read("ZVTest.log").contains(": Connect Camera\n"));
     }
 }
@@ -487,36 +505,34 @@ TEST(VeluraControl, DebugAsFirstOfTwoArgumentsWritesTheLogFileAtEveryLine)
 TEST(VeluraControl, WhatTheMainWindowUses)
 {
     PanelRig rig;
-    ASSERT_NE(rig.panel->PictureStream, nullptr);
-    EXPECT_TRUE(rig.panel->PictureStream->isOpen());
-    EXPECT_TRUE(rig.panel->acFullscreen->isCheckable());
-    EXPECT_FALSE(rig.panel->acFullscreen->isVisible());
-    EXPECT_EQ(rig.panel->acCapture->text(), "     Nasnímat     ");
-    EXPECT_EQ(rig.panel->acCapture2->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Return));
+    EXPECT_TRUE(Find<QAction>(*rig.panel, "acFullscreen")->isCheckable());
+    EXPECT_FALSE(Find<QAction>(*rig.panel, "acFullscreen")->isVisible());
+    EXPECT_EQ(Find<QAction>(*rig.panel, "acCapture")->text(), "     Nasnímat     ");
+    EXPECT_EQ(Find<QAction>(*rig.panel, "acCapture2")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Return));
     struct Profile {
         QAction* action;
         const char* caption;
         const char* hint;
         int tag;
     };
-    const Profile profiles[] = {{rig.panel->acStandard, "Standard", "Vybrat profil Standard", 0},
-                                {rig.panel->acMicroscope, "Mikroskop", "Vybrat profil Mikroskop", 1},
-                                {rig.panel->acMakro, "Makro", "Vybrat profil Makro", 2},
-                                {rig.panel->acUser, "Vlastní", "Vybrat profil Vlastní", 3}};
+    const Profile profiles[] = {{Find<QAction>(*rig.panel, "acStandard"), "Standard", "Vybrat profil Standard", 0},
+                                {Find<QAction>(*rig.panel, "acMicroscope"), "Mikroskop", "Vybrat profil Mikroskop", 1},
+                                {Find<QAction>(*rig.panel, "acMakro"), "Makro", "Vybrat profil Makro", 2},
+                                {Find<QAction>(*rig.panel, "acUser"), "Vlastní", "Vybrat profil Vlastní", 3}};
     for (const Profile& p : profiles) {
         EXPECT_EQ(p.action->text(), QString::fromUtf8(p.caption));
         EXPECT_EQ(p.action->toolTip(), QString::fromUtf8(p.hint));
         EXPECT_EQ(TfrmVeluraControl::TagOf(p.action), p.tag);
         EXPECT_TRUE(p.action->isCheckable());
     }
-    EXPECT_TRUE(rig.panel->acStandard->isChecked()) << "before the first connection";
+    EXPECT_TRUE(Find<QAction>(*rig.panel, "acStandard")->isChecked()) << "before the first connection";
     EXPECT_EQ(rig.panel->Profiles[0]->Name, "Standard");
     EXPECT_EQ(rig.panel->Profiles[1]->Name, "Mikroskop");
     EXPECT_EQ(rig.panel->Profiles[2]->Name, "Makro");
     EXPECT_EQ(rig.panel->Profiles[3]->Name, "Vlastní");
-    EXPECT_EQ(rig.panel->tbFocus->value(), 121);
-    EXPECT_EQ(rig.panel->lblFocusMax->text(), QStringLiteral("\u221E"));
-    EXPECT_EQ(rig.panel->cbExposureMetering->count(), 2);
+    EXPECT_EQ(Find<QSlider>(*rig.panel, "tbFocus")->value(), 121);
+    EXPECT_EQ(Find<QLabel>(*rig.panel, "lblFocusMax")->text(), QStringLiteral("\u221E"));
+    EXPECT_EQ(Find<QComboBox>(*rig.panel, "cbExposureMetering")->count(), 2);
 }
 
 } // namespace
@@ -529,16 +545,16 @@ TEST(VeluraControl, LiveImageSettingsAreRecordedOnlyWithAVideoDevice)
 {
     PanelRig rig;
     config::Options->LiveImage = config::TLiveImageProp{720, 576, 0, 10, 20, 30, 40, 3, 15};
-    const QString file = rig.home.file("config.xml");
-    rig.panel->SaveLiveImageSettings(file);
+    // The panel records them as it goes.
+    rig.panel.reset();
     EXPECT_FALSE(rig.home.read("config.xml").contains("LiveImage")) << "no device: nothing recorded";
+    rig.panel = std::make_unique<TfrmVeluraControl>(QStringList(), [] { return std::make_unique<VirtualCamera>(); });
     rig.panel->NoVideoDevice = false;
-    rig.panel->SaveLiveImageSettings(file);
+    rig.panel.reset();
     const QByteArray xml = rig.home.read("config.xml");
     EXPECT_TRUE(xml.contains("<LiveImage Width='720' Height='576' TVFormat='0' CompositeInput='3' Brightness='10' "
                              "Contrast='20' Saturation='30' Hue='40' BorderZoom='15'"))
         << xml.toStdString();
-    rig.panel->NoVideoDevice = true;
 }
 
 } // namespace
@@ -554,23 +570,23 @@ TEST(VeluraControl, ThePanelSeesTheLogKeysBeforeItsControlsAndOnlyOnce)
         SCOPED_TRACE(QKeySequence(key).toString().toStdString());
         PanelRig rig;
         rig.panel->show();
-        rig.panel->cbWB->setFocus();
+        Find<QComboBox>(*rig.panel, "cbWB")->setFocus();
         QWidget* first = QApplication::focusWidget() ? QApplication::focusWidget() : rig.panel.get();
         QKeyEvent press(QEvent::KeyPress, key, Qt::ControlModifier | Qt::AltModifier);
         QApplication::sendEvent(first, &press);
-        ASSERT_NE(rig.panel->LogView, nullptr);
-        QListWidget* shown = rig.panel->LogView;
+        ASSERT_NE(Find<QListWidget>(*rig.panel, "LogView"), nullptr);
+        QListWidget* shown = Find<QListWidget>(*rig.panel, "LogView");
         EXPECT_EQ(rig.panel->findChildren<QListWidget*>().size(), 1);
-        EXPECT_EQ(shown->count(), rig.panel->LogLines.size());
+        EXPECT_EQ(shown->count(), rig.panel->CommandLog().size());
         QKeyEvent release(QEvent::KeyRelease, key, Qt::ControlModifier | Qt::AltModifier);
         QApplication::sendEvent(first, &release);
-        EXPECT_EQ(rig.panel->LogView, nullptr);
+        EXPECT_EQ(rig.panel->findChild<QListWidget*>("LogView"), nullptr);
         EXPECT_TRUE(rig.home.read("ZVTest.log").contains(": Connect Camera\n"));
     }
     // L without Ctrl+Alt is only a letter.
     PanelRig rig;
-    rig.panel->FormKeyDown(Qt::Key_L, Qt::ControlModifier);
-    EXPECT_EQ(rig.panel->LogView, nullptr);
+    PressKey(*rig.panel, QEvent::KeyPress, Qt::Key_L, Qt::ControlModifier);
+    EXPECT_EQ(rig.panel->findChild<QListWidget*>("LogView"), nullptr);
 }
 
 } // namespace
@@ -586,7 +602,7 @@ TEST(VeluraControl, AWindowSmallerThanTheControlsScrollsThemInsteadOfSqueezing)
     PanelRig rig;
     TfrmVeluraControl& panel = *rig.panel;
     panel.show();
-    QWidget* content = panel.ScrollBox->widget();
+    QWidget* content = Find<QScrollArea>(panel, "ScrollBox")->widget();
     auto settle = [] {
         for (int pass = 0; pass < 4; ++pass)
             QCoreApplication::processEvents();
@@ -597,22 +613,22 @@ TEST(VeluraControl, AWindowSmallerThanTheControlsScrollsThemInsteadOfSqueezing)
     EXPECT_EQ(panel.size(), QSize(320, 240)) << "the window's minimum does not hold it larger than the screen";
     EXPECT_GE(content->width(), content->minimumSizeHint().width());
     EXPECT_GE(content->height(), content->minimumSizeHint().height());
-    EXPECT_GE(panel.Label7->width(), panel.Label7->sizeHint().width()) << "Vyvážení bílé barvy";
-    EXPECT_TRUE(panel.ScrollBox->horizontalScrollBar()->isVisible());
-    EXPECT_TRUE(panel.ScrollBox->verticalScrollBar()->isVisible());
+    EXPECT_GE(Find<QLabel>(panel, "Label7")->width(), Find<QLabel>(panel, "Label7")->sizeHint().width()) << "Vyvážení bílé barvy";
+    EXPECT_TRUE(Find<QScrollArea>(panel, "ScrollBox")->horizontalScrollBar()->isVisible());
+    EXPECT_TRUE(Find<QScrollArea>(panel, "ScrollBox")->verticalScrollBar()->isVisible());
     panel.resize(panel.sizeHint());
     settle();
-    EXPECT_FALSE(panel.ScrollBox->horizontalScrollBar()->isVisible());
-    EXPECT_FALSE(panel.ScrollBox->verticalScrollBar()->isVisible());
+    EXPECT_FALSE(Find<QScrollArea>(panel, "ScrollBox")->horizontalScrollBar()->isVisible());
+    EXPECT_FALSE(Find<QScrollArea>(panel, "ScrollBox")->verticalScrollBar()->isVisible());
     // Half of the 800-pixel offscreen screen: only the controls scroll sideways, the live picture keeps the width.
     panel.resize(400, panel.sizeHint().height());
     settle();
-    EXPECT_FALSE(panel.ScrollBox->horizontalScrollBar()->isVisible());
-    EXPECT_LE(panel.pnlVideo->width(), panel.ScrollBox->viewport()->width());
+    EXPECT_FALSE(Find<QScrollArea>(panel, "ScrollBox")->horizontalScrollBar()->isVisible());
+    EXPECT_LE(Find<QFrame>(panel, "pnlVideo")->width(), Find<QScrollArea>(panel, "ScrollBox")->viewport()->width());
     auto* controls = panel.findChild<QScrollArea*>(QStringLiteral("ControlsScroll"));
     ASSERT_NE(controls, nullptr);
     EXPECT_TRUE(controls->horizontalScrollBar()->isVisible());
-    EXPECT_GE(panel.pcControl->height(), panel.pcControl->minimumSizeHint().height()) << "the bar takes no room of theirs";
+    EXPECT_GE(Find<QTabWidget>(panel, "pcControl")->height(), Find<QTabWidget>(panel, "pcControl")->minimumSizeHint().height()) << "the bar takes no room of theirs";
 }
 
 } // namespace

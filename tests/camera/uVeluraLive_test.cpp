@@ -132,44 +132,43 @@ TEST(VeluraLive, FullScreenInAndOutKeepsTheBoundsAndShowsItsToolBar)
     p.setGeometry(bounds);
     const QRect before = p.geometry();
 
-    DoubleClick(p.CapView);
-    EXPECT_TRUE(p.acFullscreen->isChecked());
+    DoubleClick(Find<TLiveView>(p, "CapView"));
+    EXPECT_TRUE(Find<QAction>(p, "acFullscreen")->isChecked());
     EXPECT_TRUE(p.windowFlags().testFlag(Qt::FramelessWindowHint));
     EXPECT_TRUE(p.windowState().testFlag(Qt::WindowMaximized));
     EXPECT_TRUE(p.isVisible());
-    EXPECT_FALSE(p.CoolBar2->isVisible());
-    EXPECT_FALSE(p.pcControl->isVisible());
-    EXPECT_TRUE(p.pnlFullscreenCapture->isVisible());
-    EXPECT_EQ(p.pnlFullscreenCapture->y(), 0);
-    EXPECT_EQ(p.bbCapture->text(), "Nasnímat");
-    EXPECT_EQ(p.bbRefreshLCD->text(), "Obnovit");
-    EXPECT_TRUE(p.bbCapture->isVisible());
-    EXPECT_FALSE(p.bbFullscreen->isVisible());
-    EXPECT_NE(p.pnlFullscreenCapture->palette().color(QPalette::Window), QColor(Qt::black))
+    EXPECT_FALSE(Find<QWidget>(p, "CoolBar2")->isVisible());
+    EXPECT_FALSE(Find<QTabWidget>(p, "pcControl")->isVisible());
+    EXPECT_TRUE(Find<QFrame>(p, "pnlFullscreenCapture")->isVisible());
+    EXPECT_EQ(Find<QFrame>(p, "pnlFullscreenCapture")->y(), 0);
+    EXPECT_EQ(Find<QToolButton>(p, "bbCapture")->text(), "Nasnímat");
+    EXPECT_EQ(Find<QToolButton>(p, "bbRefreshLCD")->text(), "Obnovit");
+    EXPECT_TRUE(Find<QToolButton>(p, "bbCapture")->isVisible());
+    EXPECT_FALSE(Find<QToolButton>(p, "bbFullscreen")->isVisible());
+    EXPECT_NE(Find<QFrame>(p, "pnlFullscreenCapture")->palette().color(QPalette::Window), QColor(Qt::black))
         << "the tool bar is not black on black";
-    EXPECT_EQ(p.acFullscreen->toolTip(), "Návrat do normálního zobrazení");
-    EXPECT_EQ(p.acFullscreen->shortcut(), QKeySequence(Qt::Key_Escape));
-    EXPECT_FALSE(p.TogglingFullscreen);
-    EXPECT_TRUE(p.Connected) << "showing the window again does not connect again";
+    EXPECT_EQ(Find<QAction>(p, "acFullscreen")->toolTip(), "Návrat do normálního zobrazení");
+    EXPECT_EQ(Find<QAction>(p, "acFullscreen")->shortcut(), QKeySequence(Qt::Key_Escape));
+    EXPECT_TRUE(p.Controller().Connected()) << "showing the window again does not connect again";
 
     QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(&p, &esc);
-    EXPECT_FALSE(p.acFullscreen->isChecked());
+    EXPECT_FALSE(Find<QAction>(p, "acFullscreen")->isChecked());
     EXPECT_FALSE(p.windowFlags().testFlag(Qt::FramelessWindowHint));
     EXPECT_FALSE(p.windowState().testFlag(Qt::WindowMaximized));
     EXPECT_EQ(p.geometry(), before);
-    EXPECT_TRUE(p.CoolBar2->isVisible());
-    EXPECT_TRUE(p.pcControl->isVisible());
-    EXPECT_FALSE(p.pnlFullscreenCapture->isVisible());
-    EXPECT_EQ(p.acFullscreen->toolTip(), "Zobrazit živý obraz přes celou obrazovku");
-    EXPECT_TRUE(p.acFullscreen->shortcut().isEmpty());
+    EXPECT_TRUE(Find<QWidget>(p, "CoolBar2")->isVisible());
+    EXPECT_TRUE(Find<QTabWidget>(p, "pcControl")->isVisible());
+    EXPECT_FALSE(Find<QFrame>(p, "pnlFullscreenCapture")->isVisible());
+    EXPECT_EQ(Find<QAction>(p, "acFullscreen")->toolTip(), "Zobrazit živý obraz přes celou obrazovku");
+    EXPECT_TRUE(Find<QAction>(p, "acFullscreen")->shortcut().isEmpty());
 
     // Esc outside full screen changes nothing; a double click on the black area enters as well.
     QApplication::sendEvent(&p, &esc);
-    EXPECT_FALSE(p.acFullscreen->isChecked());
-    DoubleClick(p.pnlVideo);
-    EXPECT_TRUE(p.acFullscreen->isChecked());
-    p.acFullscreenExecute();
+    EXPECT_FALSE(Find<QAction>(p, "acFullscreen")->isChecked());
+    DoubleClick(Find<QFrame>(p, "pnlVideo"));
+    EXPECT_TRUE(Find<QAction>(p, "acFullscreen")->isChecked());
+    Find<QAction>(p, "acFullscreen")->trigger();
     EXPECT_EQ(p.geometry(), before);
 }
 
@@ -181,15 +180,15 @@ TEST(VeluraLive, ALostCameraLeavesFullScreen)
     // Roomier than the panel's controls need with or without a camera, so the layout's minimum changes nothing.
     p.setGeometry(QRect(QPoint(50, 60), p.minimumSizeHint() + QSize(200, 100)));
     const QRect before = p.geometry();
-    p.acFullscreenExecute();
-    ASSERT_TRUE(p.acFullscreen->isChecked());
+    Find<QAction>(p, "acFullscreen")->trigger();
+    ASSERT_TRUE(Find<QAction>(p, "acFullscreen")->isChecked());
     rig.camera->Unplug();
-    p.Timer1Timer();
-    EXPECT_FALSE(p.Connected);
+    Fire(Find<QTimer>(p, "Timer1"));
+    EXPECT_FALSE(p.Controller().Connected());
     EXPECT_EQ(rig.MessageTexts(), QStringList{kLost});
-    EXPECT_FALSE(p.acFullscreen->isChecked());
+    EXPECT_FALSE(Find<QAction>(p, "acFullscreen")->isChecked());
     EXPECT_EQ(p.geometry(), before);
-    EXPECT_TRUE(p.pcControl->isVisible());
+    EXPECT_TRUE(Find<QTabWidget>(p, "pcControl")->isVisible());
 }
 
 // A panel whose device list is one virtual grabber that the test can reach.
@@ -227,7 +226,7 @@ TEST(VeluraLive, ShowingSetsUpTheDeviceAndTheLivePictureArrives)
     TfrmVeluraControl& p = *rig.panel;
     rig.Connect();
     EXPECT_FALSE(p.NoVideoDevice);
-    EXPECT_TRUE(p.btnFullscreen->isEnabled());
+    EXPECT_TRUE(Find<QPushButton>(p, "btnFullscreen")->isEnabled());
     EXPECT_EQ(config::Options->CapSource, rig.device->Info().Name);
     EXPECT_TRUE(p.Cap->IsPreviewing());
     const config::TLiveImageProp& live = config::Options->LiveImage;
@@ -238,17 +237,17 @@ TEST(VeluraLive, ShowingSetsUpTheDeviceAndTheLivePictureArrives)
     // The default button ran: the sliders and the record hold the device's defaults.
     const int defaultBrightness = rig.Control(video::paBrightness);
     EXPECT_EQ(live.Brightness, defaultBrightness);
-    EXPECT_EQ(p.tbBrightness->maximum() + p.tbBrightness->minimum() - p.tbBrightness->value(), defaultBrightness);
-    EXPECT_EQ(live.BorderZoom, p.tbBorderZoom->value());
+    EXPECT_EQ(Find<QSlider>(p, "tbBrightness")->maximum() + Find<QSlider>(p, "tbBrightness")->minimum() - Find<QSlider>(p, "tbBrightness")->value(), defaultBrightness);
+    EXPECT_EQ(live.BorderZoom, Find<QSlider>(p, "tbBorderZoom")->value());
 
     // The virtual camera's live picture reaches the view, fitted to the black area by the border zoom.
-    ASSERT_TRUE(WaitFor([&] { return !p.CapView->Frame().isNull(); }));
-    EXPECT_EQ(p.CapView->Frame().size(), QSize(rig.grabber->Width(), rig.grabber->Height()));
-    p.tbBorderZoom->setValue(20);
+    ASSERT_TRUE(WaitFor([&] { return !Find<TLiveView>(p, "CapView")->Frame().isNull(); }));
+    EXPECT_EQ(Find<TLiveView>(p, "CapView")->Frame().size(), QSize(rig.grabber->Width(), rig.grabber->Height()));
+    Find<QSlider>(p, "tbBorderZoom")->setValue(20);
     EXPECT_EQ(live.BorderZoom, 20);
     const TVideoPlacement fitted =
-        FitLiveVideo(rig.grabber->Width(), rig.grabber->Height(), p.pnlVideo->width(), p.pnlVideo->height(), 20);
-    EXPECT_EQ(p.CapView->geometry(), QRect(fitted.Left, fitted.Top, fitted.Width, fitted.Height));
+        FitLiveVideo(rig.grabber->Width(), rig.grabber->Height(), Find<QFrame>(p, "pnlVideo")->width(), Find<QFrame>(p, "pnlVideo")->height(), 20);
+    EXPECT_EQ(Find<TLiveView>(p, "CapView")->geometry(), QRect(fitted.Left, fitted.Top, fitted.Width, fitted.Height));
 }
 
 TEST(VeluraLive, PictureControlsReachTheDeviceAndTheRecord)
@@ -256,17 +255,17 @@ TEST(VeluraLive, PictureControlsReachTheDeviceAndTheRecord)
     LiveRig rig;
     TfrmVeluraControl& p = *rig.panel;
     rig.Connect();
-    QSlider* hue = p.tbHue;
+    QSlider* hue = Find<QSlider>(p, "tbHue");
     const int defaultHue = rig.Control(video::paHue);
     // The top of the slider is the largest value.
     hue->setValue(hue->minimum());
     EXPECT_EQ(rig.Control(video::paHue), hue->maximum());
     EXPECT_EQ(config::Options->LiveImage.Hue, hue->maximum());
-    p.tbContrast->setValue(p.tbContrast->minimum() + 7);
-    EXPECT_EQ(config::Options->LiveImage.Contrast, p.tbContrast->maximum() - 7);
+    Find<QSlider>(p, "tbContrast")->setValue(Find<QSlider>(p, "tbContrast")->minimum() + 7);
+    EXPECT_EQ(config::Options->LiveImage.Contrast, Find<QSlider>(p, "tbContrast")->maximum() - 7);
 
-    p.tbBorderZoom->setValue(30);
-    p.btnDefault->click();
+    Find<QSlider>(p, "tbBorderZoom")->setValue(30);
+    Find<QPushButton>(p, "btnDefault")->click();
     EXPECT_EQ(rig.Control(video::paHue), defaultHue);
     EXPECT_EQ(config::Options->LiveImage.Hue, defaultHue);
     EXPECT_EQ(config::Options->LiveImage.BorderZoom, 30) << "the border zoom is kept, not reset";
@@ -281,15 +280,15 @@ TEST(VeluraLive, ASecondRunStartsOnTheRecordedSetUp)
         LiveRig first;
         TfrmVeluraControl& p = *first.panel;
         first.Connect();
-        p.tbBrightness->setValue(p.tbBrightness->value() + 40);
+        Find<QSlider>(p, "tbBrightness")->setValue(Find<QSlider>(p, "tbBrightness")->value() + 40);
         brightness = first.Control(video::paBrightness);
         config::Options->LiveImage.Input = video::ptSVideo;
         config::Options->LiveImage.TVFormat = 0x1; // NTSC-M
         p.ApplyVideoInput();
         p.StoreLiveImageState();
-        p.tbBorderZoom->setValue(25);
+        Find<QSlider>(p, "tbBorderZoom")->setValue(25);
         device = config::Options->CapSource;
-        p.FormClose();
+        p.close();
         first.panel.reset();
         config::Options->SaveToXml();
         saved = first.home.read("config.xml");
@@ -308,8 +307,8 @@ TEST(VeluraLive, ASecondRunStartsOnTheRecordedSetUp)
     EXPECT_EQ(video::GetVideoInputType(*p.Cap), video::ptSVideo);
     EXPECT_EQ(video::GetTVStandard(*p.Cap), 0x1);
     EXPECT_EQ(second.Control(video::paBrightness), brightness);
-    EXPECT_EQ(p.tbBrightness->maximum() + p.tbBrightness->minimum() - p.tbBrightness->value(), brightness);
-    EXPECT_EQ(p.tbBorderZoom->value(), 25);
+    EXPECT_EQ(Find<QSlider>(p, "tbBrightness")->maximum() + Find<QSlider>(p, "tbBrightness")->minimum() - Find<QSlider>(p, "tbBrightness")->value(), brightness);
+    EXPECT_EQ(Find<QSlider>(p, "tbBorderZoom")->value(), 25);
     EXPECT_EQ(config::Options->LiveImage.BorderZoom, 25);
 
     // The configuration reloaded from outside zeroes the record; setting the device up again restores it.
@@ -326,11 +325,11 @@ TEST(VeluraLive, FullScreenRestartsThePreviewBothTimes)
     TfrmVeluraControl& p = *rig.panel;
     rig.Connect();
     const int before = rig.StreamStarts();
-    p.acFullscreenExecute();
+    Find<QAction>(p, "acFullscreen")->trigger();
     EXPECT_GT(rig.StreamStarts(), before);
     EXPECT_TRUE(p.Cap->IsPreviewing());
     const int entered = rig.StreamStarts();
-    p.acFullscreenExecute();
+    Find<QAction>(p, "acFullscreen")->trigger();
     EXPECT_GT(rig.StreamStarts(), entered);
     EXPECT_TRUE(p.Cap->IsPreviewing());
 }
@@ -349,25 +348,25 @@ TEST(VeluraLive, AnUnpluggedDeviceIsReportedOnceAndStillCaptureGoesOn)
     LiveRig rig;
     TfrmVeluraControl& p = *rig.panel;
     rig.Connect();
-    p.acFullscreenExecute();
-    ASSERT_TRUE(WaitFor([&] { return !p.CapView->Frame().isNull(); }));
+    Find<QAction>(p, "acFullscreen")->trigger();
+    ASSERT_TRUE(WaitFor([&] { return !Find<TLiveView>(p, "CapView")->Frame().isNull(); }));
     rig.grabber->Unplug();
     ASSERT_TRUE(WaitFor([&] { return !rig.messages.Messages.empty(); }));
     QCoreApplication::processEvents();
     ASSERT_EQ(rig.messages.Messages.size(), 1u);
     EXPECT_TRUE(rig.messages.Messages[0].Text.contains(QStringLiteral("fotografovat lze dál")));
     EXPECT_TRUE(p.NoVideoDevice);
-    EXPECT_FALSE(p.acFullscreen->isChecked()) << "full screen is left";
-    EXPECT_FALSE(p.btnFullscreen->isEnabled());
-    EXPECT_TRUE(p.CapView->Frame().isNull());
+    EXPECT_FALSE(Find<QAction>(p, "acFullscreen")->isChecked()) << "full screen is left";
+    EXPECT_FALSE(Find<QPushButton>(p, "btnFullscreen")->isEnabled());
+    EXPECT_TRUE(Find<TLiveView>(p, "CapView")->Frame().isNull());
 
     int delivered = 0;
-    p.OnPictureCaptured = [&](QObject*) { ++delivered; };
+    p.OnPictureCaptured = [&](const TDownloadedPicture&) { return ++delivered > 0; };
     rig.Capture();
     EXPECT_EQ(delivered, 1);
-    EXPECT_TRUE(p.Connected);
+    EXPECT_TRUE(p.Controller().Connected());
     EXPECT_EQ(rig.messages.Messages.size(), 1u);
-    p.FormClose();
+    p.close();
     EXPECT_EQ(rig.messages.Messages.size(), 1u);
 }
 
@@ -379,15 +378,15 @@ TEST(VeluraLive, WithoutAnyDeviceThePanelKeepsItsBlackArea)
     qunsetenv("LUMIVO_VIDEO");
     TfrmVeluraControl& p = *rig.panel;
     EXPECT_TRUE(p.NoVideoDevice);
-    EXPECT_FALSE(p.btnFullscreen->isEnabled());
+    EXPECT_FALSE(Find<QPushButton>(p, "btnFullscreen")->isEnabled());
     EXPECT_FALSE(p.Cap->IsPreviewing());
-    DoubleClick(p.pnlVideo);
-    DoubleClick(p.CapView);
-    EXPECT_FALSE(p.acFullscreen->isChecked());
+    DoubleClick(Find<QFrame>(p, "pnlVideo"));
+    DoubleClick(Find<TLiveView>(p, "CapView"));
+    EXPECT_FALSE(Find<QAction>(p, "acFullscreen")->isChecked());
     EXPECT_FALSE(p.windowFlags().testFlag(Qt::FramelessWindowHint));
-    EXPECT_TRUE(p.CapView->Frame().isNull());
+    EXPECT_TRUE(Find<TLiveView>(p, "CapView")->Frame().isNull());
     EXPECT_TRUE(rig.messages.Messages.empty());
-    p.FormClose();
+    p.close();
     EXPECT_FALSE(rig.home.read("config.xml").contains("CaptureDevice"));
 }
 

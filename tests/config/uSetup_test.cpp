@@ -41,6 +41,10 @@ namespace lumivo::config {
 namespace {
 
 using camera::PanelRig;
+using lumivo::test::Choose;
+using lumivo::test::ChooseAgain;
+using lumivo::test::Find;
+using lumivo::test::Fire;
 using camera::TfrmVeluraControl;
 
 // The settings window over a camera panel on a virtual camera.
@@ -68,7 +72,7 @@ struct SetupRig : PanelRig {
     QStringList CheckedProfileActions() const
     {
         QStringList checked;
-        for (QAction* a : {panel->acStandard, panel->acMicroscope, panel->acMakro, panel->acUser})
+        for (QAction* a : {Find<QAction>(*panel, "acStandard"), Find<QAction>(*panel, "acMicroscope"), Find<QAction>(*panel, "acMakro"), Find<QAction>(*panel, "acUser")})
             if (a->isChecked())
                 checked << a->text();
         return checked;
@@ -106,17 +110,17 @@ std::ostream& operator<<(std::ostream& os, const ProfileValues& v)
 // Puts distinctive values on every control of the panel that a profile takes.
 void SetPanelControls(camera::TfrmVeluraControl& panel)
 {
-    panel.tbZoom->setValue(150);
-    panel.cbFlash->setCurrentIndex(3);
-    panel.cbCameraMode->setCurrentIndex(2);
-    panel.cbExposureMetering->setCurrentIndex(1);
-    panel.cbResolution->setCurrentIndex(4);
-    panel.cbExposureAdjustment->setCurrentIndex(9);
-    panel.cbSensitivity->setCurrentIndex(2);
-    panel.cbWB->setCurrentIndex(1);
-    panel.tbFocus->setValue(77);
-    panel.cbAperture->setCurrentIndex(2); // "3.5" on the K-120
-    panel.tbShutter->setValue(12);        // 1 second
+    Find<QSlider>(panel, "tbZoom")->setValue(150);
+    Find<QComboBox>(panel, "cbFlash")->setCurrentIndex(3);
+    Find<QComboBox>(panel, "cbCameraMode")->setCurrentIndex(2);
+    Find<QComboBox>(panel, "cbExposureMetering")->setCurrentIndex(1);
+    Find<QComboBox>(panel, "cbResolution")->setCurrentIndex(4);
+    Find<QComboBox>(panel, "cbExposureAdjustment")->setCurrentIndex(9);
+    Find<QComboBox>(panel, "cbSensitivity")->setCurrentIndex(2);
+    Find<QComboBox>(panel, "cbWB")->setCurrentIndex(1);
+    Find<QSlider>(panel, "tbFocus")->setValue(77);
+    Find<QComboBox>(panel, "cbAperture")->setCurrentIndex(2); // "3.5" on the K-120
+    Find<QSlider>(panel, "tbShutter")->setValue(12);        // 1 second
 }
 
 const ProfileValues kPanelValues{150, 150, 150, 3, 2, 1, 4, 2, 9, 1, 77, 35, 1000000};
@@ -224,8 +228,8 @@ TEST(Setup, AListWithoutASelectionLeavesThatProfileValueAlone)
     SetupRig rig;
     rig.Connect();
     SetPanelControls(*rig.panel);
-    rig.panel->cbWB->setCurrentIndex(-1);
-    rig.panel->cbAperture->setCurrentIndex(-1);
+    Find<QComboBox>(*rig.panel, "cbWB")->setCurrentIndex(-1);
+    Find<QComboBox>(*rig.panel, "cbAperture")->setCurrentIndex(-1);
     TProfile& profile = rig.Profile(kSlotStandard);
     profile.WB = 4;
     profile.ApertureSize = 56;
@@ -253,8 +257,8 @@ TEST(Setup, ProfilesNeedAConnectedCamera)
     rig.setup->show();
     const ProfileValues before = ValuesOf(rig.Profile(kSlotMicroscope));
     rig.camera->Unplug();
-    rig.panel->Timer1Timer();
-    ASSERT_FALSE(rig.panel->Connected);
+    Fire(Find<QTimer>(*rig.panel, "Timer1"));
+    ASSERT_FALSE(rig.panel->Controller().Connected());
     rig.messages.Messages.clear();
     rig.setup->btnStandardClick(kSlotMicroscope);
     rig.setup->btnStandardClick(kSlotMicroscope);

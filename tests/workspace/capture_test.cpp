@@ -39,7 +39,7 @@ protected:
 
     void Capture()
     {
-        rig.panel->acCapture->trigger();
+        Find<QAction>(*rig.panel, "acCapture")->trigger();
         rig.WaitForCamera();
     }
     QStringList SavedFiles() const
@@ -72,7 +72,7 @@ TEST_F(CaptureTest, CancelToTheQuestionKeepsTheEditedPictureAndTheCameraTakesNot
     EXPECT_EQ(rig.messages.Questions[0].Buttons, qbYesNoCancel);
     EXPECT_EQ(rig.camera->CallTexts(), QStringList{}) << "the camera takes nothing";
     EXPECT_EQ(w.Document().Picture(), cropped);
-    EXPECT_TRUE(rig.panel->acCapture->isEnabled());
+    EXPECT_TRUE(Find<QAction>(*rig.panel, "acCapture")->isEnabled());
 
     rig.messages.Answers = {anNo};
     Capture();
@@ -134,8 +134,8 @@ TEST_F(CaptureTest, ACancelledDownloadKeepsTheOldPicture)
     EXPECT_EQ(w.Document().Picture(), first);
     EXPECT_EQ(w.Document().CameraBytes(), bytes);
     EXPECT_EQ(w.Document().Options().FileName, name);
-    EXPECT_TRUE(rig.panel->Connected);
-    EXPECT_TRUE(rig.panel->acCapture->isEnabled());
+    EXPECT_TRUE(rig.panel->Controller().Connected());
+    EXPECT_TRUE(Find<QAction>(*rig.panel, "acCapture")->isEnabled());
     EXPECT_TRUE(w.acFileOpen->isEnabled());
     EXPECT_TRUE(rig.messages.Messages.empty());
 }
@@ -171,7 +171,7 @@ TEST_F(CaptureTest, OnlyAPictureThatExistsNowhereElseIsAskedAbout)
 TEST_F(CaptureTest, YesSavesTheCameraBytesFirstThenCaptures)
 {
     Capture();
-    const QByteArray first = rig.panel->PictureStream->data();
+    const QByteArray first = w.Document().CameraBytes();
     const QString target = QDir(config::Options->SaveFolder).filePath(QStringLiteral("first.jpg"));
     QTimer::singleShot(0, w.dlgSave, [this, target] {
         w.dlgSave->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(target);
@@ -183,7 +183,7 @@ TEST_F(CaptureTest, YesSavesTheCameraBytesFirstThenCaptures)
     QFile saved(target);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(saved.readAll(), first);
-    EXPECT_NE(rig.panel->PictureStream->data(), first) << "the capture went on after the save";
+    EXPECT_NE(w.Document().CameraBytes(), first) << "the capture went on after the save";
     EXPECT_FALSE(w.Document().Saved());
 }
 
@@ -217,7 +217,7 @@ TEST_F(CaptureTest, AutoSaveWritesEveryCaptureAsTheCameraBytesWithoutReplacingAF
     for (int i = 0; i < 10; ++i) {
         Capture();
         SCOPED_TRACE(expected[i].toStdString());
-        EXPECT_EQ(rig.home.read(QStringLiteral("saved/") + expected[i]), rig.panel->PictureStream->data());
+        EXPECT_EQ(rig.home.read(QStringLiteral("saved/") + expected[i]), w.Document().CameraBytes());
         EXPECT_TRUE(w.Document().Saved());
         EXPECT_EQ(w.Document().Options().FileName, expected[i]);
     }

@@ -99,13 +99,14 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    // The camera panel's side of a download: the camera's file and the decoded picture.
+    // The camera's side of a download: the file's bytes, the decoded picture and the name, as one value.
     void Download(const QByteArray& bytes, const QString& name)
     {
-        w.Downloaded.CameraBytes = bytes;
-        w.Downloaded.FileName = name;
-        w.Downloaded.Picture = formats::LooksLikeTiff(bytes) ? Gradient(40, 30) : formats::DecodeJpeg(bytes);
-        w.TakeDownloadedPicture(nullptr);
+        camera::TDownloadedPicture downloaded;
+        downloaded.CameraBytes = bytes;
+        downloaded.FileName = name;
+        downloaded.Picture = formats::LooksLikeTiff(bytes) ? Gradient(40, 30) : formats::DecodeJpeg(bytes);
+        w.TakeDownloadedPicture(downloaded);
     }
 
     // Answers the next file dialog with a file name (empty: cancels it); inspect runs first.
@@ -147,7 +148,6 @@ TEST_F(FileTest, UnchangedDownloadedJpegSavesAsExactCopyUnderAnyJpegName)
     EXPECT_EQ(w.Document().EditCount(), 0);
     EXPECT_FALSE(w.Document().Options().Modified);
     EXPECT_EQ(w.Document().Options().FileSize, jpeg.size());
-    EXPECT_TRUE(w.Downloaded.Picture.isNull()) << "the panel's picture is taken";
     EXPECT_EQ(w.Document().Picture().format(), QImage::Format_BGR888);
 
     SaveThroughDialog(home.file("x.jpg"));
@@ -376,10 +376,13 @@ TEST_F(FileTest, DownloadWithoutPictureLeavesTheDocument)
 {
     Download(jpeg, QStringLiteral("P1.jpg"));
     const QImage before = w.Document().Picture();
-    w.Downloaded.FileName = QStringLiteral("P2.jpg");
-    w.TakeDownloadedPicture(nullptr);
+    camera::TDownloadedPicture noPicture;
+    noPicture.FileName = QStringLiteral("P2.jpg");
+    noPicture.CameraBytes = QByteArray("other bytes");
+    w.TakeDownloadedPicture(noPicture);
     EXPECT_EQ(w.Document().Picture(), before);
     EXPECT_EQ(w.Document().Options().FileName, "P1.jpg");
+    EXPECT_EQ(w.Document().CameraBytes(), jpeg) << "the bytes stay those of the picture shown";
 }
 
 TEST_F(FileTest, ModifiedPictureUnderAnUnknownNameIsRefusedWithAMessageNamingIt)
@@ -677,36 +680,28 @@ TEST_F(FileTest, FlippedAndUndoneDownloadIsUnchangedAgainAndSavesAsExactCopy)
     EXPECT_FALSE(QFile::exists(home.file("twice.jpg")));
 }
 
-TEST_F(FileTest, CameraPanelHandsOverItsPictureNameAndBytes)
+TEST_F(FileTest, TheCameraDownloadArrivesAsOneValue)
 {
-    config::Options = new config::TOptions();
-    {
-        camera::TfrmVeluraControl panel({}, [] { return std::make_unique<camera::VirtualCamera>(); });
-        ASSERT_NE(panel.PictureStream, nullptr);
-        panel.PictureStream->close();
-        panel.PictureStream->setData(jpeg);
-        panel.PictureStream->open(QIODevice::ReadWrite);
-        // Bytes without a picture are not taken: the document's bytes stay those of its own picture.
-        panel.PictureKeptOnCard = false;
-        w.TakeDownloadedPicture(&panel);
-        EXPECT_TRUE(w.Document().CameraBytes().isEmpty());
-        EXPECT_TRUE(w.Document().KeptOnCard());
-        panel.Picture = std::make_unique<QImage>(formats::DecodeJpeg(jpeg));
-        panel.PictureFileName = QStringLiteral("P1010009.jpg");
-        w.TakeDownloadedPicture(&panel);
-        EXPECT_EQ(panel.Picture, nullptr) << "the window takes the panel's picture";
-        EXPECT_EQ(w.Document().Picture().size(), QSize(64, 48));
-        EXPECT_EQ(w.Document().Options().FileName, "P1010009.jpg");
-        EXPECT_EQ(w.Document().CameraBytes(), jpeg);
-        EXPECT_FALSE(w.Document().KeptOnCard());
-        w.SaveUnchanged(home.file("copy.jpg"));
-        EXPECT_EQ(home.read("copy.jpg"), jpeg);
-        // A second call without a new picture changes nothing.
-        w.TakeDownloadedPicture(&panel);
-        EXPECT_EQ(w.Document().Options().FileName, "copy.jpg");
-    }
-    delete config::Options;
-    config::Options = nullptr;
+    camera::TDownloadedPicture downloaded;
+    downloaded.CameraBytes = jpeg;
+    downloaded.FileName = QStringLiteral("P1010009.jpg");
+    downloaded.KeptOnCard = false;
+    // Bytes without a picture are not taken: the document's bytes stay those of its own picture.
+    w.TakeDownloadedPicture(downloaded);
+    EXPECT_TRUE(w.Document().CameraBytes().isEmpty());
+    EXPECT_TRUE(w.Document().KeptOnCard());
+    downloaded.Picture = formats::DecodeJpeg(jpeg);
+    w.TakeDownloadedPicture(downloaded);
+    EXPECT_EQ(w.Document().Picture().size(), QSize(64, 48));
+    EXPECT_EQ(w.Document().Options().FileName, "P1010009.jpg");
+    EXPECT_EQ(w.Document().CameraBytes(), jpeg);
+    EXPECT_FALSE(w.Document().KeptOnCard());
+    w.SaveUnchanged(home.file("copy.jpg"));
+    EXPECT_EQ(home.read("copy.jpg"), jpeg);
+    // A second hand-over without a new picture changes nothing.
+    downloaded.Picture = QImage();
+    w.TakeDownloadedPicture(downloaded);
+    EXPECT_EQ(w.Document().Options().FileName, "copy.jpg");
 }
 
 TEST_F(FileTest, FileDialogsShowAPreviewOfTheHighlightedPicture)

@@ -66,11 +66,11 @@ protected:
 
     void Download(const QByteArray& bytes, const QString& name)
     {
-        w.Downloaded = {};
-        w.Downloaded.CameraBytes = bytes;
-        w.Downloaded.Picture = formats::DecodeJpeg(bytes);
-        w.Downloaded.FileName = name;
-        w.TakeDownloadedPicture(nullptr);
+        camera::TDownloadedPicture downloaded;
+        downloaded.CameraBytes = bytes;
+        downloaded.Picture = formats::DecodeJpeg(bytes);
+        downloaded.FileName = name;
+        w.TakeDownloadedPicture(downloaded);
     }
 
     QStringList Values() const

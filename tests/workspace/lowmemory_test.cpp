@@ -181,7 +181,7 @@ TEST(LowMemory, ADownloadWithoutMemoryForItsPictureLeavesPictureAndCameraBytesAs
     w.FormActivate();
     rig.Connect();
 
-    rig.panel->acCapture->trigger();
+    Find<QAction>(*rig.panel, "acCapture")->trigger();
 
     rig.WaitForCamera();
     ASSERT_FALSE(w.Document().Picture().isNull());
@@ -195,12 +195,11 @@ TEST(LowMemory, ADownloadWithoutMemoryForItsPictureLeavesPictureAndCameraBytesAs
     {
         TAddressSpaceCap cap(160 << 20);
         ASSERT_TRUE(cap.Applied());
-        rig.panel->acCapture->trigger();
+        Find<QAction>(*rig.panel, "acCapture")->trigger();
         rig.WaitForCamera();
     }
     EXPECT_EQ(w.Document().Picture(), first);
     EXPECT_EQ(w.Document().CameraBytes(), firstBytes) << "the document keeps the bytes of the picture shown";
-    EXPECT_EQ(rig.panel->PictureStream->data(), firstBytes);
     EXPECT_EQ(w.Document().Options().FileName, firstName);
     EXPECT_EQ(rig.MessageTexts(), QStringList{camera::kLost}) << "handled as any download that does not decode";
 

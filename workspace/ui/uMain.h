@@ -95,9 +95,6 @@ public:
     bool FitToWindow = true;
     double ZoomFactor = 1.0;
     bool FirstActivation = true;
-    // The camera's download (picture, bytes, name, kept on the card), filled right before TakeDownloadedPicture,
-    // which hands it to the document and leaves it empty.
-    camera::TDownloadedPicture Downloaded;
     qint64 JpegSaveSource = 0;          // cache key of the picture handed to the quality dialog
     TRectI SelectionRect;
     QPoint PanOrigin;
@@ -265,7 +262,7 @@ public:
     void btnOpenClick();
     void OpenPicture(const QString& fileName);
     void FileDropDrop(const QStringList& files);
-    void TakeDownloadedPicture(QObject* sender);
+    void TakeDownloadedPicture(const camera::TDownloadedPicture& downloaded);
     void btnSaveClick();
     void dlgSaveTypeChange();
     void SaveUnchanged(const QString& fileName);

@@ -1,7 +1,6 @@
 // The main window's file flow: opening, dropping, taking a camera download, saving, and the information dialog.
 #include "workspace/ui/uMain.h"
 
-#include "camera/ui/uVeluraControl.h"
 #include "config/core/uOptions.h"
 #include "formats/core/ExifCopy.h"
 #include "formats/core/JpegCodec.h"
@@ -237,24 +236,12 @@ void TfrmTwain::FileDropDrop(const QStringList& files)
 // ---------------------------------------------------------------------------------------------------------------
 // Camera download
 
-void TfrmTwain::TakeDownloadedPicture(QObject* sender)
+void TfrmTwain::TakeDownloadedPicture(const camera::TDownloadedPicture& downloaded)
 {
-    // The camera panel keeps its download in its own fields; they are read at the moment of the call. The
-    // camera's bytes are taken only together with their picture: without one, the document stays as it was,
+    // The camera's bytes are taken only together with their picture: without one, the document stays as it was,
     // bytes, name and all.
-    if (auto* panel = qobject_cast<camera::TfrmVeluraControl*>(sender)) {
-        Downloaded.Picture = panel->Picture ? std::move(*panel->Picture) : QImage();
-        panel->Picture.reset();
-        if (Downloaded.Picture.isNull())
-            return;
-        Downloaded.FileName = panel->PictureFileName;
-        if (panel->PictureStream)
-            Downloaded.CameraBytes = panel->PictureStream->data();
-        Downloaded.KeptOnCard = panel->PictureKeptOnCard;
-    }
-    camera::TDownloadedPicture download = std::exchange(Downloaded, camera::TDownloadedPicture{});
-    if (!m_document.TakeDownload(std::move(download.Picture), download.CameraBytes, download.FileName,
-                                 download.KeptOnCard))
+    if (!m_document.TakeDownload(downloaded.Picture, downloaded.CameraBytes, downloaded.FileName,
+                                 downloaded.KeptOnCard))
         return;
     lblSizeX->setText(tr("%1 obr. bodů").arg(m_document.Picture().width()));
     lblSizeY->setText(tr("%1 obr. bodů").arg(m_document.Picture().height()));

@@ -5,6 +5,7 @@
 #include "platform/core/ProgramSettings.h"
 #include "workspace/ui/WindowPlacement.h"
 
+#include "camera/core/CameraController.h"
 #include "camera/ui/uVeluraControl.h"
 #include "config/core/uOptions.h"
 #include "config/ui/uSetup.h"
@@ -105,7 +106,10 @@ void TfrmTwain::FormActivate()
     PlaceWindows();
     show();
     if (panel)
-        panel->OnPictureCaptured = [this](QObject* sender) { Run([this, sender] { TakeDownloadedPicture(sender); }); };
+        panel->OnPictureCaptured = [this](const camera::TDownloadedPicture& picture) {
+            Run([&] { TakeDownloadedPicture(picture); });
+            return true;
+        };
     if (panel)
         connect(&panel->Controller(), &camera::CameraController::StateChanged, this, [this](camera::TCameraState state) {
             SetCameraBusy(state == camera::TCameraState::Capturing || state == camera::TCameraState::Downloading);
@@ -155,7 +159,7 @@ void TfrmTwain::acCaptureExecute()
     if (!panel)
         return;
     camera::TfrmVeluraControl* velura = Panel();
-    const bool fullscreen = velura && velura->acFullscreen && velura->acFullscreen->isChecked();
+    const bool fullscreen = velura && velura->FullscreenMode();
     panel->setWindowState(fullscreen ? Qt::WindowMaximized : Qt::WindowNoState);
     if (panel->isVisible()) {
         panel->raise();
