@@ -1,6 +1,7 @@
 #include "app/core/CommandLine.h"
 
 #include "platform/core/Error.h"
+#include "platform/core/Language.h"
 #include "video/core/VideoCapture.h"
 
 #include <set>
@@ -50,9 +51,7 @@ void Take(TCommandLine& line, TOption option, const QString& value)
         line.Video = value;
         break;
     case TOption::Language:
-        if (value != QLatin1String("cs") && value != QLatin1String("en"))
-            throw Error(QStringLiteral("Neznámý jazyk: %1 (možnosti: cs, en)").arg(value));
-        line.Language = value;
+        line.Language = platform::CheckedLanguageCode(value);
         break;
     case TOption::PostMessage: {
         bool ok = false;
