@@ -3,15 +3,58 @@
 #include <QStringList>
 #include <functional>
 
+class QWidget;
+
+namespace lumivo::camera {
+class TfrmProgress;
+class TfrmVeluraControl;
+}
+namespace lumivo::config {
+class TfrmSetup;
+}
+namespace lumivo::formats {
+class TfrmCompress;
+}
+namespace lumivo::imaging {
+class TfrmAdjust;
+class TfrmResize;
+}
+namespace lumivo::printing {
+class TfrmPrintSetup;
+}
+namespace lumivo::video {
+class TfrmGraphConfig;
+}
 namespace lumivo::workspace {
+class TfrmInfo;
 class TfrmTwain;
 }
 
 namespace lumivo::app {
 
+class TfrmAbout;
+
+// Every window of a run, made once by start-up in this order: the main window first, the camera panel last.
+// Start-up owns each of them but the camera panel, which the main window owns as its tool window.
+struct TProgramWindows {
+    workspace::TfrmTwain* frmTwain = nullptr;
+    imaging::TfrmAdjust* frmAdjust = nullptr;
+    imaging::TfrmResize* frmResize = nullptr;
+    config::TfrmSetup* frmSetup = nullptr;
+    camera::TfrmProgress* frmProgress = nullptr;
+    TfrmAbout* frmAbout = nullptr;
+    printing::TfrmPrintSetup* frmPrintSetup = nullptr;
+    workspace::TfrmInfo* frmInfo = nullptr;
+    formats::TfrmCompress* frmCompress = nullptr;
+    video::TfrmGraphConfig* frmGraphConfig = nullptr;
+    camera::TfrmVeluraControl* frmVeluraControl = nullptr;
+};
+
 struct TStartupHooks {
+    // Runs as each window has been made, in the order of making (tests follow the windows' lives here).
+    std::function<void(QWidget&)> OnWindowMade;
     // Runs once every window exists, just before the message loop (tests look at the windows here).
-    std::function<void(workspace::TfrmTwain&)> OnRunning;
+    std::function<void(const TProgramWindows&)> OnRunning;
     // False: the windows are created and shown, then the run shuts down without waiting for the user.
     bool RunMessageLoop = true;
 };
@@ -20,7 +63,8 @@ struct TStartupHooks {
 enum class TStartOutcome { Refused, HandedToWizard, Ran, BadArguments };
 
 // The program's entry, for an application object that already exists. arguments: the command line without the
-// program name. outcome (optional) tells how the start ended. Returns the process exit code.
-int LumivoMain(QStringList arguments, const TStartupHooks& hooks = {}, TStartOutcome* outcome = nullptr);
+// program name. outcome (optional) tells how the start ended. Returns the process exit code: 2 for a command
+// line it refuses (after saying why in a message box).
+int LumivoMain(const QStringList& arguments, const TStartupHooks& hooks = {}, TStartOutcome* outcome = nullptr);
 
 } // namespace lumivo::app

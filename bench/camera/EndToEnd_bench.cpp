@@ -13,7 +13,7 @@
 #include "camera/ui/uProgress.h"
 #include "camera/ui/uVeluraControl.h"
 #include "config/core/uOptions.h"
-#include "workspace/ui/AppWindows.h"
+#include "workspace/ui/WindowLinks.h"
 #include "workspace/ui/uMain.h"
 
 #include <QAction>
@@ -103,18 +103,15 @@ public:
         config::Options->NoSave = false;
         config::Options->CameraType = cameraType;
 
-        workspace::TAppWindows& windows = workspace::AppWindows();
-        Window = std::make_unique<workspace::TfrmTwain>(QStringList{});
-        windows.frmTwain = Window.get();
+        Window = std::make_unique<workspace::TfrmTwain>();
         m_progress = std::make_unique<camera::TfrmProgress>();
-        windows.frmProgress = m_progress.get();
         Panel = std::make_unique<camera::TfrmVeluraControl>(QStringList{}, [this]() -> std::unique_ptr<camera::ZephLibrary> {
             auto owned = std::make_unique<TimedCamera>(camera::TVirtualCameraConfig{},
                                                        [] { return config::Options->CameraType; });
             Camera = owned.get();
             return owned;
         });
-        windows.frmVeluraControl = Panel.get();
+        Window->LinkWindows({.frmProgress = m_progress.get(), .frmVeluraControl = Panel.get()});
         Panel->frmProgress = m_progress.get();
         Panel->setWindowFlag(Qt::Window, true);
 

@@ -10,7 +10,7 @@
 #include "camera/ui/uProgress.h"
 #include "camera/ui/uVeluraControl.h"
 #include "config/core/uOptions.h"
-#include "workspace/ui/AppWindows.h"
+#include "workspace/ui/WindowLinks.h"
 #include "workspace/ui/uMain.h"
 
 #include <QAction>
@@ -43,17 +43,14 @@ public:
         // The picture stays on the card, so each capture is a fresh file.
         config::Options->PicOnCard = true;
 
-        workspace::TAppWindows& windows = workspace::AppWindows();
-        Window = std::make_unique<workspace::TfrmTwain>(QStringList{});
-        windows.frmTwain = Window.get();
+        Window = std::make_unique<workspace::TfrmTwain>();
         m_progress = std::make_unique<camera::TfrmProgress>();
-        windows.frmProgress = m_progress.get();
         auto slow = camera::TVirtualCameraConfig::FromString(latency);
         slow.CardCapacity = 4ll * 1024 * 1024 * 1024;
         Panel = std::make_unique<camera::TfrmVeluraControl>(QStringList{}, [slow]() -> std::unique_ptr<camera::ZephLibrary> {
             return std::make_unique<camera::VirtualCamera>(slow, [] { return config::Options->CameraType; });
         });
-        windows.frmVeluraControl = Panel.get();
+        Window->LinkWindows({.frmProgress = m_progress.get(), .frmVeluraControl = Panel.get()});
         Panel->frmProgress = m_progress.get();
         Window->show();
         Window->activateWindow();

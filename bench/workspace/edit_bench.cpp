@@ -23,7 +23,7 @@ QImage Picture24MP()
 }
 
 struct TWindow {
-    workspace::TfrmTwain window{{QStringLiteral("-NOCAMERA")}};
+    workspace::TfrmTwain window{workspace::TStartRequest{.NoCamera = true}};
     TWindow()
     {
         window.ScrollBox1->setFixedSize(1600, 1000);

@@ -40,7 +40,7 @@ QImage Picture(int width, int height)
 workspace::TfrmTwain& Window()
 {
     static workspace::TfrmTwain* window = [] {
-        auto* w = new workspace::TfrmTwain({QStringLiteral("-NOCAMERA")});
+        auto* w = new workspace::TfrmTwain(workspace::TStartRequest{.NoCamera = true});
         w->show();
         w->pbAction->show(); // as while a command runs
         return w;

@@ -24,7 +24,7 @@ QImage Picture24MP()
 
 void Paint(benchmark::State& state, double zoom, QSize part)
 {
-    workspace::TfrmTwain window({QStringLiteral("-NOCAMERA")});
+    workspace::TfrmTwain window(workspace::TStartRequest{.NoCamera = true});
     window.ScrollBox1->setFixedSize(1600, 1000);
     window.Document().SetPicture(Picture24MP());
     window.EnablePictureActions(true);

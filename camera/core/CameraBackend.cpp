@@ -5,96 +5,42 @@
 namespace lumivo::camera {
 namespace {
 
-QString& ChosenCamera()
-{
-    static QString name;
-    return name;
-}
-
-TGPhotoTarget& ChosenTarget()
-{
-    static TGPhotoTarget target;
-    return target;
-}
+QString Normalized(const QString& name) { return name.trimmed().toLower(); }
 
 } // namespace
 
-TOwnOptions TakeOwnOptions(QStringList& args)
+bool IsCameraBackend(const QString& name)
 {
-    TOwnOptions options;
-    QStringList rest;
-    for (int i = 0; i < args.size(); ++i) {
-        const QString& arg = args[i];
-        auto value = [&](const QString& option) -> QString {
-            if (i + 1 >= args.size())
-                throw lumivo::Error(QStringLiteral("Volba %1 vyžaduje hodnotu.").arg(option));
-            return args[++i];
-        };
-        if (arg == QLatin1String("--camera")) {
-            options.Camera = value(arg);
-        } else if (arg.startsWith(QLatin1String("--camera="))) {
-            options.Camera = arg.mid(9);
-        } else if (arg == QLatin1String("--video")) {
-            options.Video = value(arg);
-        } else if (arg.startsWith(QLatin1String("--video="))) {
-            options.Video = arg.mid(8);
-        } else if (arg == QLatin1String("--camera-port")) {
-            options.CameraPort = value(arg);
-        } else if (arg.startsWith(QLatin1String("--camera-port="))) {
-            options.CameraPort = arg.mid(14);
-        } else if (arg == QLatin1String("--camera-model")) {
-            options.CameraModel = value(arg);
-        } else if (arg.startsWith(QLatin1String("--camera-model="))) {
-            options.CameraModel = arg.mid(15);
-        } else if (arg == QLatin1String("--post-message") || arg.startsWith(QLatin1String("--post-message="))) {
-            const QString text = arg.contains(QLatin1Char('=')) ? arg.section(QLatin1Char('='), 1) : value(arg);
-            bool ok = false;
-            options.PostMessage = text.toInt(&ok);
-            if (!ok)
-                throw lumivo::Error(QStringLiteral("Neplatné číslo zprávy: %1").arg(text));
-            options.HasPostMessage = true;
-        } else if (arg == QLatin1String("--auto-save")) {
-            options.AutoSave = true;
-        } else {
-            rest << arg;
-        }
-    }
-    args = rest;
-    if (!options.Camera.isEmpty())
-        ChosenCamera() = options.Camera;
-    if (!options.CameraPort.isEmpty())
-        ChosenTarget().Port = options.CameraPort;
-    if (!options.CameraModel.isEmpty())
-        ChosenTarget().Model = options.CameraModel;
-    return options;
+    const QString backend = Normalized(name);
+    return backend.isEmpty() || backend == QLatin1String("gphoto2") || backend == QLatin1String("virtual");
 }
 
-QString DefaultCameraName()
+TCameraChoice ChooseCamera(const QString& backend, const QString& port, const QString& model)
 {
-    if (!ChosenCamera().isEmpty())
-        return ChosenCamera();
-    const QString fromEnvironment = qEnvironmentVariable("LUMIVO_CAMERA");
-    return fromEnvironment.isEmpty() ? QStringLiteral("gphoto2") : fromEnvironment;
+    TCameraChoice choice{backend, {port, model}};
+    if (choice.Backend.isEmpty())
+        choice.Backend = qEnvironmentVariable("LUMIVO_CAMERA");
+    if (choice.Backend.isEmpty())
+        choice.Backend = QStringLiteral("gphoto2");
+    if (choice.Target.Port.isEmpty())
+        choice.Target.Port = qEnvironmentVariable("LUMIVO_CAMERA_PORT");
+    if (choice.Target.Model.isEmpty())
+        choice.Target.Model = qEnvironmentVariable("LUMIVO_CAMERA_MODEL");
+    return choice;
 }
 
-TGPhotoTarget DefaultCameraTarget()
-{
-    TGPhotoTarget target = ChosenTarget();
-    if (target.Port.isEmpty())
-        target.Port = qEnvironmentVariable("LUMIVO_CAMERA_PORT");
-    if (target.Model.isEmpty())
-        target.Model = qEnvironmentVariable("LUMIVO_CAMERA_MODEL");
-    return target;
-}
+QString DefaultCameraName() { return ChooseCamera().Backend; }
+
+TGPhotoTarget DefaultCameraTarget() { return ChooseCamera().Target; }
 
 std::unique_ptr<ZephLibrary> CreateCameraLibrary(const QString& name, std::function<int()> model, const TGPhotoTarget& target)
 {
-    const QString backend = name.trimmed().toLower();
+    const QString backend = Normalized(name);
+    if (!IsCameraBackend(backend))
+        throw EZephError(QStringLiteral("Unknown camera backend: %1").arg(name));
     if (backend == QLatin1String("virtual"))
         return std::make_unique<VirtualCamera>(TVirtualCameraConfig::FromEnvironment(), std::move(model));
-    if (backend.isEmpty() || backend == QLatin1String("gphoto2"))
-        return std::make_unique<GPhotoCamera>(SystemGPhotoCalls(), target, std::move(model));
-    throw EZephError(QStringLiteral("Unknown camera backend: %1").arg(name));
+    return std::make_unique<GPhotoCamera>(SystemGPhotoCalls(), target, std::move(model));
 }
 
 } // namespace lumivo::camera

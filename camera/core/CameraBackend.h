@@ -10,30 +10,23 @@
 
 namespace lumivo::camera {
 
-// The program's own command-line options, taken out before the main window and the camera panel
-// read the rest: "--camera NAME", "--camera-port PORT", "--camera-model NAME" (each also as "--option=VALUE"),
-// "--video NAME", "--post-message N" and "--auto-save" (save every capture automatically in this run).
-struct TOwnOptions {
-    QString Camera;            // empty when not given
-    QString CameraPort;
-    QString CameraModel;
-    QString Video;             // the video device choice ("none", "virtual[:PROFILE]", a node); empty when not given
-    bool HasPostMessage = false;
-    int PostMessage = 0;
-    bool AutoSave = false;
+// The camera of a run: its backend ("gphoto2", real cameras through libgphoto2, or "virtual", the built-in
+// virtual camera) and, for libgphoto2, the one camera to open (empty parts are detected).
+struct TCameraChoice {
+    QString Backend;
+    TGPhotoTarget Target;
 };
 
-// Removes the program's own options from args and returns them. A "--camera", "--camera-port" or
-// "--camera-model" given here also becomes what DefaultCameraName() and DefaultCameraTarget() report.
-// Raises lumivo::Error for an option without its value or a message number that is not a number.
-TOwnOptions TakeOwnOptions(QStringList& args);
+// Whether CreateCameraLibrary knows the backend: "gphoto2" or "virtual" in any letter case, spaces around
+// ignored; empty stands for the default.
+bool IsCameraBackend(const QString& name);
 
-// The backend chosen for this run: the last "--camera" taken, else LUMIVO_CAMERA, else "gphoto2" (real
-// cameras through libgphoto2).
+// The choice of a run from what the command line named: each part left empty comes from LUMIVO_CAMERA,
+// LUMIVO_CAMERA_PORT and LUMIVO_CAMERA_MODEL, the backend last from "gphoto2".
+TCameraChoice ChooseCamera(const QString& backend = {}, const QString& port = {}, const QString& model = {});
+
+// The backend and camera the environment chooses (ChooseCamera with nothing named).
 QString DefaultCameraName();
-
-// The camera libgphoto2 is to open: "--camera-port" / "--camera-model" taken, else LUMIVO_CAMERA_PORT /
-// LUMIVO_CAMERA_MODEL; empty parts are detected.
 TGPhotoTarget DefaultCameraTarget();
 
 // The camera library of a backend: "virtual" is the built-in virtual camera, configured from

@@ -22,6 +22,13 @@ QString& ChosenOption()
 
 } // namespace
 
+QString CheckedLanguageCode(const QString& code)
+{
+    if (code != QLatin1String("cs") && code != QLatin1String("en"))
+        throw Error(QStringLiteral("Neznámý jazyk: %1 (možnosti: cs, en)").arg(code));
+    return code;
+}
+
 QString TakeLanguageOption(QStringList& args)
 {
     QString option;
@@ -39,9 +46,7 @@ QString TakeLanguageOption(QStringList& args)
             rest << arg;
             continue;
         }
-        if (value != QLatin1String("cs") && value != QLatin1String("en"))
-            throw Error(QStringLiteral("Neznámý jazyk: %1 (možnosti: cs, en)").arg(value));
-        option = value;
+        option = CheckedLanguageCode(value);
     }
     args = rest;
     return option;

@@ -8,6 +8,9 @@ namespace lumivo::platform {
 // The languages the windows come in: Czech, the program's own, and English from the translation.
 enum class TLanguage { Czech, English };
 
+// A language code of the "--lang" option, checked: "cs" or "en". Raises lumivo::Error for any other.
+QString CheckedLanguageCode(const QString& code);
+
 // Takes "--lang cs|en" (also "--lang=en") out of args and returns its value, empty when not given; the last one
 // given counts. Raises lumivo::Error for a missing or unknown value.
 QString TakeLanguageOption(QStringList& args);

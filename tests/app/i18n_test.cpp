@@ -6,10 +6,10 @@
 #include "formats/ui/uCompress.h"
 #include "imaging/ui/uAdjust.h"
 #include "imaging/ui/uResize.h"
+#include "platform/core/ProgramMessage.h"
 #include "platform/ui/uAuxUtils.h"
 #include "printing/ui/uPrintSetup.h"
 #include "tools/ui/uSetupWizard.h"
-#include "workspace/ui/AppWindows.h"
 #include "workspace/ui/uInfo.h"
 #include "workspace/ui/uMain.h"
 
@@ -72,7 +72,7 @@ const TTextCase kCases[] = {
 std::map<std::string, QString> ReadWindowTexts()
 {
     std::map<std::string, QString> texts;
-    workspace::TfrmTwain main{{QStringLiteral("-NOCAMERA")}};
+    workspace::TfrmTwain main{workspace::TStartRequest{.NoCamera = true}};
     texts["main window title"] = main.windowTitle();
     texts["acFileOpen caption"] = main.acFileOpen->text();
     texts["acFileOpen hint"] = main.acFileOpen->toolTip();
@@ -208,8 +208,8 @@ TEST_F(I18n, StartUpTakesTheLanguageFromTheCommandLineOrTheLocale)
         QLocale::Language numbers = QLocale::AnyLanguage;
         TStartupHooks hooks;
         hooks.RunMessageLoop = false;
-        hooks.OnRunning = [&](workspace::TfrmTwain& window) {
-            for (QAction* a : window.menuBar()->actions())
+        hooks.OnRunning = [&](const TProgramWindows& run) {
+            for (QAction* a : run.frmTwain->menuBar()->actions())
                 menus << a->text();
             // Qt's own standard buttons follow the same choice.
             QDialogButtonBox box(QDialogButtonBox::Cancel);
@@ -248,10 +248,17 @@ TEST_F(I18n, UnknownLanguageOptionIsABadArgument)
 {
     test::TTempHome home;
     home.write(QStringLiteral("config.ini"), "[Lumivo]\r\nCameraType=0\r\n");
+    TRecordingPresenter rec;
+    TScopedPresenter scope(&rec);
+    int windowsMade = 0;
+    TStartupHooks hooks;
+    hooks.OnWindowMade = [&](QWidget&) { ++windowsMade; };
     TStartOutcome outcome{};
-    EXPECT_EQ(LumivoMain({QStringLiteral("--lang"), QStringLiteral("de")}, {}, &outcome), 2);
+    EXPECT_EQ(LumivoMain({QStringLiteral("--lang"), QStringLiteral("de")}, hooks, &outcome), 2);
     EXPECT_EQ(outcome, TStartOutcome::BadArguments);
-    EXPECT_TRUE(workspace::AppWindows().frmTwain.isNull());
+    EXPECT_EQ(windowsMade, 0);
+    ASSERT_EQ(rec.Messages.size(), 1u);
+    EXPECT_TRUE(rec.Messages[0].Text.startsWith(QStringLiteral("Neznámý jazyk: de"))) << rec.Messages[0].Text.toStdString();
 }
 
 } // namespace

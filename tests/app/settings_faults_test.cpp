@@ -83,7 +83,7 @@ protected:
     {
         TStartupHooks hooks;
         hooks.RunMessageLoop = false;
-        hooks.OnRunning = [this](workspace::TfrmTwain&) { ran = true; };
+        hooks.OnRunning = [this](const TProgramWindows&) { ran = true; };
         TStartOutcome outcome{};
         if (writesFail) {
             TWritesFail fail;

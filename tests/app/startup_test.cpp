@@ -1,3 +1,4 @@
+#include "app/core/CommandLine.h"
 #include "app/ui/uAbout.h"
 #include "app/ui/uStartup.h"
 #include "camera/core/CameraController.h"
@@ -13,7 +14,12 @@
 #include "platform/core/ProgramSettings.h"
 #include "platform/core/Registry.h"
 #include "platform/ui/uAuxUtils.h"
-#include "workspace/ui/AppWindows.h"
+#include "camera/ui/uProgress.h"
+#include "formats/ui/uCompress.h"
+#include "imaging/ui/uAdjust.h"
+#include "imaging/ui/uResize.h"
+#include "printing/ui/uPrintSetup.h"
+#include "workspace/ui/uInfo.h"
 #include "workspace/ui/uMain.h"
 
 #include "tests/support/FindPart.h"
@@ -35,6 +41,7 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QThread>
+#include <QPointer>
 #include <QWindow>
 #include <gtest/gtest.h>
 
@@ -43,6 +50,14 @@ namespace {
 
 const char* const kTypeS =
     "K-110,K-120,K-125,K-130,K-140/K-141,K-150,K-160,K-170,K-130,K-185/K-180,K-190Z,K-200Z,K-210Z";
+
+// Hooks that count the windows a start makes.
+TStartupHooks CountingWindows(int& made)
+{
+    TStartupHooks hooks;
+    hooks.OnWindowMade = [&made](QWidget&) { ++made; };
+    return hooks;
+}
 
 TEST(Startup, SecondCopyIsRefusedWithoutAWindow)
 {
@@ -54,12 +69,13 @@ TEST(Startup, SecondCopyIsRefusedWithoutAWindow)
     ASSERT_FALSE(running.AnotherInstanceRunning());
 
     TStartOutcome outcome{};
-    EXPECT_EQ(LumivoMain({}, {}, &outcome), 0);
+    int made = 0;
+    EXPECT_EQ(LumivoMain({}, CountingWindows(made), &outcome), 0);
     EXPECT_EQ(outcome, TStartOutcome::Refused);
     ASSERT_EQ(rec.Messages.size(), 1u);
     EXPECT_EQ(rec.Messages[0].Text, QStringLiteral("Program Lumivo je již spuštěn"));
     EXPECT_EQ(rec.Messages[0].Kind, mkInformation);
-    EXPECT_TRUE(workspace::AppWindows().frmTwain.isNull());
+    EXPECT_EQ(made, 0);
     EXPECT_EQ(config::Options, nullptr);
 }
 
@@ -76,14 +92,15 @@ TEST(Startup, NoConfigurationHandsOverToTheSetupProgram)
     TRecordingPresenter rec;
     TScopedPresenter scope(&rec);
     TStartOutcome outcome{};
-    EXPECT_EQ(LumivoMain({}, {}, &outcome), 0);
+    int made = 0;
+    EXPECT_EQ(LumivoMain({}, CountingWindows(made), &outcome), 0);
     EXPECT_EQ(outcome, TStartOutcome::HandedToWizard);
     for (int i = 0; i < 1000 && !QFileInfo::exists(record); ++i)
         QThread::msleep(10);
     EXPECT_EQ(home.read(QStringLiteral("wizard-args")), QByteArray("0:\n")) << "started with no arguments";
     EXPECT_FALSE(QFileInfo::exists(home.file(QStringLiteral("config.xml"))));
     EXPECT_FALSE(QFileInfo::exists(home.file(QStringLiteral("config.ini"))));
-    EXPECT_TRUE(workspace::AppWindows().frmTwain.isNull());
+    EXPECT_EQ(made, 0);
     EXPECT_TRUE(rec.Messages.empty());
     EXPECT_EQ(platform::ReadRegistryString(QStringLiteral("SupportedCamera"), QStringLiteral("Type_S")),
               QString::fromLatin1(kTypeS))
@@ -99,11 +116,12 @@ TEST(Startup, AMissingSetupProgramIsReportedWithWhereItWasLookedFor)
         GTEST_SKIP() << "a set-up program lies beside the test";
     TRecordingPresenter rec;
     TScopedPresenter scope(&rec);
-    EXPECT_EQ(LumivoMain({}, {}, nullptr), 1);
+    int made = 0;
+    EXPECT_EQ(LumivoMain({}, CountingWindows(made), nullptr), 1);
     ASSERT_EQ(rec.Messages.size(), 1u);
     EXPECT_EQ(rec.Messages[0].Kind, mkError);
     EXPECT_TRUE(rec.Messages[0].Text.contains(platform::SetupWizardPath())) << rec.Messages[0].Text.toStdString();
-    EXPECT_TRUE(workspace::AppWindows().frmTwain.isNull());
+    EXPECT_EQ(made, 0);
 }
 
 TEST(Startup, OwnOptionsGoToTheSetupProgramForTheStartAfterIt)
@@ -133,23 +151,43 @@ TEST(Startup, RunsWithAnOldIniAndRetiresItAtTheEnd)
 
     TStartupHooks hooks;
     hooks.RunMessageLoop = false;
+    // Every window as it is made, and which of them still stand when the camera panel goes.
+    std::vector<QPointer<QWidget>> made;
+    QStringList madeClasses;
+    std::vector<bool> standingWhenThePanelWent;
+    hooks.OnWindowMade = [&](QWidget& window) {
+        made.emplace_back(&window);
+        madeClasses << QString::fromLatin1(window.metaObject()->className());
+    };
     bool ran = false;
-    hooks.OnRunning = [&](workspace::TfrmTwain& window) {
+    hooks.OnRunning = [&](const TProgramWindows& w) {
         ran = true;
+        workspace::TfrmTwain& window = *w.frmTwain;
         EXPECT_EQ(window.windowTitle(), QStringLiteral("Lumivo - Úprava a ukládání obrázku"));
         QStringList menus;
         for (QAction* a : window.menuBar()->actions())
             menus << a->text();
         EXPECT_EQ(menus, QStringList({"&Soubor", "&Upravit", "&Zobrazit", "&Nápověda"}));
-        const workspace::TAppWindows& w = workspace::AppWindows();
-        for (QWidget* created : {w.frmAdjust.data(), w.frmResize.data(), w.frmSetup.data(), w.frmProgress.data(), w.frmAbout.data(),
-                                 w.frmPrintSetup.data(), w.frmInfo.data(), w.frmCompress.data(), w.frmGraphConfig.data(),
-                                 w.frmVeluraControl.data()}) {
-            ASSERT_NE(created, nullptr);
-            EXPECT_FALSE(created->isVisible()) << "other windows wait until they are needed";
+        const std::vector<QWidget*> windows{w.frmTwain, w.frmAdjust, w.frmResize, w.frmSetup, w.frmProgress, w.frmAbout,
+                                            w.frmPrintSetup, w.frmInfo, w.frmCompress, w.frmGraphConfig, w.frmVeluraControl};
+        ASSERT_EQ(made.size(), windows.size()) << "every window once";
+        for (size_t i = 0; i < windows.size(); ++i) {
+            EXPECT_EQ(made[i].data(), windows[i]) << "made in the order of the run's windows: " << i;
+            if (i > 0) {
+                EXPECT_FALSE(windows[i]->isVisible()) << "other windows wait until they are needed";
+            }
         }
+        // The main window works with the windows start-up made, not copies of its own.
+        EXPECT_EQ(window.LinkedWindows().frmInfo, w.frmInfo);
+        EXPECT_EQ(window.LinkedWindows().frmCompress, w.frmCompress);
+        EXPECT_EQ(window.LinkedWindows().frmVeluraControl, w.frmVeluraControl);
+        QObject::connect(w.frmVeluraControl, &QObject::destroyed, [&] {
+            for (const QPointer<QWidget>& other : made)
+                if (other != w.frmVeluraControl)
+                    standingWhenThePanelWent.push_back(!other.isNull());
+        });
         // The camera panel stays above the main window: a window manager is told it belongs to it.
-        QWidget* panel = w.frmVeluraControl.data();
+        QWidget* panel = w.frmVeluraControl;
         panel->winId();
         EXPECT_EQ(panel->windowHandle()->transientParent(), window.windowHandle());
         EXPECT_EQ(panel->windowType(), Qt::Tool);
@@ -162,7 +200,16 @@ TEST(Startup, RunsWithAnOldIniAndRetiresItAtTheEnd)
     EXPECT_EQ(LumivoMain({QStringLiteral("-NOCAMERA")}, hooks, &outcome), 0);
     EXPECT_TRUE(ran);
     EXPECT_EQ(outcome, TStartOutcome::Ran);
-    EXPECT_TRUE(workspace::AppWindows().frmTwain.isNull()) << "every window is gone after the run";
+    EXPECT_EQ(madeClasses, QStringList({"lumivo::workspace::TfrmTwain", "lumivo::imaging::TfrmAdjust",
+                                        "lumivo::imaging::TfrmResize", "lumivo::config::TfrmSetup",
+                                        "lumivo::camera::TfrmProgress", "lumivo::app::TfrmAbout",
+                                        "lumivo::printing::TfrmPrintSetup", "lumivo::workspace::TfrmInfo",
+                                        "lumivo::formats::TfrmCompress", "lumivo::video::TfrmGraphConfig",
+                                        "lumivo::camera::TfrmVeluraControl"}));
+    for (const QPointer<QWidget>& window : made)
+        EXPECT_TRUE(window.isNull()) << "every window is gone after the run";
+    // The panel disconnects the camera and writes its profiles while every other window still stands.
+    EXPECT_EQ(standingWhenThePanelWent, std::vector<bool>(10, true));
     EXPECT_EQ(config::Options, nullptr);
     EXPECT_TRUE(QFileInfo::exists(home.file(QStringLiteral("config.xml"))));
     EXPECT_FALSE(QFileInfo::exists(home.file(QStringLiteral("config.ini"))));
@@ -180,11 +227,10 @@ TEST(Startup, DialogsAskForNoMinimiseOrMaximiseAndKeepTheirSize)
     TStartupHooks hooks;
     hooks.RunMessageLoop = false;
     bool ran = false;
-    hooks.OnRunning = [&](workspace::TfrmTwain&) {
+    hooks.OnRunning = [&](const TProgramWindows& w) {
         ran = true;
-        const workspace::TAppWindows& w = workspace::AppWindows();
-        for (QWidget* dialog : {w.frmAdjust.data(), w.frmResize.data(), w.frmSetup.data(), w.frmAbout.data(),
-                                w.frmPrintSetup.data(), w.frmInfo.data(), w.frmCompress.data(), w.frmGraphConfig.data()}) {
+        for (QWidget* dialog : std::initializer_list<QWidget*>{w.frmAdjust, w.frmResize, w.frmSetup, w.frmAbout, w.frmPrintSetup,
+                                                               w.frmInfo, w.frmCompress, w.frmGraphConfig}) {
             ASSERT_NE(dialog, nullptr);
             SCOPED_TRACE(dialog->objectName().toStdString());
             dialog->show();
@@ -212,13 +258,11 @@ TEST(Startup, PanelOpensTheSettingsWindowWhichFollowsAReloadedConfiguration)
     TStartupHooks hooks;
     hooks.RunMessageLoop = false;
     bool ran = false;
-    hooks.OnRunning = [&](workspace::TfrmTwain& window) {
+    hooks.OnRunning = [&](const TProgramWindows& w) {
         ran = true;
-        const workspace::TAppWindows& w = workspace::AppWindows();
-        auto* panel = qobject_cast<camera::TfrmVeluraControl*>(w.frmVeluraControl.data());
-        auto* setup = qobject_cast<config::TfrmSetup*>(w.frmSetup.data());
-        ASSERT_NE(panel, nullptr);
-        ASSERT_NE(setup, nullptr);
+        workspace::TfrmTwain& window = *w.frmTwain;
+        camera::TfrmVeluraControl* panel = w.frmVeluraControl;
+        config::TfrmSetup* setup = w.frmSetup;
         ASSERT_TRUE(setup->Camera.Connected);
         EXPECT_EQ(setup->Camera.Connected(), panel->Controller().Connected());
         EXPECT_TRUE(setup->Camera.StoreShownSettings);
@@ -252,13 +296,11 @@ TEST(Startup, SettingsWindowWorksOnThePanelsVideoDevice)
     TStartupHooks hooks;
     hooks.RunMessageLoop = false;
     bool ran = false;
-    hooks.OnRunning = [&](workspace::TfrmTwain&) {
+    hooks.OnRunning = [&](const TProgramWindows& w) {
         ran = true;
-        const workspace::TAppWindows& w = workspace::AppWindows();
-        auto* panel = qobject_cast<camera::TfrmVeluraControl*>(w.frmVeluraControl.data());
-        auto* setup = qobject_cast<config::TfrmSetup*>(w.frmSetup.data());
-        auto* graph = qobject_cast<video::TfrmGraphConfig*>(w.frmGraphConfig.data());
-        ASSERT_TRUE(panel && setup && graph);
+        camera::TfrmVeluraControl* panel = w.frmVeluraControl;
+        config::TfrmSetup* setup = w.frmSetup;
+        video::TfrmGraphConfig* graph = w.frmGraphConfig;
         panel->show();
         ASSERT_FALSE(panel->NoVideoDevice);
         lumivo::test::Find<QToolButton>(*panel, "btnSetup")->click();
@@ -286,15 +328,38 @@ TEST(Startup, SettingsWindowWorksOnThePanelsVideoDevice)
     EXPECT_TRUE(ran);
 }
 
-TEST(Startup, OwnOptionsAreCheckedBeforeAnythingElse)
+// A command line the program does not understand is refused before anything else, with one error box saying
+// why and how the program is started, and exit code 2; an unknown option is not taken for a picture.
+TEST(Startup, CommandLineIsCheckedBeforeAnythingElse)
 {
     test::TTempHome home;
+    home.write(QStringLiteral("config.xml"), QByteArray());
+    const QStringList bad[] = {
+        {"--post-message", "x"},
+        {"--video", "virtual:nosuch"},
+        {"-NOCAMERA", "--no-camera"},
+        {"--camera", "virtual", "--camera", "gphoto2"},
+        {"--camera="},
+    };
+    for (const QStringList& args : bad) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        TRecordingPresenter rec;
+        TScopedPresenter scope(&rec);
+        int made = 0;
+        TStartOutcome outcome{};
+        EXPECT_EQ(LumivoMain(args, CountingWindows(made), &outcome), 2);
+        EXPECT_EQ(outcome, TStartOutcome::BadArguments);
+        EXPECT_EQ(made, 0);
+        ASSERT_EQ(rec.Messages.size(), 1u);
+        EXPECT_EQ(rec.Messages[0].Kind, mkError);
+        EXPECT_TRUE(rec.Messages[0].Text.endsWith(CommandLineUsage())) << rec.Messages[0].Text.toStdString();
+    }
+    TRecordingPresenter rec;
+    TScopedPresenter scope(&rec);
     TStartOutcome outcome{};
-    EXPECT_EQ(LumivoMain({QStringLiteral("--post-message"), QStringLiteral("x")}, {}, &outcome), 2);
-    EXPECT_EQ(outcome, TStartOutcome::BadArguments);
-    outcome = {};
-    EXPECT_EQ(LumivoMain({QStringLiteral("--video"), QStringLiteral("virtual:nosuch")}, {}, &outcome), 2);
-    EXPECT_EQ(outcome, TStartOutcome::BadArguments);
+    EXPECT_EQ(LumivoMain({QStringLiteral("--no-camera")}, {}, &outcome), 2);
+    ASSERT_EQ(rec.Messages.size(), 1u);
+    EXPECT_TRUE(rec.Messages[0].Text.startsWith(QStringLiteral("Neznámá volba: --no-camera\n\n")));
     EXPECT_EQ(LumivoMain({QStringLiteral("--post-message"), QStringLiteral("40002")}, {}, &outcome), 1)
         << "no running copy to tell";
 }

@@ -6,55 +6,44 @@
 namespace lumivo::camera {
 namespace {
 
-TEST(CameraBackend, OwnOptionsAreTakenOutAndTheRestKeepsItsOrder)
+// What the command line names wins; each part it leaves empty comes from the environment, the backend last
+// from libgphoto2.
+TEST(CameraBackend, ChoiceTakesTheNamedPartsThenTheEnvironment)
 {
     struct Case {
-        QStringList args;
-        QStringList rest;
-        QString camera;
-        bool hasMessage;
-        int message;
-        QString video;
-        bool autoSave = false;
+        const char* Where;
+        QString Backend, Port, Model;          // named on the command line
+        const char* EnvBackend;                // nullptr: not set
+        const char* EnvPort;
+        QString WantBackend, WantPort, WantModel;
     };
     const Case cases[] = {
-        {{"lumivo", "--camera", "virtual"}, {"lumivo"}, "virtual", false, 0, ""},
-        {{"lumivo", "DEBUG", "--camera", "virtual", "pic.jpg"}, {"lumivo", "DEBUG", "pic.jpg"}, "virtual", false, 0, ""},
-        {{"lumivo", "--post-message", "40002"}, {"lumivo"}, "", true, 40002, ""},
-        {{"lumivo", "--camera=virtual", "--post-message=40002", "-NOCAMERA"}, {"lumivo", "-NOCAMERA"}, "virtual", true, 40002, ""},
-        {{"lumivo", "pic.jpg"}, {"lumivo", "pic.jpg"}, "", false, 0, ""},
-        {{"lumivo", "--video", "virtual:uvc", "--video=none", "pic.jpg"}, {"lumivo", "pic.jpg"}, "", false, 0, "none"},
-        {{"lumivo", "--auto-save", "-NOCAMERA", "pic.jpg"}, {"lumivo", "-NOCAMERA", "pic.jpg"}, "", false, 0, "", true},
-        {{"lumivo", "--camera", "gphoto2", "--camera-port", "usb:001,004", "--camera-model=Fake Camera", "x.jpg"},
-         {"lumivo", "x.jpg"}, "gphoto2", false, 0, "", false},
+        {"nothing anywhere", "", "", "", nullptr, nullptr, "gphoto2", "", ""},
+        {"environment only", "", "", "", "virtual", "usb:009,009", "virtual", "usb:009,009", ""},
+        {"command line over environment", "gphoto2", "usb:001,004", "Fake Camera", "virtual", "usb:009,009",
+         "gphoto2", "usb:001,004", "Fake Camera"},
+        {"a model named, the port from the environment", "", "", "Fake Camera", nullptr, "usb:009,009", "gphoto2",
+         "usb:009,009", "Fake Camera"},
     };
+    const QByteArray testBackend = qgetenv("LUMIVO_CAMERA");
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.args.join(' ').toStdString());
-        QStringList args = c.args;
-        const TOwnOptions own = TakeOwnOptions(args);
-        EXPECT_EQ(args, c.rest);
-        EXPECT_EQ(own.Camera, c.camera);
-        EXPECT_EQ(own.HasPostMessage, c.hasMessage);
-        EXPECT_EQ(own.PostMessage, c.message);
-        EXPECT_EQ(own.Video, c.video);
-        EXPECT_EQ(own.AutoSave, c.autoSave);
+        SCOPED_TRACE(c.Where);
+        qunsetenv("LUMIVO_CAMERA");
+        qunsetenv("LUMIVO_CAMERA_PORT");
+        qunsetenv("LUMIVO_CAMERA_MODEL");
+        if (c.EnvBackend)
+            qputenv("LUMIVO_CAMERA", c.EnvBackend);
+        if (c.EnvPort)
+            qputenv("LUMIVO_CAMERA_PORT", c.EnvPort);
+        const TCameraChoice choice = ChooseCamera(c.Backend, c.Port, c.Model);
+        EXPECT_EQ(choice.Backend, c.WantBackend);
+        EXPECT_EQ(choice.Target.Port, c.WantPort);
+        EXPECT_EQ(choice.Target.Model, c.WantModel);
+        EXPECT_EQ(DefaultCameraName(), c.EnvBackend ? QString::fromLatin1(c.EnvBackend) : QStringLiteral("gphoto2"))
+            << "the choice is a value: nothing named before stays behind";
     }
-    EXPECT_EQ(DefaultCameraName(), "gphoto2");
-    qputenv("LUMIVO_CAMERA_PORT", "usb:009,009");
-    const TGPhotoTarget target = DefaultCameraTarget();
+    qputenv("LUMIVO_CAMERA", testBackend);
     qunsetenv("LUMIVO_CAMERA_PORT");
-    EXPECT_EQ(target.Port, "usb:001,004") << "the command line beats the environment";
-    EXPECT_EQ(target.Model, "Fake Camera");
-}
-
-TEST(CameraBackend, MalformedOwnOptionsAreRefusedWithoutTouchingTheList)
-{
-    for (const QStringList& bad : {QStringList{"lumivo", "--camera"}, QStringList{"lumivo", "--post-message", "x"},
-                                   QStringList{"lumivo", "--video"}, QStringList{"lumivo", "--camera-port"}}) {
-        QStringList args = bad;
-        EXPECT_THROW(TakeOwnOptions(args), lumivo::Error);
-        EXPECT_EQ(args, bad);
-    }
 }
 
 TEST(CameraBackend, BackendsByName)

@@ -5,7 +5,6 @@
 #include "platform/core/ProgramMessage.h"
 #include "tests/support/TempHome.h"
 #include "tools/ui/uSetupWizard.h"
-#include "workspace/ui/AppWindows.h"
 #include "workspace/ui/uMain.h"
 
 #include <QAbstractButton>
@@ -127,7 +126,8 @@ std::set<QString> ProblemsOfEveryWindow(const QStringList& language)
     std::set<QString> problems;
     app::TStartupHooks hooks;
     hooks.RunMessageLoop = false;
-    hooks.OnRunning = [&](workspace::TfrmTwain& main) {
+    hooks.OnRunning = [&](const app::TProgramWindows& run) {
+        const workspace::TfrmTwain& main = *run.frmTwain;
         // Every top-level window of the run, whoever added it: the start-up's, and the main window's file dialogs.
         std::vector<QWidget*> windows;
         for (QWidget* widget : QApplication::topLevelWidgets())

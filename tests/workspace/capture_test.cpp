@@ -4,7 +4,7 @@
 
 #include "formats/ui/uCompress.h"
 #include "platform/core/ProgramSettings.h"
-#include "workspace/ui/AppWindows.h"
+#include "workspace/ui/WindowLinks.h"
 #include "workspace/ui/uMain.h"
 
 #include <QAction>
@@ -26,16 +26,11 @@ protected:
     {
         QDir(rig.home.path()).mkdir(QStringLiteral("saved"));
         config::Options->SaveFolder = rig.home.file(QStringLiteral("saved"));
-        AppWindows().frmVeluraControl = rig.panel.get();
-        w.CommandLine = {QStringLiteral("-NOCAMERA")};
+        w.LinkWindows({.frmVeluraControl = rig.panel.get()});
         w.FormActivate();
         rig.Connect();
     }
-    void TearDown() override
-    {
-        AppWindows().frmVeluraControl = nullptr;
-        platform::SetAutoSaveForRun(false);
-    }
+    void TearDown() override { platform::SetAutoSaveForRun(false); }
 
     void Capture()
     {
@@ -53,7 +48,7 @@ protected:
     }
 
     camera::PanelRig rig;
-    TfrmTwain w;
+    TfrmTwain w{TStartRequest{.NoCamera = true}};
 };
 
 TEST_F(CaptureTest, CancelToTheQuestionKeepsTheEditedPictureAndTheCameraTakesNothing)
@@ -246,7 +241,7 @@ TEST_F(CaptureTest, TheQualityDialogMarksSavedOnlyThePictureItEncoded)
     Capture();
     const QString target = QDir(config::Options->SaveFolder).filePath(QStringLiteral("q.jpg"));
     w.StartJpegSave(target);
-    auto* dialog = qobject_cast<formats::TfrmCompress*>(AppWindows().frmCompress.data());
+    formats::TfrmCompress* dialog = w.LinkedWindows().frmCompress;
     ASSERT_NE(dialog, nullptr);
     w.btnFlipClick(); // while the dialog is open
     w.FinishJpegSave(dialog);
@@ -269,7 +264,7 @@ TEST(FirstActivation, RunsOnceWhenTheMessageLoopDeliversItAgain)
     test::TTempHome home;
     TRecordingPresenter messages;
     TScopedPresenter scope{&messages};
-    TfrmTwain w({QStringLiteral("-NOCAMERA"), home.file(QStringLiteral("missing.jpg"))});
+    TfrmTwain w(TStartRequest{.NoCamera = true, .PictureFile = home.file(QStringLiteral("missing.jpg"))});
     // The activation shows the window and lets the message loop run, which brings this second activation.
     QTimer::singleShot(0, &w, [&w] { w.FormActivate(); });
     w.FormActivate();

@@ -5,7 +5,7 @@
 #include "imaging/ui/uResize.h"
 #include "platform/core/Error.h"
 #include "platform/core/ProgramMessage.h"
-#include "workspace/ui/AppWindows.h"
+#include "workspace/ui/WindowLinks.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -42,20 +42,14 @@ class EditTest : public ::testing::Test {
 protected:
     TRecordingPresenter rec;
     TScopedPresenter scope{&rec};
-    TfrmTwain window{{QStringLiteral("-NOCAMERA")}};
+    TfrmTwain window{TStartRequest{.NoCamera = true}};
     imaging::TfrmResize resize;
     imaging::TfrmAdjust adjust;
 
     void SetUp() override
     {
-        AppWindows().frmResize = &resize;
-        AppWindows().frmAdjust = &adjust;
+        window.LinkWindows({.frmAdjust = &adjust, .frmResize = &resize});
         Load(Numbered(40, 30));
-    }
-    void TearDown() override
-    {
-        AppWindows().frmResize = nullptr;
-        AppWindows().frmAdjust = nullptr;
     }
     // A picture as it comes in: unchanged, nothing to undo.
     void Load(const QImage& picture)

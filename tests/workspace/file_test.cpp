@@ -13,7 +13,7 @@
 #include "tests/support/FullDisk.h"
 #include "tests/support/Orientation.h"
 #include "tests/support/TempHome.h"
-#include "workspace/ui/AppWindows.h"
+#include "workspace/ui/WindowLinks.h"
 #include "workspace/ui/uMain.h"
 
 #include <QBuffer>
@@ -124,7 +124,7 @@ protected:
         });
     }
 
-    formats::TfrmCompress* Compress() const { return qobject_cast<formats::TfrmCompress*>(AppWindows().frmCompress.data()); }
+    formats::TfrmCompress* Compress() const { return w.LinkedWindows().frmCompress; }
 
     void SaveThroughDialog(const QString& path)
     {
@@ -494,7 +494,7 @@ TEST_F(FileTest, FileDialogsStartInTheSaveFolderThenWhereAFileWasLastChosenAlsoI
     w.btnOpenClick();
     ASSERT_EQ(w.Document().Options().FileName, "a.jpg");
     {
-        TfrmTwain next({QStringLiteral("-NOCAMERA")}); // the next run
+        TfrmTwain next(TStartRequest{.NoCamera = true}); // the next run
         next.FormShow();
         EXPECT_EQ(next.OpenDialog->directory().absolutePath(), QDir(home.file("specimens")).absolutePath());
         EXPECT_EQ(next.dlgSave->directory().absolutePath(), QDir(home.file("pics")).absolutePath());

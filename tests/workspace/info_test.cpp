@@ -2,7 +2,7 @@
 #include "formats/core/JpegCodec.h"
 #include "platform/core/ProgramMessage.h"
 #include "tests/support/TempHome.h"
-#include "workspace/ui/AppWindows.h"
+#include "workspace/ui/WindowLinks.h"
 #include "workspace/ui/uInfo.h"
 #include "workspace/ui/uMain.h"
 
@@ -59,7 +59,7 @@ protected:
         w.FirstActivation = false;
         w.resize(800, 600);
         info = new TfrmInfo(&w);
-        AppWindows().frmInfo = info;
+        w.LinkWindows({.frmInfo = info});
     }
 
     void TearDown() override { EXPECT_TRUE(messages.Messages.empty()); }

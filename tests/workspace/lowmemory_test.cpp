@@ -6,7 +6,7 @@
 #include "tests/camera/PanelRig.h"
 #include "tests/formats/TiffBuilder.h"
 #include "workspace/io/PictureIO.h"
-#include "workspace/ui/AppWindows.h"
+#include "workspace/ui/WindowLinks.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -44,7 +44,7 @@ TEST(LowMemory, AnEditWhoseUndoCopyFailsIsRefusedAndChangesNothing)
 {
     TRecordingPresenter messages;
     TScopedPresenter scope{&messages};
-    TfrmTwain w({QStringLiteral("-NOCAMERA")});
+    TfrmTwain w(TStartRequest{.NoCamera = true});
     QImage picture(6000, 4000, QImage::Format_BGR888); // 72 MB
     picture.fill(QColor(20, 40, 60));
     w.Document().SetPicture(std::move(picture));
@@ -176,8 +176,8 @@ TEST(LowMemory, ADownloadWithoutMemoryForItsPictureLeavesPictureAndCameraBytesAs
         return std::unique_ptr<camera::VirtualCamera>(std::move(made));
     });
     config::Options->PicOnCard = true; // the first download stays on the card: no question before the next one
-    TfrmTwain w({QStringLiteral("-NOCAMERA")});
-    AppWindows().frmVeluraControl = rig.panel.get();
+    TfrmTwain w(TStartRequest{.NoCamera = true});
+    w.LinkWindows({.frmVeluraControl = rig.panel.get()});
     w.FormActivate();
     rig.Connect();
 
@@ -209,7 +209,6 @@ TEST(LowMemory, ADownloadWithoutMemoryForItsPictureLeavesPictureAndCameraBytesAs
     QFile saved(copy);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(saved.readAll(), firstBytes);
-    AppWindows().frmVeluraControl = nullptr;
 }
 
 } // namespace

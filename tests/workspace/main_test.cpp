@@ -1,10 +1,12 @@
 #include "workspace/ui/uMain.h"
 
+#include "tests/camera/PanelRig.h"
+
 #include "platform/core/Messages.h"
 #include "platform/core/ProgramMessage.h"
 #include "platform/ui/uAuxUtils.h"
 #include "tests/support/TempHome.h"
-#include "workspace/ui/AppWindows.h"
+#include "workspace/ui/WindowLinks.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -42,7 +44,7 @@ class MainWindowTest : public ::testing::Test {
 protected:
     TRecordingPresenter rec;
     TScopedPresenter scope{&rec};
-    TfrmTwain window{{QStringLiteral("-NOCAMERA")}};
+    TfrmTwain window{TStartRequest{.NoCamera = true}};
 
     void ViewOf(int boxWidth, int boxHeight, const QImage& picture)
     {
@@ -337,7 +339,7 @@ TEST_F(MainWindowTest, PictureActionsFollowTheirTag)
 TEST(MainWindowPaste, PasteFollowsWhetherTheClipboardHoldsAPictureFromTheStart)
 {
     QGuiApplication::clipboard()->setText(QStringLiteral("no picture"));
-    TfrmTwain window{{QStringLiteral("-NOCAMERA")}};
+    TfrmTwain window{TStartRequest{.NoCamera = true}};
     window.FirstActivation = false;
     window.show();
     QApplication::processEvents();
@@ -410,7 +412,7 @@ TEST_F(MainWindowTest, CloseQuestionAnswers)
     EXPECT_TRUE(window.CloseAfterSave);
     EXPECT_TRUE(window.FormCloseQuery()) << "after Yes the next close is allowed at once";
 
-    TfrmTwain saved{{QStringLiteral("-NOCAMERA")}};
+    TfrmTwain saved{TStartRequest{.NoCamera = true}};
     saved.Document().SetPicture(Picture(10, 10));
     saved.Document().MarkSaved(QStringLiteral("saved.jpg"));
     EXPECT_TRUE(saved.FormCloseQuery());
@@ -464,28 +466,27 @@ TEST_F(MainWindowTest, ArrowKeysScrollAndF1OpensTheHelpContents)
 
 TEST_F(MainWindowTest, FirstActivationWithNoCameraSkipsThePanel)
 {
-    QWidget panel;
-    AppWindows().frmVeluraControl = &panel;
+    camera::PanelRig rig;
+    window.LinkWindows({.frmVeluraControl = rig.panel.get()});
     window.FormActivate();
     EXPECT_FALSE(window.FirstActivation);
-    EXPECT_FALSE(panel.isVisible());
+    EXPECT_FALSE(rig.panel->isVisible());
 
-    TfrmTwain withCamera{{}};
+    TfrmTwain withCamera;
+    withCamera.LinkWindows({.frmVeluraControl = rig.panel.get()});
     withCamera.FormActivate();
-    EXPECT_TRUE(panel.isVisible());
+    EXPECT_TRUE(rig.panel->isVisible());
     EXPECT_FALSE(withCamera.FirstActivation);
-    AppWindows().frmVeluraControl = nullptr;
-    EXPECT_TRUE(rec.Messages.empty());
+    EXPECT_TRUE(rig.messages.Messages.empty());
 }
 
 TEST_F(MainWindowTest, ThePanelOpensBesideTheMainWindowAndThePlacesAreKeptForTheNextRun)
 {
-    test::TTempHome home; // no places of an earlier run
-    QWidget panel;
-    panel.resize(300, 300); // leaves room beside it on the 800 x 600 offscreen screen
-    AppWindows().frmVeluraControl = &panel;
+    camera::PanelRig rig; // its home has no places of an earlier run
+    QWidget& panel = *rig.panel;
     {
-        TfrmTwain first{{}};
+        TfrmTwain first;
+        first.LinkWindows({.frmVeluraControl = rig.panel.get()});
         first.FormActivate();
         ASSERT_TRUE(panel.isVisible());
         EXPECT_FALSE(first.frameGeometry().intersects(panel.frameGeometry())) << "the panel does not cover the picture";
@@ -499,13 +500,13 @@ TEST_F(MainWindowTest, ThePanelOpensBesideTheMainWindowAndThePlacesAreKeptForThe
         first.close();
     }
     panel.hide();
-    TfrmTwain next{{}};
+    TfrmTwain next;
+    next.LinkWindows({.frmVeluraControl = rig.panel.get()});
     next.FormActivate();
     EXPECT_TRUE(next.acShowPreview->isChecked()) << "the preview panel as it was left";
     EXPECT_EQ(next.geometry().size(), QSize(640, 480));
     EXPECT_EQ(panel.geometry().size(), QSize(520, 410));
-    AppWindows().frmVeluraControl = nullptr;
-    EXPECT_TRUE(rec.Messages.empty());
+    EXPECT_TRUE(rig.messages.Messages.empty());
 }
 
 } // namespace

@@ -6,7 +6,7 @@
 #include "printing/ui/Printer.h"
 #include "printing/ui/uPrintSetup.h"
 #include "tests/support/TempHome.h"
-#include "workspace/ui/AppWindows.h"
+#include "workspace/ui/WindowLinks.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -37,9 +37,9 @@ protected:
     {
         home.write(QStringLiteral("config.xml"), QByteArray("<XML><Lumivo><Print ") + print + "/></Lumivo></XML>");
         config::Options = new config::TOptions();
-        window = std::make_unique<TfrmTwain>(QStringList{QStringLiteral("-NOCAMERA")});
+        window = std::make_unique<TfrmTwain>(TStartRequest{.NoCamera = true});
         setup = std::make_unique<printing::TfrmPrintSetup>();
-        AppWindows().frmPrintSetup = setup.get();
+        window->LinkWindows({.frmPrintSetup = setup.get()});
         window->FormShow();
         pdf = home.file(QStringLiteral("print.pdf"));
         // The system print dialog, answered as a user would: a PDF file as the printer and a number of copies.
@@ -57,7 +57,6 @@ protected:
         printing::SetPrintDialogRunner({});
         printing::Printer().setOutputFileName(QString());
         printing::Printer().setCopyCount(1);
-        AppWindows().frmPrintSetup = nullptr;
         setup.reset();
         window.reset();
         delete config::Options;

@@ -23,7 +23,7 @@ class ViewTest : public ::testing::Test {
 protected:
     TRecordingPresenter rec;
     TScopedPresenter scope{&rec};
-    TfrmTwain window{{QStringLiteral("-NOCAMERA")}};
+    TfrmTwain window{TStartRequest{.NoCamera = true}};
 
     // Paints the given part of the view as a repaint of that part would, into an image of its size.
     QImage PaintPart(const QRect& part)

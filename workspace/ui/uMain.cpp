@@ -5,7 +5,15 @@
 #include "platform/core/Rounding.h"
 #include "platform/ui/uAuxUtils.h"
 #include "workspace/core/ViewZoom.h"
-#include "workspace/ui/AppWindows.h"
+#include "camera/ui/uProgress.h"
+#include "camera/ui/uVeluraControl.h"
+#include "config/ui/uSetup.h"
+#include "formats/ui/uCompress.h"
+#include "imaging/ui/uAdjust.h"
+#include "imaging/ui/uResize.h"
+#include "printing/ui/uPrintSetup.h"
+#include "video/ui/uGraphConfig.h"
+#include "workspace/ui/uInfo.h"
 
 #include <QApplication>
 #include <QBitmap>
@@ -33,12 +41,6 @@
 namespace lumivo::workspace {
 
 bool ViewUpdating = false;
-
-TAppWindows& AppWindows()
-{
-    static TAppWindows windows;
-    return windows;
-}
 
 namespace {
 
@@ -254,7 +256,7 @@ void TPaintBox::mouseDoubleClickEvent(QMouseEvent*)
 // ---------------------------------------------------------------------------------------------------------------
 // Creation
 
-TfrmTwain::TfrmTwain(const QStringList& arguments, QWidget* parent) : QMainWindow(parent), CommandLine(arguments)
+TfrmTwain::TfrmTwain(const TStartRequest& start, QWidget* parent) : QMainWindow(parent), m_start(start)
 {
     setObjectName(QStringLiteral("frmTwain"));
     setWindowTitle(tr(kTitle));
@@ -284,6 +286,9 @@ TfrmTwain::TfrmTwain(const QStringList& arguments, QWidget* parent) : QMainWindo
 
 TfrmTwain::~TfrmTwain()
 {
+    // Only a panel this window owns: a panel lent for a window run on its own stays its owner's.
+    if (m_windows.frmVeluraControl && m_windows.frmVeluraControl->parent() == this)
+        delete m_windows.frmVeluraControl.data();
     qApp->removeEventFilter(this);
     disconnect(QGuiApplication::clipboard(), nullptr, this, nullptr);
 }
@@ -793,10 +798,10 @@ void TfrmTwain::EnablePictureActions(bool enabled)
 
 void TfrmTwain::RegisterFrontWindows()
 {
-    const TAppWindows& w = AppWindows();
+    const TWindowLinks& w = m_windows;
     FrontWindows.clear();
-    for (const QPointer<QWidget>& dialog : {w.frmInfo, w.frmCompress, w.frmAbout, w.frmResize, w.frmAdjust,
-                                            w.frmPrintSetup, w.frmSetup, w.frmGraphConfig, w.frmProgress}) {
+    for (QWidget* dialog : std::initializer_list<QWidget*>{w.frmInfo, w.frmCompress, w.frmAbout, w.frmResize, w.frmAdjust,
+                                                           w.frmPrintSetup, w.frmSetup, w.frmGraphConfig, w.frmProgress}) {
         if (dialog)
             FrontWindows.append(dialog);
     }
@@ -849,7 +854,7 @@ void TfrmTwain::Npovda2Click() { platform::ShowHelpContents(); }
 
 void TfrmTwain::Oproduktu1Click()
 {
-    if (QWidget* about = AppWindows().frmAbout) {
+    if (QWidget* about = m_windows.frmAbout) {
         about->show();
         about->raise();
         about->activateWindow();

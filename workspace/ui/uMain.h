@@ -5,6 +5,7 @@
 #include "platform/core/ProgressPacer.h"
 #include "printing/core/PrintJob.h"
 #include "workspace/core/PictureDocument.h"
+#include "workspace/ui/WindowLinks.h"
 #include "workspace/ui/WindowPlacement.h"
 
 #include <QAction>
@@ -83,9 +84,18 @@ protected:
 class TfrmTwain : public QMainWindow {
     Q_OBJECT
 public:
-    // arguments: the command line without the program name and without our own options.
-    explicit TfrmTwain(const QStringList& arguments = {}, QWidget* parent = nullptr);
+    // start: what the command line asks of the first activation.
+    explicit TfrmTwain(const TStartRequest& start = {}, QWidget* parent = nullptr);
+    // The camera panel this window owns goes first, while this window and every other still stand: it
+    // disconnects the camera and writes its profiles.
     ~TfrmTwain() override;
+
+    // The other windows of the run, used from the first showing on.
+    void LinkWindows(const TWindowLinks& windows);
+    const TWindowLinks& LinkedWindows() const { return m_windows; }
+    // Takes the run's camera panel as a tool window of this one: a window manager keeps it above this window
+    // instead of letting it fall behind at the first click in the picture. This window owns it from now on.
+    void TakeCameraPanel(std::unique_ptr<camera::TfrmVeluraControl> panel);
 
     // --- document and view (fields named as the window keeps them) ---
     // The picture and everything known about it; the view shows its picture.
@@ -99,7 +109,6 @@ public:
     TRectI SelectionRect;
     QPoint PanOrigin;
     QList<QPointer<QWidget>> FrontWindows;
-    QStringList CommandLine;
     // Called when the window has agreed to close (the run ends then).
     std::function<void()> OnClosed;
 
@@ -188,7 +197,7 @@ public:
     // windows with their frames fit the screen. Places taken from the last run stay as they are.
     void FitFirstPlacesToFrames();
     void SaveWindowPlaces();
-    // The camera panel this run shows; null with "-NOCAMERA" first on the command line.
+    // The camera panel this run shows; null when the command line keeps it closed.
     QWidget* ShownPanel() const;
     void FormDeactivate();
     bool FormCloseQuery();
@@ -298,6 +307,8 @@ private:
     void ConnectDialogCallbacks();
 
     PictureDocument m_document;
+    TStartRequest m_start;
+    TWindowLinks m_windows;
     bool m_shownOnce = false;
     TWindowPlacement m_placement;
     TProgressPacer m_progressPacer;

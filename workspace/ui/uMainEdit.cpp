@@ -1,6 +1,5 @@
 // The main window's edit commands: flip, mirror, the quarter turns, crop, copy, paste, resize and the colour
 // adjustments, each leaving one undo step.
-#include "workspace/ui/AppWindows.h"
 #include "workspace/ui/uMain.h"
 
 #include "formats/core/PictureBuffer.h"
@@ -59,8 +58,6 @@ private:
     bool m_done = false;
 };
 
-imaging::TfrmResize* ResizeDialog() { return qobject_cast<imaging::TfrmResize*>(AppWindows().frmResize.data()); }
-imaging::TfrmAdjust* AdjustDialog() { return qobject_cast<imaging::TfrmAdjust*>(AppWindows().frmAdjust.data()); }
 
 } // namespace
 
@@ -214,7 +211,7 @@ void TfrmTwain::acEditPasteExecute()
 
 void TfrmTwain::btnResizeClick()
 {
-    imaging::TfrmResize* dialog = ResizeDialog();
+    imaging::TfrmResize* dialog = m_windows.frmResize;
     if (!dialog)
         return;
     dialog->SetPictureSize(m_document.Picture().width(), m_document.Picture().height());
@@ -224,7 +221,7 @@ void TfrmTwain::btnResizeClick()
 
 void TfrmTwain::ApplyResize()
 {
-    imaging::TfrmResize* dialog = ResizeDialog();
+    imaging::TfrmResize* dialog = m_windows.frmResize;
     if (!dialog)
         return;
     TProgressShown progress(pbAction);
@@ -244,7 +241,7 @@ void TfrmTwain::ApplyResize()
 
 void TfrmTwain::btnAdjustRGBClick()
 {
-    imaging::TfrmAdjust* dialog = AdjustDialog();
+    imaging::TfrmAdjust* dialog = m_windows.frmAdjust;
     if (!dialog)
         return;
     dialog->PageControl1->setCurrentIndex(1);
@@ -255,7 +252,7 @@ void TfrmTwain::btnAdjustRGBClick()
 
 void TfrmTwain::btnAdjustBCClick()
 {
-    imaging::TfrmAdjust* dialog = AdjustDialog();
+    imaging::TfrmAdjust* dialog = m_windows.frmAdjust;
     if (!dialog)
         return;
     dialog->PageControl1->setCurrentIndex(0);
@@ -266,7 +263,7 @@ void TfrmTwain::btnAdjustBCClick()
 
 void TfrmTwain::ApplyAdjustment()
 {
-    imaging::TfrmAdjust* dialog = AdjustDialog();
+    imaging::TfrmAdjust* dialog = m_windows.frmAdjust;
     if (!dialog)
         return;
     const int blue = dialog->Blue(), green = dialog->Green(), red = dialog->Red();

@@ -12,7 +12,6 @@
 #include "platform/ui/uAuxUtils.h"
 #include "platform/core/ProgramSettings.h"
 #include "workspace/io/PictureIO.h"
-#include "workspace/ui/AppWindows.h"
 #include "workspace/ui/uInfo.h"
 
 #include <QBuffer>
@@ -154,16 +153,13 @@ void RememberDialogFolder(platform::TFileDialogKind kind, const QString& chosen)
                                        config::Options ? config::Options->SaveFolder : QString());
 }
 
-formats::TfrmCompress* CompressDialog(QWidget* owner)
+// The JPEG quality window start-up made; a window run on its own makes its own on first use and keeps it.
+formats::TfrmCompress* CompressDialog(QWidget* owner, QPointer<formats::TfrmCompress>& made)
 {
-    auto* dialog = qobject_cast<formats::TfrmCompress*>(AppWindows().frmCompress.data());
-    if (!dialog) {
-        // Normally built at start-up; a window run on its own builds it on first use.
-        dialog = new formats::TfrmCompress(owner);
-        AppWindows().frmCompress = dialog;
-    }
-    dialog->OnHelp = [] { platform::ShowHelpContents(); };
-    return dialog;
+    if (!made)
+        made = new formats::TfrmCompress(owner);
+    made->OnHelp = [] { platform::ShowHelpContents(); };
+    return made;
 }
 
 } // namespace
@@ -399,7 +395,7 @@ void TfrmTwain::SaveTiff(const QString& fileName)
 
 void TfrmTwain::StartJpegSave(const QString& fileName)
 {
-    formats::TfrmCompress* dialog = CompressDialog(this);
+    formats::TfrmCompress* dialog = CompressDialog(this, m_windows.frmCompress);
     dialog->OnOk = [this](QObject* sender) { Run([this, sender] { FinishJpegSave(sender); }); };
     // Cancelling the quality dialog gives up a pending close, as cancelling the file dialog does.
     dialog->OnCancel = [this](QObject*) { CloseAfterSave = false; };
@@ -415,7 +411,7 @@ void TfrmTwain::FinishJpegSave(QObject* sender)
 {
     auto* dialog = qobject_cast<formats::TfrmCompress*>(sender);
     if (!dialog)
-        dialog = CompressDialog(this);
+        dialog = CompressDialog(this, m_windows.frmCompress);
     const QString target = dialog->TargetFileName;
     try {
         const QByteArray& compressed = dialog->EnsureCompressed();
@@ -443,12 +439,10 @@ void TfrmTwain::FinishJpegSave(QObject* sender)
 
 void TfrmTwain::acFileInfoExecute()
 {
-    auto* info = qobject_cast<TfrmInfo*>(AppWindows().frmInfo.data());
-    if (!info) {
-        // Normally built at start-up; a window run on its own builds it on first use.
-        info = new TfrmInfo(this);
-        AppWindows().frmInfo = info;
-    }
+    // Normally made at start-up; a window run on its own makes its own on first use and keeps it.
+    if (!m_windows.frmInfo)
+        m_windows.frmInfo = new TfrmInfo(this);
+    TfrmInfo* info = m_windows.frmInfo;
     info->lWidth->setText(tr("%1 obr. bodů").arg(m_document.Picture().width()));
     info->lHeight->setText(tr("%1 obr. bodů").arg(m_document.Picture().height()));
     info->lName->setText(m_document.Options().FileName);

@@ -1,5 +1,4 @@
 // The main window's links to the other windows of the program: the camera panel, the dialogs and the options.
-#include "workspace/ui/AppWindows.h"
 #include "workspace/ui/uMain.h"
 
 #include "platform/core/ProgramSettings.h"
@@ -26,16 +25,6 @@
 namespace lumivo::workspace {
 namespace {
 
-camera::TfrmVeluraControl* Panel()
-{
-    return qobject_cast<camera::TfrmVeluraControl*>(AppWindows().frmVeluraControl.data());
-}
-
-printing::TfrmPrintSetup* PrintSetup()
-{
-    return qobject_cast<printing::TfrmPrintSetup*>(AppWindows().frmPrintSetup.data());
-}
-
 // The wait cursor for as long as a print job is being made.
 struct TWaitCursor {
     TWaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
@@ -46,19 +35,27 @@ struct TWaitCursor {
 
 } // namespace
 
+void TfrmTwain::LinkWindows(const TWindowLinks& windows) { m_windows = windows; }
+
+void TfrmTwain::TakeCameraPanel(std::unique_ptr<camera::TfrmVeluraControl> panel)
+{
+    panel->setParent(this, Qt::Tool);
+    m_windows.frmVeluraControl = panel.release();
+}
+
 void TfrmTwain::ConnectDialogCallbacks()
 {
-    if (camera::TfrmVeluraControl* panel = Panel())
+    if (camera::TfrmVeluraControl* panel = m_windows.frmVeluraControl)
         panel->setWindowIcon(windowIcon());
-    if (auto* resize = qobject_cast<imaging::TfrmResize*>(AppWindows().frmResize.data())) {
+    if (imaging::TfrmResize* resize = m_windows.frmResize) {
         resize->OnOk = [this](QObject*) { Run([this] { ApplyResize(); }); };
         resize->OnHelp = [] { platform::ShowHelpContents(); };
     }
-    if (auto* adjust = qobject_cast<imaging::TfrmAdjust*>(AppWindows().frmAdjust.data())) {
+    if (imaging::TfrmAdjust* adjust = m_windows.frmAdjust) {
         adjust->OnOk = [this](QObject*) { Run([this] { ApplyAdjustment(); }); };
         adjust->OnHelp = [] { platform::ShowHelpContents(); };
     }
-    if (printing::TfrmPrintSetup* setup = PrintSetup()) {
+    if (printing::TfrmPrintSetup* setup = m_windows.frmPrintSetup) {
         setup->OnPrint = [this](QObject*) { Run([this] { btnPrintClick(); }); };
         setup->OnHelp = [] { platform::ShowHelpContents(); };
         setup->OnPreviewJob = [this] { return PrintJobOfPicture(); };
@@ -72,9 +69,7 @@ void TfrmTwain::ConnectDialogCallbacks()
 
 QWidget* TfrmTwain::ShownPanel() const
 {
-    if (!CommandLine.isEmpty() && CommandLine.first().toUpper() == QLatin1String("-NOCAMERA"))
-        return nullptr;
-    return AppWindows().frmVeluraControl.data();
+    return m_start.NoCamera ? nullptr : m_windows.frmVeluraControl.data();
 }
 
 void TfrmTwain::PlaceWindows()
@@ -90,7 +85,7 @@ void TfrmTwain::FitFirstPlacesToFrames() { m_placement.FitFirstPlacesToFrames(*t
 
 void TfrmTwain::SaveWindowPlaces()
 {
-    QWidget* panel = AppWindows().frmVeluraControl;
+    QWidget* panel = m_windows.frmVeluraControl;
     TWindowPlacement::Save(*this, acShowPreview->isChecked(), panel && panel->isVisible() ? panel : nullptr);
 }
 
@@ -102,7 +97,7 @@ void TfrmTwain::FormActivate()
     }
     // Showing runs the message loop, which may deliver this activation again: it must find the work begun.
     FirstActivation = false;
-    camera::TfrmVeluraControl* panel = Panel();
+    camera::TfrmVeluraControl* panel = m_windows.frmVeluraControl;
     PlaceWindows();
     show();
     if (panel)
@@ -120,17 +115,13 @@ void TfrmTwain::FormActivate()
             Run([&] { allowed = ConfirmReplacePicture(); });
             return allowed;
         };
-    // A lone "-NOCAMERA" names no picture; a picture that cannot be opened is reported and the start goes on.
-    if (!CommandLine.isEmpty() && CommandLine.last().toUpper() != QLatin1String("-NOCAMERA")) {
-        const QString file = CommandLine.last();
-        Run([&] { OpenPicture(file); });
-    }
-    if (!CommandLine.isEmpty() && CommandLine.first().toUpper() == QLatin1String("-NOCAMERA"))
+    // A picture that cannot be opened is reported and the start goes on.
+    if (!m_start.PictureFile.isEmpty())
+        Run([this] { OpenPicture(m_start.PictureFile); });
+    if (m_start.NoCamera)
         return;
     if (panel)
         Run([panel] { panel->ShowPanel(); });
-    else if (QWidget* other = AppWindows().frmVeluraControl)
-        other->show();
     // Connected, the panel asks for the room its camera's controls need once its layouts have settled (a layout
     // request travels up one parent per pass of the event loop); the main window's frame is known by now.
     for (int pass = 0; pass < 4; ++pass)
@@ -145,21 +136,20 @@ void TfrmTwain::HandleConfigChanged()
         config::Options->Reload();
     // The reload left a fresh live-image record: the panel sets its device up again from config.xml, so
     // the recorded values are not saved over with zeros.
-    if (camera::TfrmVeluraControl* panel = Panel(); panel && panel->isVisible() && !panel->NoVideoDevice)
+    if (camera::TfrmVeluraControl* panel = m_windows.frmVeluraControl; panel && panel->isVisible() && !panel->NoVideoDevice)
         Run([panel] { panel->InitLiveVideo(); });
     // The settings window shows the reloaded options, also while it is open: its show handler runs directly,
     // since showing a window that is already shown does not run it again.
-    if (auto* setup = qobject_cast<config::TfrmSetup*>(AppWindows().frmSetup.data()))
+    if (config::TfrmSetup* setup = m_windows.frmSetup)
         setup->FormShow();
 }
 
 void TfrmTwain::acCaptureExecute()
 {
-    QWidget* panel = AppWindows().frmVeluraControl;
+    camera::TfrmVeluraControl* panel = m_windows.frmVeluraControl;
     if (!panel)
         return;
-    camera::TfrmVeluraControl* velura = Panel();
-    const bool fullscreen = velura && velura->FullscreenMode();
+    const bool fullscreen = panel->FullscreenMode();
     panel->setWindowState(fullscreen ? Qt::WindowMaximized : Qt::WindowNoState);
     if (panel->isVisible()) {
         panel->raise();
@@ -171,7 +161,7 @@ void TfrmTwain::acCaptureExecute()
 
 void TfrmTwain::acFilePrintSetupExecute()
 {
-    printing::TfrmPrintSetup* setup = PrintSetup();
+    printing::TfrmPrintSetup* setup = m_windows.frmPrintSetup;
     if (!setup)
         return;
     setup->PictureWidth = m_document.Picture().width();
