@@ -183,6 +183,7 @@ void LinkSetupToPanel(config::TfrmSetup& setup, camera::TfrmVeluraControl& panel
     setup.Camera.StoreShownSettings = [&panel](config::TProfile& profile) {
         camera::StoreShownSettings(panel.ShownSettings(), profile);
     };
+    setup.Camera.StoreShownObjective = [&panel](int slot) { panel.StoreProfileObjective(slot); };
     for (int slot = 0; slot < config::kProfileCount; ++slot)
         setup.Profiles[static_cast<size_t>(slot)] = panel.Profiles[static_cast<size_t>(slot)].get();
     setup.ProfileStored = [&panel](int slot) { panel.CheckProfileByTag(slot); };

@@ -301,6 +301,7 @@ void CameraController::RunCapture(TCaptureRequest request)
         if (downloaded) {
             downloaded->CameraBytes = stream.data();
             downloaded->KeptOnCard = request.CameraType == 2 || request.PicOnCard;
+            downloaded->PixelSize = request.Objective.PixelSizeAt(downloaded->Picture.width());
             outcome = TCaptureOutcome::Downloaded;
             emit PictureDownloaded(*downloaded);
         }

@@ -51,6 +51,8 @@ struct TCaptureRequest {
     TShownSettings Shown;
     std::array<int, 5> ResolutionCodes{};
     int WBListKind = 0;
+    // The objective on the camera: it gives the downloaded picture its pixel size at the picture's width.
+    imaging::TObjective Objective;
 };
 
 // How a capture ended.

@@ -3,6 +3,7 @@
 #include "camera/core/CameraCommands.h"
 #include "camera/core/ZephDLL.h"
 #include "config/core/uProfile.h"
+#include "imaging/core/Calibration.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -38,6 +39,8 @@ struct TDownloadedPicture {
     QByteArray CameraFileName;  // as the camera reported it
     bool Tiff = false;
     bool KeptOnCard = true;     // the card keeps the picture (else it exists only in this download)
+    // The size of a pixel on the specimen under the objective chosen for the capture; none for "Bez kalibrace".
+    imaging::TPixelSize PixelSize;
 };
 
 // The camera's file name with everything from its last dot replaced by extension (".jpg"), or with

@@ -1,5 +1,6 @@
 #include "camera/ui/uLiveView.h"
 
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -27,6 +28,38 @@ void TLiveView::Clear()
     m_convertedKey = 0;
     m_scaledKey = 0;
     update();
+}
+
+void TLiveView::SetScaleBar(const imaging::TObjective& objective, const imaging::TScaleBarSettings& settings)
+{
+    if (objective == m_objective && settings == m_scaleBar)
+        return;
+    m_objective = objective;
+    m_scaleBar = settings;
+    update();
+}
+
+imaging::TScaleBarLayout TLiveView::ScaleBarLayout() const
+{
+    if (!m_scaleBar.Shown || m_frame.isNull() || width() <= 0)
+        return {};
+    const imaging::TPixelSize frame = m_objective.PixelSizeAt(m_frame.width());
+    if (!frame.Calibrated())
+        return {};
+    // The panel may place the view partly outside its black area to crop the video's borders: the bar stays in
+    // the part that shows.
+    QRect visible = rect();
+    if (const QWidget* area = parentWidget())
+        visible &= QRect(mapFrom(area, QPoint(0, 0)), area->size());
+    const double umPerViewPixel = frame.X * m_frame.width() / width();
+    const QString point = QLocale::system().decimalPoint();
+    imaging::TScaleBarLayout layout =
+        imaging::LayoutScaleBar(visible.size(), umPerViewPixel, m_scaleBar.Corner, imaging::kScaleBarScreenUnit,
+                                point.isEmpty() ? QLatin1Char('.') : point.front());
+    layout.Bar.translate(visible.topLeft());
+    layout.LabelBox.translate(visible.topLeft());
+    layout.LabelOrigin += visible.topLeft();
+    return layout;
 }
 
 void TLiveView::Rescale(QSize target, const QRect& part)
@@ -87,6 +120,9 @@ void TLiveView::paintEvent(QPaintEvent* event)
     else
         painter.drawImage(QRectF(part.x() / ratio, part.y() / ratio, part.width() / ratio, part.height() / ratio), m_scaled,
                           QRectF(from));
+    const imaging::TScaleBarLayout bar = ScaleBarLayout();
+    if (bar.Valid())
+        imaging::DrawScaleBar(painter, bar, m_scaleBar.Black);
     ++m_paints;
     if (OnPainted)
         OnPainted(m_frame.cacheKey());

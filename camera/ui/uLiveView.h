@@ -1,5 +1,7 @@
 #pragma once
 
+#include "imaging/core/Calibration.h"
+#include "imaging/core/ScaleBar.h"
 #include "video/core/FrameScaler.h"
 
 #include <QImage>
@@ -27,6 +29,14 @@ public:
     // Frames painted since creation (a repaint of the same frame counts again).
     qint64 PaintCount() const { return m_paints; }
 
+    // The scale bar over the picture, at the same size on screen whatever the picture's size: shown while the
+    // settings say so and the objective is calibrated. The frame covers the objective's whole field, so its
+    // pixel size follows from the frame's width.
+    void SetScaleBar(const imaging::TObjective& objective, const imaging::TScaleBarSettings& settings);
+    // The bar over the frame shown now, in this widget's coordinates, inside the part of it its parent shows;
+    // not Valid while no bar is shown.
+    imaging::TScaleBarLayout ScaleBarLayout() const;
+
     std::function<void()> OnDoubleClick;
     // Runs after each paint that drew a frame, with the frame's cacheKey; used to measure delivery.
     std::function<void(qint64 cacheKey)> OnPainted;
@@ -41,6 +51,8 @@ private:
 
     QImage m_frame;
     qint64 m_paints = 0;
+    imaging::TObjective m_objective;
+    imaging::TScaleBarSettings m_scaleBar;
     video::FrameScaler m_scaler;
     QImage m_converted;      // the frame in a format the scaler reads, when it came in another
     qint64 m_convertedKey = 0;

@@ -3,6 +3,7 @@
 #include "camera/core/CameraController.h"
 #include "camera/core/CaptureSequence.h"
 #include "camera/core/GPhotoCamera.h"
+#include "camera/core/ProfileObjective.h"
 #include "camera/ui/uProgress.h"
 #include "camera/ui/uVeluraControl.h"
 #include "config/core/uOptions.h"
@@ -269,6 +270,7 @@ void TfrmVeluraControl::CapturePicture()
                 request.Shown = ShownSettings();
                 request.ResolutionCodes = ResolutionCodes;
                 request.WBListKind = WBListKind;
+                request.Objective = Objective;
                 if (request.Shown.CameraMode == 2) {
                     LogValue(QStringLiteral("Focus"), request.Shown.Focus);
                     tbFocus->setToolTip(QString::number(request.Shown.Focus));
@@ -376,6 +378,9 @@ void TfrmVeluraControl::acStandardExecute(QAction* action)
 {
     ApplyProfile(TagOf(action));
     CheckProfileAction(action);
+    // A profile stored with an objective brings it back; one never stored with one leaves the choice alone.
+    if (const std::optional<QString> objective = ReadProfileObjective(TagOf(action)))
+        SelectObjective(*objective);
 }
 
 void TfrmVeluraControl::ApplyProfile(int slot)

@@ -3,6 +3,7 @@
 #include "camera/core/CameraBackend.h"
 #include "camera/core/CameraController.h"
 #include "camera/core/CaptureSequence.h"
+#include "camera/core/ProfileObjective.h"
 #include "camera/core/ZephDLL.h"
 #include "camera/ui/uLiveView.h"
 #include "camera/ui/uProgress.h"
@@ -10,6 +11,7 @@
 #include "video/core/VideoCapture.h"
 #include "config/core/uOptions.h"
 #include "config/core/uXMLConfig.h"
+#include "imaging/core/ScaleBar.h"
 #include "platform/core/AppFolder.h"
 #include "platform/core/Error.h"
 #include "platform/core/FileWriter.h"
@@ -33,6 +35,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
@@ -152,6 +155,8 @@ TfrmVeluraControl::TfrmVeluraControl(const QStringList& args, TLibraryFactory fa
     Opt();
     BuildControls();
     NameParts();
+    acScaleBar->setChecked(imaging::ReadScaleBarSettings().Shown);
+    RefreshObjectives();
     // Full screen is reached by double-clicking the picture; the action's buttons disappear.
     acFullscreen->setVisible(false);
     btnFullscreen->setVisible(false);
@@ -278,7 +283,8 @@ void TfrmVeluraControl::NameParts()
         {tbBorderZoom, "tbBorderZoom"}, {acConnect, "acConnect"}, {acLCD, "acLCD"}, {acRefreshLCD, "acRefreshLCD"},
         {acDeleteCard, "acDeleteCard"}, {acSetup, "acSetup"}, {acStandard, "acStandard"},
         {acMicroscope, "acMicroscope"}, {acMakro, "acMakro"}, {acUser, "acUser"}, {acCapture, "acCapture"},
-        {acCapture2, "acCapture2"}, {acFullscreen, "acFullscreen"}, {Timer1, "Timer1"}, {tmRescan, "tmRescan"},
+        {acCapture2, "acCapture2"}, {acFullscreen, "acFullscreen"}, {acScaleBar, "acScaleBar"},
+        {btnScaleBar, "btnScaleBar"}, {lblObjective, "lblObjective"}, {cbObjective, "cbObjective"}, {Timer1, "Timer1"}, {tmRescan, "tmRescan"},
     };
     for (const auto& [part, name] : parts)
         part->setObjectName(QLatin1String(name));
@@ -310,6 +316,8 @@ void TfrmVeluraControl::BuildControls()
     acCapture2->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
     acFullscreen = MakeAction(tr("Celá obrazovka"), tr("Zvětšit obraz na celou obrazovku"));
     acFullscreen->setCheckable(true);
+    acScaleBar = MakeAction(tr("Měřítko"), tr("Zobrazit měřítko v živém obrazu"));
+    acScaleBar->setCheckable(true);
     ActionList = {acConnect, acLCD, acRefreshLCD, acDeleteCard, acSetup, acStandard, acMicroscope,
                   acMakro,   acUser, acCapture2, acFullscreen};
 
@@ -364,6 +372,11 @@ void TfrmVeluraControl::BuildControls()
     btnConnect = toolButton(ToolBar3, acConnect, 0);
     btnLCD = toolButton(ToolBar3, acLCD, 10);
     ToolButton2 = toolButton(ToolBar3, acRefreshLCD, 10);
+    // Enabled with its action alone (an objective with a calibration), not with the camera's controls.
+    btnScaleBar = new QToolButton(ToolBar3);
+    btnScaleBar->setDefaultAction(acScaleBar);
+    btnScaleBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    ToolBar3->addWidget(btnScaleBar);
     btnErase = toolButton(ToolBar3, acDeleteCard, 10);
     btnSetup = toolButton(ToolBar3, acSetup, 0);
     bands->addWidget(ToolBar3, 0, 0, 1, 2);
@@ -371,7 +384,7 @@ void TfrmVeluraControl::BuildControls()
     QFont bold = lblNotConnected->font();
     bold.setBold(true);
     lblNotConnected->setFont(bold);
-    bands->addWidget(lblNotConnected, 0, 2, Qt::AlignRight | Qt::AlignVCenter);
+    bands->addWidget(lblNotConnected, 0, 2, 1, 2, Qt::AlignRight | Qt::AlignVCenter);
     CoolBar2Band1 = new QLabel(CoolBar2);
     CoolBar2Band1->setMinimumWidth(CoolBar2Band1->fontMetrics().horizontalAdvance(tr("Profily")) + 8);
     bands->addWidget(CoolBar2Band1, 1, 0);
@@ -381,6 +394,13 @@ void TfrmVeluraControl::BuildControls()
     btnMakro = toolButton(ToolBar1, acMakro, 0);
     btnUser = toolButton(ToolBar1, acUser, 0);
     bands->addWidget(ToolBar1, 1, 1);
+    // The objective belongs to the microscope, not to the camera: it can be chosen with no camera connected.
+    lblObjective = Control(new QLabel(tr("Objektiv"), CoolBar2));
+    bands->addWidget(lblObjective, 1, 2, Qt::AlignRight | Qt::AlignVCenter);
+    cbObjective = Control(new QComboBox(CoolBar2));
+    cbObjective->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    lblObjective->setBuddy(cbObjective);
+    bands->addWidget(cbObjective, 1, 3);
     bands->setColumnStretch(1, 1);
     main->addWidget(CoolBar2);
 
@@ -624,6 +644,8 @@ void TfrmVeluraControl::WireHandlers()
     for (QAction* profile : {acStandard, acMicroscope, acMakro, acUser})
         connect(profile, &QAction::triggered, this, [this, profile] { acStandardExecute(profile); });
     connect(btnFullscreen, &QPushButton::clicked, this, [this] { ExecuteAction(acFullscreen); });
+    connect(cbObjective, &QComboBox::activated, this, [this] { RunGuarded([this] { cbObjectiveChange(); }); });
+    connect(acScaleBar, &QAction::triggered, this, [this] { RunGuarded([this] { acScaleBarExecute(); }); });
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
     connect(tmRescan, &QTimer::timeout, this, [this] { RunGuarded([this] { tmRescanTimer(); }); });
 
@@ -1206,6 +1228,55 @@ void TfrmVeluraControl::CheckProfileAction(QAction* action)
         else if (a->property(kCategory).toString() == QLatin1String(kActionProfile))
             a->setChecked(false);
     }
+}
+
+void TfrmVeluraControl::StoreProfileObjective(int slot) { WriteProfileObjective(slot, Objective.Name); }
+
+// --- Objectives and the scale bar ---
+
+void TfrmVeluraControl::RefreshObjectives() { ShowObjectives(imaging::ReadCurrentObjective().Name); }
+
+void TfrmVeluraControl::ShowObjectives(const QString& current)
+{
+    const std::vector<imaging::TObjective> objectives = imaging::ReadObjectives();
+    Objective = imaging::FindObjective(objectives, current);
+    const QSignalBlocker quiet(cbObjective);
+    cbObjective->clear();
+    for (const imaging::TObjective& objective : objectives) {
+        const QString shown = objective.Name == QLatin1String(imaging::kNoCalibration)
+                                  ? QCoreApplication::translate("lumivo::imaging", imaging::kNoCalibration)
+                                  : objective.Name;
+        cbObjective->addItem(shown, objective.Name);
+    }
+    cbObjective->setCurrentIndex(std::max(0, cbObjective->findData(Objective.Name)));
+    ShowScaleBarState();
+}
+
+void TfrmVeluraControl::SelectObjective(const QString& name)
+{
+    const imaging::TObjective chosen = imaging::FindObjective(imaging::ReadObjectives(), name);
+    // A file that cannot be written keeps the choice for this run.
+    imaging::WriteCurrentObjective(chosen.Name);
+    ShowObjectives(chosen.Name);
+}
+
+void TfrmVeluraControl::cbObjectiveChange() { SelectObjective(cbObjective->currentData().toString()); }
+
+void TfrmVeluraControl::acScaleBarExecute()
+{
+    imaging::TScaleBarSettings settings = imaging::ReadScaleBarSettings();
+    settings.Shown = acScaleBar->isChecked();
+    imaging::WriteScaleBarSettings(settings);
+    ShowScaleBarState();
+}
+
+void TfrmVeluraControl::ShowScaleBarState()
+{
+    // Without a calibration there is no length to show; the switch keeps its state for the next objective.
+    acScaleBar->setEnabled(Objective.Calibrated());
+    imaging::TScaleBarSettings settings = imaging::ReadScaleBarSettings();
+    settings.Shown = acScaleBar->isChecked();
+    CapView->SetScaleBar(Objective, settings);
 }
 
 void TfrmVeluraControl::CheckProfileByTag(int tag)

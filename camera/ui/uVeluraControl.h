@@ -2,6 +2,7 @@
 
 #include "camera/core/CameraSettings.h"
 #include "config/core/uProfile.h"
+#include "imaging/core/Calibration.h"
 
 #include <QRect>
 #include <QStringList>
@@ -103,6 +104,14 @@ public:
     TShownSettings ShownSettings() const;
     // Marks the profile of this slot as the one in use (a profile was stored from the settings dialog).
     void CheckProfileByTag(int tag);
+    // Remembers the objective chosen now as the one of the profile in this slot (the settings dialog stored the
+    // shown settings into that profile).
+    void StoreProfileObjective(int slot);
+
+    // --- What the calibration uses ---
+    // Reads the stored objectives into the list again (they were added, changed or removed) and shows the current
+    // one, "Bez kalibrace" when it is gone.
+    void RefreshObjectives();
     // Takes the camera type from the options (-1) or the one given: its lists, ranges and quality codes.
     void ApplyCameraType(int type);
     // Sets the picture-control sliders from the device (its defaults when useDefaults), and the border zoom.
@@ -148,10 +157,13 @@ private:
     QToolButton* ToolButton2 = nullptr;
     QToolButton* btnErase = nullptr;
     QToolButton* btnSetup = nullptr;
+    QToolButton* btnScaleBar = nullptr;     // the scale bar over the live picture
     QToolButton* btnStandard = nullptr;
     QToolButton* btnMicroscope = nullptr;
     QToolButton* btnMakro = nullptr;
     QToolButton* btnUser = nullptr;
+    QLabel* lblObjective = nullptr;
+    QComboBox* cbObjective = nullptr;       // the objective on the camera; each entry's data is its stored name
     QFrame* pnlVideo = nullptr;
     QTabWidget* pcControl = nullptr;
     QWidget* tbCamera = nullptr;
@@ -218,6 +230,7 @@ private:
     QAction* acCapture = nullptr;
     QAction* acCapture2 = nullptr;
     QAction* acFullscreen = nullptr;
+    QAction* acScaleBar = nullptr;          // checked: the scale bar shows over the live picture
     QList<QAction*> ActionList;
 
     QTimer* Timer1 = nullptr;               // the connection watchdog, 2500 ms
@@ -244,6 +257,7 @@ private:
     int WBListKind = 2;                     // 0 short list, 1 long list, 2 none yet
     std::array<int, 5> ResolutionCodes{};   // quality codes of cbResolution's entries
     ApertureTable Apertures{};
+    imaging::TObjective Objective;          // the objective chosen in cbObjective
 
     // --- Operations ---
     bool ConnectCamera();
@@ -302,6 +316,15 @@ private:
     void cbApertureChange();
     void acLCDExecute();
     void acRefreshLCDExecute();
+    // The user picked an objective: it becomes the current one, and the live picture's bar follows it.
+    void cbObjectiveChange();
+    void acScaleBarExecute();
+    // Makes the objective of that name the current one and shows it ("Bez kalibrace" for a name not in the list).
+    void SelectObjective(const QString& name);
+    // Fills the list from the stored objectives and shows the one of that name (the first entry when it is gone).
+    void ShowObjectives(const QString& current);
+    // The scale bar's action and the live picture's bar after the objective or the bar's switch changed.
+    void ShowScaleBarState();
 
     // --- Live picture ---
     // Records the live-image settings in config.xml (nothing while no video device exists).

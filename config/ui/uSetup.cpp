@@ -558,6 +558,8 @@ void TfrmSetup::btnStandardClick(int tag)
     if (AskQuestion(question) != anYes)
         return;
     Camera.StoreShownSettings(profile);
+    if (Camera.StoreShownObjective)
+        Camera.StoreShownObjective(tag);
     if (ProfileStored)
         ProfileStored(tag);
     ShowProgramMessage(QStringLiteral("Nastavení proběhlo úspěšně."), mkInformation);

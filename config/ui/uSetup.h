@@ -47,6 +47,9 @@ public:
         std::function<bool()> Connected;
         // Writes the settings the camera panel shows into the profile, as a profile button stores them.
         std::function<void(TProfile&)> StoreShownSettings;
+        // Stores the objective the camera panel shows with the profile of this slot (0..3), beside the profile.
+        // Left empty, a profile is stored without one.
+        std::function<void(int slot)> StoreShownObjective;
     };
     TCameraLink Camera;
     // The capture profiles, owned by the camera panel; null while there are none.

@@ -78,6 +78,18 @@
         <translation>Live image</translation>
     </message>
     <message>
+        <source>Měřítko</source>
+        <translation>Scale bar</translation>
+    </message>
+    <message>
+        <source>Zobrazit měřítko v živém obrazu</source>
+        <translation>Show the scale bar over the live image</translation>
+    </message>
+    <message>
+        <source>Objektiv</source>
+        <translation>Objective</translation>
+    </message>
+    <message>
         <source>Obnovit</source>
         <translation>Refresh</translation>
     </message>

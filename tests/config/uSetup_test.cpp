@@ -2,10 +2,12 @@
 
 #include "camera/core/CameraCommands.h"
 #include "camera/core/CameraController.h"
+#include "camera/core/ProfileObjective.h"
 #include "camera/core/VirtualCamera.h"
 #include "camera/ui/uVeluraControl.h"
 #include "config/core/uOptions.h"
 #include "config/core/uProfile.h"
+#include "imaging/core/Calibration.h"
 #include "platform/core/ProgramMessage.h"
 #include "platform/core/ProgramSettings.h"
 #include "platform/ui/uAuxUtils.h"
@@ -60,6 +62,7 @@ struct SetupRig : PanelRig {
         setup->Camera.StoreShownSettings = [&p](TProfile& profile) {
             camera::StoreShownSettings(p.ShownSettings(), profile);
         };
+        setup->Camera.StoreShownObjective = [&p](int slot) { p.StoreProfileObjective(slot); };
         for (int slot = 0; slot < kProfileCount; ++slot)
             setup->Profiles[static_cast<size_t>(slot)] = p.Profiles[static_cast<size_t>(slot)].get();
         setup->ProfileStored = [&p](int slot) { p.CheckProfileByTag(slot); };
@@ -221,6 +224,26 @@ TEST(Setup, ProfileButtonStoresThePanelsSettingsOnlyOnYes)
     EXPECT_EQ(rig.messages.Questions.back().Text, QStringLiteral("Uložit aktuálni nastavení do profilu Moje?"));
     EXPECT_EQ(ValuesOf(rig.Profile(kSlotUser)), kPanelValues);
     EXPECT_EQ(rig.CheckedProfileActions(), QStringList{QStringLiteral("Vlastní")});
+}
+
+// The profile keeps the objective on the microscope beside its settings; a refused question stores neither.
+TEST(Setup, StoringAProfileStoresTheObjectiveWithIt)
+{
+    SetupRig rig;
+    ASSERT_TRUE(imaging::StoreObjective({QStringLiteral("10x"), 0.5, 4000}));
+    rig.panel->RefreshObjectives();
+    rig.Connect();
+    rig.setup->show();
+    QComboBox* objective = Find<QComboBox>(*rig.panel, "cbObjective");
+    Choose(objective, objective->findText(QStringLiteral("10x")));
+
+    rig.messages.Answers = {anNo};
+    rig.setup->btnMacro->click();
+    EXPECT_FALSE(camera::ReadProfileObjective(kSlotMakro).has_value());
+    rig.messages.Answers = {anYes};
+    rig.setup->btnMacro->click();
+    EXPECT_EQ(camera::ReadProfileObjective(kSlotMakro), std::optional<QString>(QStringLiteral("10x")));
+    EXPECT_FALSE(camera::ReadProfileObjective(kSlotUser).has_value()) << "only the slot stored";
 }
 
 TEST(Setup, AListWithoutASelectionLeavesThatProfileValueAlone)
