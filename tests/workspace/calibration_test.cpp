@@ -174,6 +174,21 @@ TEST_F(CalibrationTest, UnchangedCameraCopyIsWrittenByteForByte)
     EXPECT_EQ(home.read("copy.jpg"), jpeg);
 }
 
+TEST_F(CalibrationTest, PrintJobCarriesTheScaleAndTheBarChoice)
+{
+    EXPECT_FALSE(window.PrintJobOfPicture().ScaleBar);
+    imaging::TScaleBarSettings bar;
+    bar.Printed = true;
+    bar.Corner = imaging::TScaleBarCorner::TopRight;
+    bar.Black = true;
+    ASSERT_TRUE(imaging::WriteScaleBarSettings(bar));
+    const printing::TPrintJob job = window.PrintJobOfPicture();
+    EXPECT_TRUE(job.ScaleBar);
+    EXPECT_EQ(job.ScaleBarCorner, imaging::TScaleBarCorner::TopRight);
+    EXPECT_TRUE(job.ScaleBarBlack);
+    ExpectPixelSize(job.PixelSize, TPixelSize{1.0, 2.0});
+}
+
 // ---------------------------------------------------------------------------------------------------------------
 // Measuring
 
