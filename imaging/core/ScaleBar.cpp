@@ -63,6 +63,7 @@ TScaleBarSettings ReadScaleBarSettings()
     settings.Corner = ScaleBarCornerFromText(stored->value(QStringLiteral("ScaleBar/Corner")).toString())
                           .value_or(TScaleBarCorner::BottomRight);
     settings.Black = stored->value(QStringLiteral("ScaleBar/Black"), false).toBool();
+    settings.Printed = stored->value(QStringLiteral("ScaleBar/Printed"), false).toBool();
     return settings;
 }
 
@@ -72,6 +73,7 @@ bool WriteScaleBarSettings(const TScaleBarSettings& settings)
     stored->setValue(QStringLiteral("ScaleBar/Shown"), settings.Shown);
     stored->setValue(QStringLiteral("ScaleBar/Corner"), ScaleBarCornerText(settings.Corner));
     stored->setValue(QStringLiteral("ScaleBar/Black"), settings.Black);
+    stored->setValue(QStringLiteral("ScaleBar/Printed"), settings.Printed);
     return platform::SyncProgramSettings(*stored);
 }
 

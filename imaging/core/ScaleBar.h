@@ -20,12 +20,14 @@ std::optional<TScaleBarCorner> ScaleBarCornerFromText(const QString& text);
 QString ScaleBarCornerText(TScaleBarCorner corner);
 
 // How the program shows scale bars, kept in lumivo.ini (group "ScaleBar"): whether the bar is shown over the
-// live and the edited picture (off until switched on), its corner (bottom right unless another is set) and its
-// colours (white with a black outline unless black is set). A missing or unreadable value reads as its default.
+// live and the edited picture (off until switched on), its corner (bottom right unless another is set), its
+// colours (white with a black outline unless black is set) and whether prints carry it (off until asked for). A
+// missing or unreadable value reads as its default.
 struct TScaleBarSettings {
     bool Shown = false;
     TScaleBarCorner Corner = TScaleBarCorner::BottomRight;
     bool Black = false;
+    bool Printed = false;
 
     bool operator==(const TScaleBarSettings&) const = default;
 };

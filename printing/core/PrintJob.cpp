@@ -186,6 +186,12 @@ TPrintedLayout PrintPicture(QPagedPaintDevice& device, const TPrintJob& job, con
     if (picture.format() != QImage::Format_RGB32)
         picture = picture.convertToFormat(QImage::Format_RGB32);
 
+    imaging::TScaleBarLayout bar;
+    if (job.ScaleBar && job.PixelSize.Calibrated() && !rect.isEmpty())
+        bar = imaging::LayoutScaleBar(rect.size(), job.PixelSize.X * double(job.Picture.width()) / double(rect.width()),
+                                      job.ScaleBarCorner, imaging::ScaleBarUnitForPicture(rect.size()),
+                                      locale.decimalPoint().at(0));
+
     QPainter painter;
     if (!painter.begin(&device))
         throw Error(Tr("Tisk se nepodařilo zahájit."));
@@ -201,6 +207,12 @@ TPrintedLayout PrintPicture(QPagedPaintDevice& device, const TPrintJob& job, con
             painter.drawText(places[size_t(i)] + QPoint(0, metrics.ascent()), lines[i]);
         if (!rect.isEmpty())
             painter.drawImage(rect, picture);
+        if (bar.Valid()) {
+            painter.save();
+            painter.translate(rect.topLeft());
+            imaging::DrawScaleBar(painter, bar, job.ScaleBarBlack);
+            painter.restore();
+        }
     }
     if (!painter.end())
         throw Error(Tr("Tisk se nepodařilo dokončit."));

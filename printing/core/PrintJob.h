@@ -1,5 +1,6 @@
 #pragma once
 
+#include "imaging/core/ScaleBar.h"
 #include "printing/core/PageLayout.h"
 
 #include <QDateTime>
@@ -18,6 +19,12 @@ struct TPrintJob {
     QDateTime Printed;     // the second annotation line
     TPrintSettings Settings;
     int Copies = 1;        // one page each
+    // The picture's scale, and whether and how the page shows it as a bar over the picture, sized to the
+    // printed picture. A picture without calibration prints without a bar.
+    imaging::TPixelSize PixelSize;
+    bool ScaleBar = false;
+    imaging::TScaleBarCorner ScaleBarCorner = imaging::TScaleBarCorner::BottomRight;
+    bool ScaleBarBlack = false;
 };
 
 // What a print put on each page, in the device's dots.
@@ -46,7 +53,7 @@ QImage ReduceLinear(const QImage& picture, int width, int height);
 
 // Prints the job on a paged device (a printer or a PDF file) whose page and resolution are already set up and
 // which has not begun yet: one page per copy, each with the annotation lines in 8-point type centred at the top
-// margin and the picture below them. A picture with more pixels than its rectangle has dots is brought down to
+// margin and the picture below them, with the scale bar over it when the job asks for one. A picture with more pixels than its rectangle has dots is brought down to
 // the rectangle's size once for all pages: by whole factors first (ReduceByWholeFactors), the rest linearly
 // (ReduceLinear). Raises lumivo::Error with a Czech text when the layout
 // cannot print or the device refuses the job; nothing is printed then.

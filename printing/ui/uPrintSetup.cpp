@@ -118,6 +118,10 @@ TfrmPrintSetup::TfrmPrintSetup(QWidget* parent) : QDialog(parent)
     auto* information = new QVBoxLayout(GroupBox2);
     information->addWidget(cbImageName);
     information->addWidget(cbDateTime);
+    cbScaleBar = new QCheckBox(tr("Měřítko"), GroupBox2);
+    cbScaleBar->setObjectName(QStringLiteral("cbScaleBar"));
+    cbScaleBar->setToolTip(tr("Přidat měřítko ke kalibrovanému obrázku"));
+    information->addWidget(cbScaleBar);
 
     GroupBox4 = new QGroupBox(tr("Vlastní velikost"), this);
     lblWidth = new QLabel(tr("Šířka"), GroupBox4);
@@ -214,6 +218,7 @@ void TfrmPrintSetup::showEvent(QShowEvent* event)
 void TfrmPrintSetup::FormShow()
 {
     cbSelectZoom->setCurrentIndex(ziFit);
+    cbScaleBar->setChecked(imaging::ReadScaleBarSettings().Printed);
     const config::TOptions* options = config::Options;
     if (!options) {
         cbSelectZoomChange();
@@ -371,6 +376,11 @@ TPrintSettings TfrmPrintSetup::SettingsShown() const
 
 void TfrmPrintSetup::ApplySettings()
 {
+    imaging::TScaleBarSettings bar = imaging::ReadScaleBarSettings();
+    if (bar.Printed != cbScaleBar->isChecked()) {
+        bar.Printed = cbScaleBar->isChecked();
+        imaging::WriteScaleBarSettings(bar); // a file that cannot be written only means the choice is not kept
+    }
     config::TOptions* options = config::Options;
     if (!options)
         return;
@@ -415,6 +425,7 @@ void TfrmPrintSetup::btnPreviewClick()
 {
     TPrintJob job = OnPreviewJob ? OnPreviewJob() : TPrintJob{};
     job.Settings = SettingsShown();
+    job.ScaleBar = cbScaleBar->isChecked();
     job.Printed = QDateTime::currentDateTime();
     job.Copies = 1;
     // The preview's own printer: the chosen printer's page with the orientation shown here, so looking at the

@@ -68,6 +68,7 @@ public:
     QGroupBox* GroupBox2 = nullptr;
     QCheckBox* cbImageName = nullptr;
     QCheckBox* cbDateTime = nullptr;
+    QCheckBox* cbScaleBar = nullptr; // kept in lumivo.ini with the scale bar's other settings
     QGroupBox* GroupBox4 = nullptr;
     QLabel* lblWidth = nullptr;
     QLabel* lblHeight = nullptr;

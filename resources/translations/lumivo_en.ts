@@ -824,6 +824,14 @@ Low compression</translation>
         <source>„%1“ není platné celé číslo.</source>
         <translation>'%1' is not a valid integer value.</translation>
     </message>
+    <message>
+        <source>Měřítko</source>
+        <translation>Scale bar</translation>
+    </message>
+    <message>
+        <source>Přidat měřítko ke kalibrovanému obrázku</source>
+        <translation>Add the scale bar to a calibrated picture</translation>
+    </message>
 </context>
 <context>
     <name>lumivo::platform::Files</name>
@@ -1285,6 +1293,50 @@ Low compression</translation>
         <source>Bez náhledu</source>
         <translation>No preview</translation>
     </message>
+    <message>
+        <source>&amp;Měřit</source>
+        <translation>&amp;Measure</translation>
+    </message>
+    <message>
+        <source>Změřit délku a úhel čáry v obrázku</source>
+        <translation>Measure the length and angle of a line in the picture</translation>
+    </message>
+    <message>
+        <source>&amp;Kalibrace...</source>
+        <translation>&amp;Calibration...</translation>
+    </message>
+    <message>
+        <source>Určit velikost obrazového bodu</source>
+        <translation>Set the size of a picture pixel</translation>
+    </message>
+    <message>
+        <source>Vložit měřítko</source>
+        <translation>Insert scale bar</translation>
+    </message>
+    <message>
+        <source>Vložit měřítko do obrázku</source>
+        <translation>Burn the scale bar into the picture</translation>
+    </message>
+    <message>
+        <source>Zobrazit měřítko</source>
+        <translation>Show scale bar</translation>
+    </message>
+    <message>
+        <source>Zobrazit měřítko nad obrázkem</source>
+        <translation>Show the scale bar over the picture</translation>
+    </message>
+    <message>
+        <source>Měření</source>
+        <translation>Measurements</translation>
+    </message>
+    <message>
+        <source>Zobrazit seznam měření</source>
+        <translation>Show the list of measurements</translation>
+    </message>
+    <message>
+        <source>Obrázek je pro měřítko příliš malý.</source>
+        <translation>The picture is too small for a scale bar.</translation>
+    </message>
 </context>
 <context>
     <name>lumivo::video::TfrmGraphConfig</name>
@@ -1396,6 +1448,72 @@ Low compression</translation>
     <message>
         <source>Frekvence:</source>
         <translation>Frequency:</translation>
+    </message>
+</context>
+<context>
+    <name>lumivo::imaging::TfrmCalibrate</name>
+    <message>
+        <source>Kalibrace</source>
+        <translation>Calibration</translation>
+    </message>
+    <message>
+        <source>Změřená čára má známou délku</source>
+        <translation>The measured line has a known length</translation>
+    </message>
+    <message>
+        <source>µm</source>
+        <translation>µm</translation>
+    </message>
+    <message>
+        <source>mm</source>
+        <translation>mm</translation>
+    </message>
+    <message>
+        <source>Velikost obrazového bodu je známá</source>
+        <translation>The pixel size is known</translation>
+    </message>
+    <message>
+        <source>Známá délka:</source>
+        <translation>Known length:</translation>
+    </message>
+    <message>
+        <source>Velikost bodu:</source>
+        <translation>Pixel size:</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Storno</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Objektiv:</source>
+        <translation>Objective:</translation>
+    </message>
+    <message>
+        <source>Délka čáry: %1 obr. bodů</source>
+        <translation>Line length: %1 pixels</translation>
+    </message>
+    <message>
+        <source>Nakreslete nejprve nástrojem Měřit čáru podél známé délky (například po stupnici objektivového mikrometru), nebo zadejte velikost obrazového bodu.</source>
+        <translation>First draw a line along a known length with the Measure tool (for example along the scale of a stage micrometer), or type the pixel size.</translation>
+    </message>
+    <message>
+        <source>Objektiv nelze uložit: soubor nastavení programu nelze zapsat.</source>
+        <translation>The objective cannot be stored: the program settings file cannot be written.</translation>
+    </message>
+</context>
+<context>
+    <name>lumivo::workspace::TfrmMeasure</name>
+    <message>
+        <source>Měření</source>
+        <translation>Measurements</translation>
+    </message>
+    <message>
+        <source>Kopírovat</source>
+        <translation>Copy</translation>
     </message>
 </context>
 </TS>

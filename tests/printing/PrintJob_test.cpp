@@ -5,6 +5,9 @@
 #include <QBuffer>
 #include <QPageSize>
 #include <QPdfWriter>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QFile>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -203,6 +206,72 @@ TEST(PrintPicture, LargerPictureIsBroughtDownToTheRectangleOnceForAllPages)
         EXPECT_EQ(width.captured(1).toInt(), std::min(c.W, layout.PictureRect.width()));
         EXPECT_EQ(height.captured(1).toInt(), std::min(c.H, layout.PictureRect.height()));
         EXPECT_EQ(pdf.Count("/Subtype\\s*/Image"), 1);
+    }
+}
+
+// The page rasterised by pdftoppm at the PDF's resolution; null when pdftoppm cannot run.
+QImage RasterisedPage(const QByteArray& pdf, int dpi)
+{
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("page.pdf")));
+    if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size())
+        return {};
+    file.close();
+    QProcess pdftoppm;
+    pdftoppm.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-singlefile"),
+                                                file.fileName(), dir.filePath(QStringLiteral("page"))});
+    if (!pdftoppm.waitForFinished(120000) || pdftoppm.exitCode() != 0)
+        return {};
+    return QImage(dir.filePath(QStringLiteral("page.ppm"))).convertToFormat(QImage::Format_RGB32);
+}
+
+// White pixels inside the printed picture (which is blue): the scale bar and its label.
+QRect WhiteInside(const QImage& page, const QRect& picture)
+{
+    QRect box;
+    for (int y = picture.top(); y <= picture.bottom() && y < page.height(); ++y)
+        for (int x = picture.left(); x <= picture.right() && x < page.width(); ++x) {
+            const QRgb p = page.pixel(x, y);
+            if (qRed(p) > 220 && qGreen(p) > 220 && qBlue(p) > 220)
+                box |= QRect(x, y, 1, 1);
+        }
+    return box;
+}
+
+TEST(PrintPicture, ScaleBarSizedToThePrintedPictureOnlyWhenAskedAndCalibrated)
+{
+    constexpr int kDpi = 75;
+    struct Case {
+        const char* Name;
+        bool ScaleBar;
+        imaging::TPixelSize PixelSize;
+        bool Drawn;
+    };
+    for (const Case& c : {Case{"asked, calibrated", true, imaging::TPixelSize::Square(1.0), true},
+                          Case{"not asked", false, imaging::TPixelSize::Square(1.0), false},
+                          Case{"uncalibrated", true, {}, false}}) {
+        SCOPED_TRACE(c.Name);
+        TPdf pdf(kDpi);
+        TPrintJob job;
+        job.Picture = Solid(1000, 500); // 1000 µm wide: the bar is 200 µm, a fifth of the printed width
+        job.Settings = {{PrintFitToPage}, {}, 0, 0};
+        job.PixelSize = c.PixelSize;
+        job.ScaleBar = c.ScaleBar;
+        const TPrintedLayout layout = PrintPicture(pdf.Writer, job);
+        pdf.Buffer.close();
+        const QImage page = RasterisedPage(pdf.Bytes, kDpi);
+        if (page.isNull())
+            GTEST_SKIP() << "pdftoppm cannot rasterise the page";
+        const QRect white = WhiteInside(page, layout.PictureRect);
+        if (!c.Drawn) {
+            EXPECT_TRUE(white.isEmpty());
+            continue;
+        }
+        ASSERT_FALSE(white.isEmpty());
+        // The bar (with the label above it, no wider) in the bottom right corner of the picture.
+        EXPECT_NEAR(white.width(), layout.PictureRect.width() / 5.0, 3.0);
+        EXPECT_GT(white.left(), layout.PictureRect.center().x());
+        EXPECT_GT(white.top(), layout.PictureRect.center().y());
     }
 }
 

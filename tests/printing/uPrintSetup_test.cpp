@@ -334,5 +334,28 @@ TEST_F(PrintSetupDialog, PreviewShowsThePageWithTheSettingsShownWithoutTakingThe
     preview->close();
 }
 
+TEST_F(PrintSetupDialog, ScaleBarChoiceIsKeptAndReachesThePreviewJob)
+{
+    Load("");
+    form->FormShow();
+    EXPECT_FALSE(form->cbScaleBar->isChecked()) << "off until asked for";
+    form->cbScaleBar->setChecked(true);
+    form->Button3Click();
+    EXPECT_TRUE(imaging::ReadScaleBarSettings().Printed);
+    EXPECT_FALSE(config::Options->PrintOptions.Contains(config::PrintImageName)) << "config.xml's flags untouched";
+
+    // Shown again, the box reads the kept choice; the settings kept beside it stay as they were.
+    imaging::TScaleBarSettings bar = imaging::ReadScaleBarSettings();
+    bar.Corner = imaging::TScaleBarCorner::TopLeft;
+    imaging::WriteScaleBarSettings(bar);
+    form->cbScaleBar->setChecked(false);
+    form->FormShow();
+    EXPECT_TRUE(form->cbScaleBar->isChecked());
+    form->cbScaleBar->setChecked(false);
+    form->Button3Click();
+    EXPECT_FALSE(imaging::ReadScaleBarSettings().Printed);
+    EXPECT_EQ(imaging::ReadScaleBarSettings().Corner, imaging::TScaleBarCorner::TopLeft);
+}
+
 } // namespace
 } // namespace lumivo::printing

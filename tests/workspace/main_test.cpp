@@ -290,7 +290,8 @@ TEST_F(MainWindowTest, ActionsMenusAndToolBarInOrder)
         tools << (a->isSeparator() ? QStringLiteral("|") : a->objectName());
     EXPECT_EQ(tools.join(' '),
               "acFileOpen acFileSave acFilePrint acFileInfo | acEditUndo acEditCopy acEditPaste | acCapture | "
-              "acEditSelect acEditFlip acEditMirror acEditRotate90 acEditRotate270 acEditCrop acEditResize | "
+              "acEditSelect acEditMeasure acEditFlip acEditMirror acEditRotate90 acEditRotate270 acEditCrop "
+              "acEditResize | "
               "acEditColorBlance acEditContrast | acShowZoomMinus acShowZoomAll acShowZoom acShowZoomPlus | "
               "acShowPreview");
 
@@ -310,6 +311,7 @@ TEST_F(MainWindowTest, ActionsMenusAndToolBarInOrder)
         {window.acEditPaste, QKeySequence("Ctrl+V"), "Vložit obrázek ze schránky"},
         {window.acEditSelectAll, QKeySequence("Ctrl+A"), "Vybrat vše"},
         {window.acCapture, QKeySequence("Ctrl+F"), "Otevřít ovládací panel"},
+        {window.acEditMeasure, QKeySequence("Ctrl+M"), "Změřit délku a úhel čáry v obrázku"},
     };
     for (const Shortcut& s : shortcuts) {
         SCOPED_TRACE(s.action->objectName().toStdString());

@@ -19,7 +19,7 @@ qint32 ClampedSize(qint64 size) { return qint32(std::min<qint64>(size, std::nume
 
 } // namespace
 
-void PictureDocument::TakeOpened(QImage picture, const QString& path, qint64 fileSize)
+void PictureDocument::TakeOpened(QImage picture, const QString& path, qint64 fileSize, imaging::TPixelSize pixelSize)
 {
     imaging::MakeBgr888(picture);
     m_options.Modified = true;
@@ -32,12 +32,14 @@ void PictureDocument::TakeOpened(QImage picture, const QString& path, qint64 fil
     m_options.FileSize = ClampedSize(fileSize);
     m_options.ReadMetadataFromFile(path);
     m_sourceExif = formats::ReadExifBlockFromFile(path);
+    m_options.PixelSize = pixelSize;
+    m_measurements.clear();
     m_saved = false;
     ForgetUndo();
 }
 
 bool PictureDocument::TakeDownload(QImage picture, const QByteArray& cameraBytes, const QString& fileName,
-                                   bool keptOnCard)
+                                   bool keptOnCard, imaging::TPixelSize pixelSize)
 {
     if (picture.isNull())
         return false;
@@ -56,6 +58,8 @@ bool PictureDocument::TakeDownload(QImage picture, const QByteArray& cameraBytes
     m_sourceExif = formats::ReadExifBlock(cameraBytes);
     m_options.Width = m_picture.width();
     m_options.Height = m_picture.height();
+    m_options.PixelSize = pixelSize;
+    m_measurements.clear();
     ForgetUndo();
     return true;
 }
@@ -79,8 +83,10 @@ void PictureDocument::BeginEdit(TEditKind kind)
     ++m_editCount;
     m_saved = false;
     m_lastEdit = kind;
-    if (kind == ekSnapshot)
+    if (kind == ekSnapshot) {
         m_undoBitmap = std::move(undo);
+        m_undoPixelSize = m_options.PixelSize;
+    }
 }
 
 void PictureDocument::SetPicture(QImage picture)
@@ -94,7 +100,9 @@ void PictureDocument::Paste(QImage picture, const QString& untitledName)
     imaging::MakeBgr888(picture);
     BeginEdit(ekSnapshot);
     m_picture = std::move(picture);
-    m_sourceExif.clear(); // the tags describe the picture it replaced
+    m_sourceExif.clear(); // the tags, the scale and the measurements describe the picture it replaced
+    m_options.PixelSize = {};
+    m_measurements.clear();
     m_options.SetFileName(untitledName);
 }
 
@@ -124,6 +132,7 @@ void PictureDocument::Undo(const std::function<void(TEditKind)>& runEdit)
         m_editCount = n - 1;
         m_picture = m_undoBitmap;
         imaging::MakeBgr888(m_picture);
+        m_options.PixelSize = m_undoPixelSize;
     } else {
         m_editCount = n - 2; // the inverse counts itself again through its BeginEdit
         try {
@@ -158,6 +167,7 @@ bool PictureDocument::WouldBeLost() const
 void PictureDocument::ForgetUndo()
 {
     m_undoBitmap = QImage();
+    m_undoPixelSize = {};
     m_lastEdit = ekNone;
 }
 

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "imaging/core/Measure.h"
 #include "imaging/core/uOptionsObject.h"
 
 #include <QByteArray>
 #include <QImage>
 #include <QString>
 #include <functional>
+#include <vector>
 
 namespace lumivo::workspace {
 
@@ -46,19 +48,34 @@ public:
     imaging::TPictureOptions& Options() { return m_options; }
 
     // A picture read from the file at path (its full name), fileSize bytes long: it counts as edited, carries
-    // the file's name, EXIF and metadata, and nothing can be undone. The camera's bytes of an earlier download
-    // stay, so a later paste over this picture and its undo behave as before.
-    void TakeOpened(QImage picture, const QString& path, qint64 fileSize);
-    // A download: the picture as the camera delivered it, with the camera's exact bytes and the name the picture
-    // is to carry. A null picture changes nothing and gives false.
-    bool TakeDownload(QImage picture, const QByteArray& cameraBytes, const QString& fileName, bool keptOnCard);
+    // the file's name, EXIF, metadata and scale (pixelSize), and nothing can be undone. The camera's bytes of an
+    // earlier download stay, so a later paste over this picture and its undo behave as before.
+    void TakeOpened(QImage picture, const QString& path, qint64 fileSize, imaging::TPixelSize pixelSize = {});
+    // A download: the picture as the camera delivered it, with the camera's exact bytes, the name the picture
+    // is to carry and the pixel size of the objective it was taken with. A null picture changes nothing and
+    // gives false.
+    bool TakeDownload(QImage picture, const QByteArray& cameraBytes, const QString& fileName, bool keptOnCard,
+                      imaging::TPixelSize pixelSize = {});
 
-    // Records an edit before it changes the picture: a snapshot first keeps a copy of the picture for undo, and
-    // when that copy cannot be made the edit is refused (lumivo::Error) with nothing changed.
+    // The size of a pixel on the specimen (Options().PixelSize); none for an uncalibrated picture.
+    imaging::TPixelSize PixelSize() const { return m_options.PixelSize; }
+    // Calibrates the picture as it is (or takes the calibration away): not an edit, since no pixel changes; the
+    // measurements made on it are then shown in the new unit.
+    void SetPixelSize(imaging::TPixelSize pixelSize) { m_options.PixelSize = pixelSize; }
+
+    // The measurements made on the picture, in the order made; a new picture starts without any, and so does
+    // one whose pixels no longer lie where they were measured (resampled or turned).
+    const std::vector<imaging::TMeasurement>& Measurements() const { return m_measurements; }
+    void AddMeasurement(const imaging::TMeasurement& measurement) { m_measurements.push_back(measurement); }
+    void ClearMeasurements() { m_measurements.clear(); }
+
+    // Records an edit before it changes the picture: a snapshot first keeps a copy of the picture and its pixel
+    // size for undo, and when that copy cannot be made the edit is refused (lumivo::Error) with nothing changed.
     void BeginEdit(TEditKind kind);
     // The result of the edit just begun replaces the picture (converted to Format_BGR888).
     void SetPicture(QImage picture);
-    // A snapshot edit that replaces the picture by a pasted one; the tags of the picture it replaces go.
+    // A snapshot edit that replaces the picture by a pasted one; the tags, scale and measurements of the picture
+    // it replaces go.
     void Paste(QImage picture, const QString& untitledName);
     // Undoes the last edit, if any: a snapshot puts its copy back; a transform is reversed by runEdit(kind), the
     // command that records kind, which counts itself through its own BeginEdit. When runEdit throws, the count
@@ -78,6 +95,8 @@ private:
 
     QImage m_picture;
     QImage m_undoBitmap;
+    imaging::TPixelSize m_undoPixelSize;
+    std::vector<imaging::TMeasurement> m_measurements;
     TEditKind m_lastEdit = ekNone;
     int m_editCount = 0;
     bool m_saved = false;

@@ -347,6 +347,7 @@ void TfrmTwain::CreateControls()
     PaintBox1->OnPaint = [this](QPainter& painter) {
         if (!SelectionRect.IsEmpty())
             DrawSelectionFrame(painter, NormalizeRect(SelectionRect));
+        DrawMeasureOverlay(painter);
     };
     PaintBox1->OnMouseDown = [this](Qt::MouseButton b, Qt::MouseButtons bs, Qt::KeyboardModifiers m, QPoint p) {
         Run([&] { PaintBox1MouseDown(b, bs, m, p); });
@@ -450,10 +451,31 @@ void TfrmTwain::CreateActions()
     acShowZoom = MakeAction("acShowZoom", 1, tr("Skutečná velikost"), tr("Skutečná velikost"), K(), GlyphIcon("1:1"), &TfrmTwain::acShowZoomExecute);
     acShowZoomPlus = MakeAction("acShowZoomPlus", 1, tr("Zvětšit"), tr("Zvětšit"), K(), GlyphIcon("+"), &TfrmTwain::acShowZoomPlusExecute);
     acShowZoomMinus = MakeAction("acShowZoomMinus", 1, tr("Zmenšit"), tr("Zmenšit"), K(), GlyphIcon("−"), &TfrmTwain::acShowZoomMinusExecute);
+    acEditMeasure = MakeAction("acEditMeasure", 1, tr("&Měřit"), tr("Změřit délku a úhel čáry v obrázku"), K(Qt::CTRL | Qt::Key_M), GlyphIcon("µm"), &TfrmTwain::acEditMeasureExecute);
+    acEditCalibrate = MakeAction("acEditCalibrate", 1, tr("&Kalibrace..."), tr("Určit velikost obrazového bodu"), K(), QIcon(), &TfrmTwain::acEditCalibrateExecute);
+    acEditBurnScaleBar = MakeAction("acEditBurnScaleBar", 0, tr("Vložit měřítko"), tr("Vložit měřítko do obrázku"), K(), QIcon(), &TfrmTwain::acEditBurnScaleBarExecute);
+    acShowScaleBar = MakeAction("acShowScaleBar", 0, tr("Zobrazit měřítko"), tr("Zobrazit měřítko nad obrázkem"), K(), QIcon(), &TfrmTwain::acShowScaleBarExecute);
+    acShowMeasurements = MakeAction("acShowMeasurements", 0, tr("Měření"), tr("Zobrazit seznam měření"), K(), QIcon(), &TfrmTwain::acShowMeasurementsExecute);
+    ScaleBarSettings = imaging::ReadScaleBarSettings();
+    for (QAction* toggled : {acEditMeasure, acShowScaleBar}) {
+        toggled->setCheckable(true);
+        disconnect(toggled, &QAction::triggered, this, nullptr);
+        void (TfrmTwain::*handler)() =
+            toggled == acEditMeasure ? &TfrmTwain::acEditMeasureExecute : &TfrmTwain::acShowScaleBarExecute;
+        connect(toggled, &QAction::triggered, this, [this, toggled, handler] {
+            toggled->setChecked(!toggled->isChecked()); // the handler toggles it
+            Run([this, handler] { (this->*handler)(); });
+        });
+    }
+    acShowScaleBar->setChecked(ScaleBarSettings.Shown);
+    acShowScaleBar->setEnabled(false);
+    acEditBurnScaleBar->setEnabled(false);
+
     PictureCommands = new QActionGroup(this);
     PictureCommands->setExclusionPolicy(QActionGroup::ExclusionPolicy::None);
     for (QAction* action : {acFileOpen, acFileSave, acEditPaste, acEditUndo, acEditFlip, acEditMirror, acEditRotate90,
-                            acEditRotate270, acEditCrop, acEditResize, acEditColorBlance, acEditContrast})
+                            acEditRotate270, acEditCrop, acEditResize, acEditColorBlance, acEditContrast,
+                            acEditBurnScaleBar})
         PictureCommands->addAction(action);
 
     // Toggling commands keep their checked state themselves: Qt must not flip it before the handler runs.
@@ -495,11 +517,15 @@ void TfrmTwain::CreateMenusAndToolBar()
     mnuEdit->addActions({acEditFlip, acEditMirror, acEditRotate90, acEditRotate270, acEditCrop, acEditResize});
     mnuEdit->addSeparator();
     mnuEdit->addActions({acEditColorBlance, acEditContrast});
+    mnuEdit->addSeparator();
+    mnuEdit->addActions({acEditMeasure, acEditCalibrate, acEditBurnScaleBar});
 
     mnuView = menuBar()->addMenu(tr("&Zobrazit"));
     mnuView->addActions({acFileInfo, acShowPreview});
     mnuView->addSeparator();
     mnuView->addActions({acShowZoomMinus, acShowZoomAll, acShowZoom, acShowZoomPlus});
+    mnuView->addSeparator();
+    mnuView->addActions({acShowScaleBar, acShowMeasurements});
 
     mnuHelp = menuBar()->addMenu(tr("&Nápověda"));
     mnuHelp->addActions({Npovda2, Oproduktu1});
@@ -515,7 +541,7 @@ void TfrmTwain::CreateMenusAndToolBar()
     ToolBar3->addSeparator();
     ToolBar3->addAction(acCapture);
     ToolBar3->addSeparator();
-    ToolBar3->addActions({acEditSelect, acEditFlip, acEditMirror, acEditRotate90, acEditRotate270, acEditCrop, acEditResize});
+    ToolBar3->addActions({acEditSelect, acEditMeasure, acEditFlip, acEditMirror, acEditRotate90, acEditRotate270, acEditCrop, acEditResize});
     ToolBar3->addSeparator();
     ToolBar3->addActions({acEditColorBlance, acEditContrast});
     ToolBar3->addSeparator();
@@ -602,6 +628,10 @@ void TfrmTwain::ApplyCursorRule()
         PaintBox1->setCursor(ViewCursor(crSelectArea));
         return;
     }
+    if (acEditMeasure && acEditMeasure->isChecked()) {
+        PaintBox1->setCursor(Qt::CrossCursor);
+        return;
+    }
     const bool larger = MainImage->width() > ScrollBox1->width() || MainImage->height() > ScrollBox1->height();
     PaintBox1->setCursor(larger ? ViewCursor(crPanHand) : QCursor(Qt::ArrowCursor));
 }
@@ -650,6 +680,7 @@ void TfrmTwain::UpdatePictureInfo()
         imgPreview->setPixmap(QPixmap());
     sbPanels[2]->setText(QStringLiteral("%1 x %2").arg(m_document.Picture().width()).arg(m_document.Picture().height()));
     sbPanels[1]->setText(m_document.Options().SizeText());
+    UpdateMeasureState();
     if (m_document.Picture().width() != 0 && acShowPreview->isChecked()) {
         const QSize thumb = ThumbnailSize(m_document.Picture().width(), m_document.Picture().height());
         QImage preview(thumb, QImage::Format_RGB32);

@@ -1,17 +1,21 @@
 #pragma once
 
 #include "camera/core/CaptureSequence.h"
+#include "imaging/core/ScaleBar.h"
 #include "imaging/core/uOptionsObject.h"
 #include "platform/core/ProgressPacer.h"
 #include "printing/core/PrintJob.h"
 #include "workspace/core/PictureDocument.h"
+#include "imaging/ui/uCalibrate.h"
 #include "workspace/ui/WindowLinks.h"
+#include "workspace/ui/uMeasure.h"
 #include "workspace/ui/WindowPlacement.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QImage>
 #include <QLabel>
+#include <QLineF>
 #include <QMainWindow>
 #include <QPointer>
 #include <QStringList>
@@ -106,8 +110,15 @@ public:
     double ZoomFactor = 1.0;
     bool FirstActivation = true;
     qint64 JpegSaveSource = 0;          // cache key of the picture handed to the quality dialog
+    imaging::TPixelSize JpegSavePixelSize; // and its scale, written into the file the dialog gives
     TRectI SelectionRect;
     QPoint PanOrigin;
+    // The line of the measuring tool in picture pixels, from where the drag started; none until one is drawn on
+    // this picture.
+    std::optional<QLineF> MeasureLine;
+    bool MeasureDragging = false;
+    // Where and how the bar over the view is drawn (read when the window is made and when the bar is switched).
+    imaging::TScaleBarSettings ScaleBarSettings;
     QList<QPointer<QWidget>> FrontWindows;
     // Called when the window has agreed to close (the run ends then).
     std::function<void()> OnClosed;
@@ -155,6 +166,11 @@ public:
     QAction* acEditResize = nullptr;
     QAction* acEditColorBlance = nullptr;
     QAction* acEditContrast = nullptr;
+    QAction* acEditMeasure = nullptr;
+    QAction* acEditCalibrate = nullptr;
+    QAction* acEditBurnScaleBar = nullptr;
+    QAction* acShowScaleBar = nullptr;
+    QAction* acShowMeasurements = nullptr;
     QAction* acCapture = nullptr;
     QAction* acShowPreview = nullptr;
     QAction* acShowZoomAll = nullptr;
@@ -250,6 +266,30 @@ public:
     void acEditSelectAllExecute();
     void SelectionEscape();
 
+    // --- measuring, calibration and the scale bar (uMainMeasure.cpp) ---
+    // The measuring tool: on, a drag in the view draws a line whose length and angle the status bar shows, and
+    // each line drawn joins the picture's measurements. It stays on until switched off or the selection tool
+    // is chosen.
+    void acEditMeasureExecute();
+    // "Kalibrace…": the pixel size from the measured line or typed in; the picture shown takes it.
+    void acEditCalibrateExecute();
+    // "Vložit měřítko": the scale bar burned into the picture as one undoable edit.
+    void acEditBurnScaleBarExecute();
+    // "Zobrazit měřítko": the bar painted over the view at one size on screen, whatever the zoom.
+    void acShowScaleBarExecute();
+    // "Měření": the list of the measurements made on the picture.
+    void acShowMeasurementsExecute();
+    // The scale bar commands follow the picture's calibration; the list window follows the measurements.
+    void UpdateMeasureState();
+    // A point of the view (the paint box) in picture pixels, and back.
+    QPointF ViewToPicture(QPoint pos) const;
+    QPointF PictureToView(QPointF point) const;
+    void DrawMeasureOverlay(QPainter& painter);
+    // Forgets the line drawn on the picture before (a new picture or a change of its pixels).
+    void ForgetMeasureLine();
+    imaging::TfrmCalibrate* CalibrateDialog();
+    TfrmMeasure* MeasureWindow() const { return m_frmMeasure; }
+
     // --- edit commands and undo (uMainEdit.cpp) ---
     void BeginEdit(TEditKind kind);
     void acEditUndoExecute();
@@ -307,6 +347,8 @@ private:
     void ConnectDialogCallbacks();
 
     PictureDocument m_document;
+    QPointer<imaging::TfrmCalibrate> m_frmCalibrate; // made on first use
+    QPointer<TfrmMeasure> m_frmMeasure;              // made on first use
     TStartRequest m_start;
     TWindowLinks m_windows;
     bool m_shownOnce = false;

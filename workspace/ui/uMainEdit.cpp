@@ -64,6 +64,7 @@ private:
 void TfrmTwain::BeginEdit(TEditKind kind)
 {
     m_document.BeginEdit(kind); // refused before anything changes when there is no room for the undo copy
+    ForgetMeasureLine();        // drawn on pixels that are about to move or change
     acEditUndo->setEnabled(true);
     acEditSelect->setChecked(true);
     acEditSelectExecute(); // toggles select mode off and clears the selection
@@ -136,6 +137,8 @@ void TfrmTwain::btnRotateClick()
     TEditRollback rollback(*this);
     BeginEdit(ekRotateLeft);
     m_document.SetPicture(Rotate90(90, m_document.Picture(), ProgressSink()));
+    m_document.SetPixelSize(m_document.PixelSize().Turned());
+    m_document.ClearMeasurements();
     rollback.Done();
     UpdatePictureInfo();
     UpdateView(); // width and height have swapped
@@ -147,6 +150,8 @@ void TfrmTwain::btnRotateClkClick()
     TEditRollback rollback(*this);
     BeginEdit(ekRotateRight);
     m_document.SetPicture(Rotate90(270, m_document.Picture(), ProgressSink()));
+    m_document.SetPixelSize(m_document.PixelSize().Turned());
+    m_document.ClearMeasurements();
     rollback.Done();
     UpdatePictureInfo();
     UpdateView();
@@ -200,6 +205,7 @@ void TfrmTwain::acEditPasteExecute()
     if (!ConfirmReplacePicture())
         return;
     m_document.Paste(std::move(pasted), tr("bez názvu"));
+    ForgetMeasureLine();
     UpdateUndoAction();
     sbStatus->clearMessage(); // a note about an opened file's damage describes another picture
     acEditSelect->setChecked(true);
@@ -233,6 +239,8 @@ void TfrmTwain::ApplyResize()
     const imaging::TResampleFilter& lanczos = imaging::DefaultResampleFilter();
     QImage source = m_document.Picture(); // shared: the picture is 24-bit already, so nothing is converted
     imaging::ResampleBitmap(source, resized, lanczos.Filter, lanczos.Radius, ProgressSink());
+    m_document.SetPixelSize(m_document.PixelSize().Resized(source.size(), resized.size()));
+    m_document.ClearMeasurements();
     m_document.SetPicture(std::move(resized));
     rollback.Done();
     UpdatePictureInfo();

@@ -4,6 +4,7 @@
 #include "config/core/uOptions.h"
 #include "formats/core/ExifCopy.h"
 #include "formats/core/JpegCodec.h"
+#include "formats/core/PixelDensity.h"
 #include "formats/core/TiffWriter.h"
 #include "formats/ui/uCompress.h"
 #include "platform/core/Error.h"
@@ -131,6 +132,14 @@ int SelectedFilterIndex(const QFileDialog* dialog)
     return -1;
 }
 
+// The file with the picture's scale written into it; a picture without calibration gives the file as it is.
+QByteArray WithScale(const QByteArray& file, imaging::TPixelSize pixelSize)
+{
+    if (!pixelSize.Calibrated())
+        return file;
+    return formats::WritePixelDensity(file, {pixelSize.PixelsPerCmX(), pixelSize.PixelsPerCmY()});
+}
+
 // Rethrows the error being handled with the file's name in front of the library's text, unless it names the
 // file already, so the user learns which file failed.
 [[noreturn]] void RethrowNamingFile(const QString& path)
@@ -198,7 +207,8 @@ void TfrmTwain::OpenPicture(const QString& fileName)
         RethrowNamingFile(fileName);
     }
 
-    m_document.TakeOpened(std::move(loaded.Picture), fileName, loaded.FileSize);
+    m_document.TakeOpened(std::move(loaded.Picture), fileName, loaded.FileSize, loaded.PixelSize);
+    ForgetMeasureLine();
     UpdateUndoAction();
 
     PaintBox1->resize(MainImage->size());
@@ -236,11 +246,13 @@ void TfrmTwain::TakeDownloadedPicture(const camera::TDownloadedPicture& download
 {
     // The camera's bytes are taken only together with their picture: without one, the document stays as it was,
     // bytes, name and all.
+    // TODO: pass downloaded.PixelSize as the last argument once the download carries the objective's pixel size.
     if (!m_document.TakeDownload(downloaded.Picture, downloaded.CameraBytes, downloaded.FileName,
                                  downloaded.KeptOnCard))
         return;
     lblSizeX->setText(tr("%1 obr. bodů").arg(m_document.Picture().width()));
     lblSizeY->setText(tr("%1 obr. bodů").arg(m_document.Picture().height()));
+    ForgetMeasureLine();
 
     // A selection drawn on the previous picture means nothing on this one.
     SetSelection(TRectI{});
@@ -381,9 +393,9 @@ void TfrmTwain::SaveEncoded(const QString& fileName)
 void TfrmTwain::SaveTiff(const QString& fileName)
 {
     try {
-        platform::WriteFileAtomically(fileName,
-                            formats::EmbedExif(formats::EncodeTiff(m_document.Picture()), m_document.SourceExif(),
-                                                              m_document.Picture().width(), m_document.Picture().height()));
+        const QByteArray tiff = formats::EmbedExif(formats::EncodeTiff(m_document.Picture()), m_document.SourceExif(),
+                                                   m_document.Picture().width(), m_document.Picture().height());
+        platform::WriteFileAtomically(fileName, WithScale(tiff, m_document.PixelSize()));
     } catch (...) {
         CloseAfterSave = false;
         RethrowNamingFile(fileName);
@@ -401,6 +413,7 @@ void TfrmTwain::StartJpegSave(const QString& fileName)
     dialog->OnCancel = [this](QObject*) { CloseAfterSave = false; };
     dialog->AssignPicture(m_document.Picture(), m_document.SourceExif());
     JpegSaveSource = m_document.Picture().cacheKey();
+    JpegSavePixelSize = m_document.PixelSize();
     dialog->TargetFileName = fileName;
     dialog->show();
     dialog->raise();
@@ -417,7 +430,7 @@ void TfrmTwain::FinishJpegSave(QObject* sender)
         const QByteArray& compressed = dialog->EnsureCompressed();
         if (compressed.isEmpty())
             throw Error(QStringLiteral("Soubor %1 nelze uložit: obrázek se nepodařilo zkomprimovat.").arg(target));
-        platform::WriteFileAtomically(target, compressed);
+        platform::WriteFileAtomically(target, WithScale(compressed, JpegSavePixelSize));
     } catch (...) {
         CloseAfterSave = false;
         RethrowNamingFile(target);

@@ -180,6 +180,11 @@ printing::TPrintJob TfrmTwain::PrintJobOfPicture() const
     job.Picture = m_document.Picture();
     job.FileName = m_document.Options().FileName;
     job.Printed = QDateTime::currentDateTime();
+    job.PixelSize = m_document.PixelSize();
+    const imaging::TScaleBarSettings bar = imaging::ReadScaleBarSettings();
+    job.ScaleBar = bar.Printed;
+    job.ScaleBarCorner = bar.Corner;
+    job.ScaleBarBlack = bar.Black;
     if (const config::TOptions* options = config::Options)
         job.Settings = {options->PrintOptions, options->Margins, options->PrintWidth, options->PrintHeight};
     return job;

@@ -1,12 +1,15 @@
 // The view's two mouse tools: the one-shot rectangle selection and panning with the left button.
 #include "workspace/ui/uMain.h"
 
+#include "imaging/core/Measure.h"
 #include "platform/core/Rounding.h"
 
+#include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStatusBar>
 
 #include <algorithm>
 
@@ -16,6 +19,10 @@ namespace {
 
 // Off while a pan step moves the scroll bars: moving the picture under the mouse must not feed a second step.
 bool PanMoveHandling = true;
+
+QChar DecimalPoint() { return QLocale::system().decimalPoint().at(0); }
+
+QRect PictureRect(const TRectI& r) { return QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top); }
 
 } // namespace
 
@@ -31,6 +38,8 @@ void TfrmTwain::SetSelection(const TRectI& rect)
     if (any) {
         const TRectI inPicture = NormalizeRect(SelectionInPicture());
         sbPanels[2]->setText(tr("Výběr: %1 x %2").arg(inPicture.Right - inPicture.Left).arg(inPicture.Bottom - inPicture.Top));
+        sbStatus->showMessage(imaging::MeasurementStatusText(
+            {imaging::TMeasurement::Selection, {}, {}, PictureRect(inPicture)}, m_document.PixelSize(), DecimalPoint()));
     } else {
         sbPanels[2]->setText(QStringLiteral("%1 x %2").arg(m_document.Picture().width()).arg(m_document.Picture().height()));
     }
@@ -82,6 +91,13 @@ void TfrmTwain::PaintBox1MouseDown(Qt::MouseButton button, Qt::MouseButtons butt
 {
     if (button != Qt::LeftButton && !buttons.testFlag(Qt::LeftButton))
         return;
+    if (acEditMeasure->isChecked() && !IsPictureEmpty()) {
+        const QPointF start = ViewToPicture(pos);
+        MeasureLine = QLineF(start, start);
+        MeasureDragging = true;
+        PaintBox1->update();
+        return;
+    }
     if (acEditSelect->isChecked()) {
         PaintBox1Paint();
         SetSelection(TRectI{pos.x(), pos.y(), pos.x(), pos.y()});
@@ -95,6 +111,14 @@ void TfrmTwain::PaintBox1MouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifie
 {
     if (!buttons.testFlag(Qt::LeftButton))
         return;
+    if (MeasureDragging && MeasureLine) {
+        MeasureLine->setP2(ViewToPicture(pos));
+        sbStatus->showMessage(imaging::MeasurementStatusText(
+            {imaging::TMeasurement::Line, MeasureLine->p1(), MeasureLine->p2(), {}}, m_document.PixelSize(),
+            DecimalPoint()));
+        PaintBox1->update();
+        return;
+    }
     if (acEditSelect->isChecked()) {
         PaintBox1Paint();
         const int x = std::clamp(pos.x(), 0, PaintBox1->width());
@@ -118,7 +142,23 @@ void TfrmTwain::PaintBox1MouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifie
 void TfrmTwain::PaintBox1MouseUp(Qt::MouseButton, Qt::MouseButtons, Qt::KeyboardModifiers, QPoint)
 {
     PanOrigin = QPoint(0, 0);
+    if (MeasureDragging) {
+        MeasureDragging = false;
+        // A click without a drag measures nothing and leaves nothing drawn.
+        if (!MeasureLine || MeasureLine->p1() == MeasureLine->p2()) {
+            ForgetMeasureLine();
+            return;
+        }
+        m_document.AddMeasurement({imaging::TMeasurement::Line, MeasureLine->p1(), MeasureLine->p2(), {}});
+        UpdateMeasureState();
+        return;
+    }
     if (acEditSelect->isChecked()) {
+        if (!SelectionRect.IsEmpty()) {
+            m_document.AddMeasurement(
+                {imaging::TMeasurement::Selection, {}, {}, PictureRect(NormalizeRect(SelectionInPicture()))});
+            UpdateMeasureState();
+        }
         // One-shot: the tool ends with the rectangle kept (the handler would clear it).
         acEditSelect->setChecked(false);
         ApplyCursorRule();
@@ -134,6 +174,8 @@ void TfrmTwain::PaintBox1DblClick()
 void TfrmTwain::acEditSelectExecute()
 {
     acEditSelect->setChecked(!acEditSelect->isChecked());
+    if (acEditSelect->isChecked() && acEditMeasure->isChecked())
+        acEditMeasureExecute(); // one mouse tool at a time
     ApplyCursorRule();
     if (!acEditSelect->isChecked()) {
         PaintBox1Paint();
@@ -150,6 +192,8 @@ void TfrmTwain::acEditSelectAllExecute()
 
 void TfrmTwain::SelectionEscape()
 {
+    if (acEditMeasure->isChecked())
+        acEditMeasureExecute();
     if (acEditSelect->isChecked())
         acEditSelectExecute();
     if (!SelectionRect.IsEmpty()) {
