@@ -62,16 +62,16 @@ protected:
         window.LinkWindows({.frmResize = &resize});
         Load(Plain(40, 30), TPixelSize{1.0, 2.0});
     }
-    // A download as it comes in, with a scale; shown at 100 %.
+    // A download as it comes in, with the scale of the panel's objective; shown at 100 %.
     void Load(const QImage& picture, TPixelSize pixelSize, const QByteArray& bytes = {})
     {
         camera::TDownloadedPicture downloaded;
         downloaded.Picture = picture;
         downloaded.CameraBytes = bytes;
         downloaded.FileName = QStringLiteral("P1.jpg");
+        downloaded.PixelSize = pixelSize; // the panel's objective for this width
         window.TakeDownloadedPicture(downloaded);
-        window.Document().Options().PixelSize = pixelSize;
-        window.UpdatePictureInfo();
+        ExpectPixelSize(window.Document().PixelSize(), pixelSize); // the window hands the scale to the document
         window.MainImage->resize(picture.size());
         window.PaintBox1->resize(picture.size());
     }

@@ -246,9 +246,9 @@ void TfrmTwain::TakeDownloadedPicture(const camera::TDownloadedPicture& download
 {
     // The camera's bytes are taken only together with their picture: without one, the document stays as it was,
     // bytes, name and all.
-    // TODO: pass downloaded.PixelSize as the last argument once the download carries the objective's pixel size.
+    // The pixel size comes from the objective chosen in the panel, for this picture's width.
     if (!m_document.TakeDownload(downloaded.Picture, downloaded.CameraBytes, downloaded.FileName,
-                                 downloaded.KeptOnCard))
+                                 downloaded.KeptOnCard, downloaded.PixelSize))
         return;
     lblSizeX->setText(tr("%1 obr. bodů").arg(m_document.Picture().width()));
     lblSizeY->setText(tr("%1 obr. bodů").arg(m_document.Picture().height()));

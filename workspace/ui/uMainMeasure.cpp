@@ -2,6 +2,7 @@
 // into the picture.
 #include "workspace/ui/uMain.h"
 
+#include "camera/ui/uVeluraControl.h"
 #include "imaging/core/Measure.h"
 #include "imaging/core/ScaleBar.h"
 #include "imaging/ui/uCalibrate.h"
@@ -117,6 +118,9 @@ void TfrmTwain::acEditCalibrateExecute()
     if (dialog->exec() != QDialog::Accepted || !dialog->Result().Calibrated())
         return;
     m_document.SetPixelSize(dialog->Result());
+    // The objective may be new or changed: the panel's list shows it at once.
+    if (m_windows.frmVeluraControl)
+        m_windows.frmVeluraControl->RefreshObjectives();
     UpdateMeasureState();
     if (MeasureLine)
         sbStatus->showMessage(imaging::MeasurementStatusText({imaging::TMeasurement::Line, MeasureLine->p1(),
