@@ -20,6 +20,8 @@
 #include <QSignalBlocker>
 #include <QTabBar>
 #include <QFrame>
+#include <QScreen>
+#include <QWindow>
 #include <QScrollArea>
 #include <QSlider>
 #include <QTabWidget>
@@ -355,9 +357,11 @@ void TfrmVeluraControl::acFullscreenExecute()
     pnlFullscreenCapture->setVisible(full);
     if (full) {
         NormalBounds = geometry();
-        // Changing the frame re-creates the window; showing it again brings it up maximised and on top.
-        setWindowFlag(Qt::FramelessWindowHint, true);
-        showMaximized();
+        NormalState = windowState();
+        // Full screen on the screen the panel is on, over the desktop's own panels.
+        if (QWindow* window = windowHandle())
+            window->setScreen(screen());
+        showFullScreen();
         raise();
         pnlFullscreenCapture->move(pnlFullscreenCapture->x(), 0);
         pnlFullscreenCapture->raise();
@@ -365,9 +369,12 @@ void TfrmVeluraControl::acFullscreenExecute()
         acFullscreen->setToolTip(tr("Návrat do normálního zobrazení"));
         acFullscreen->setShortcut(QKeySequence(Qt::Key_Escape));
     } else {
-        setWindowFlag(Qt::FramelessWindowHint, false);
-        showNormal();
-        setGeometry(NormalBounds);
+        if (NormalState.testFlag(Qt::WindowMaximized)) {
+            showMaximized();
+        } else {
+            showNormal();
+            setGeometry(NormalBounds);
+        }
         acFullscreen->setToolTip(tr("Zobrazit živý obraz přes celou obrazovku"));
         acFullscreen->setShortcut(QKeySequence());
     }

@@ -7,7 +7,9 @@
 #include <QFrame>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QTabWidget>
+#include <QWindow>
 #include <QToolBar>
 #include <QToolButton>
 #include <QElapsedTimer>
@@ -134,8 +136,11 @@ TEST(VeluraLive, FullScreenInAndOutKeepsTheBoundsAndShowsItsToolBar)
 
     DoubleClick(Find<TLiveView>(p, "CapView"));
     EXPECT_TRUE(Find<QAction>(p, "acFullscreen")->isChecked());
-    EXPECT_TRUE(p.windowFlags().testFlag(Qt::FramelessWindowHint));
-    EXPECT_TRUE(p.windowState().testFlag(Qt::WindowMaximized));
+    // Real full screen on the panel's own screen, so desktop panels go too.
+    EXPECT_TRUE(p.windowState().testFlag(Qt::WindowFullScreen));
+    EXPECT_FALSE(p.windowFlags().testFlag(Qt::FramelessWindowHint));
+    ASSERT_TRUE(p.windowHandle());
+    EXPECT_EQ(p.windowHandle()->screen(), p.screen());
     EXPECT_TRUE(p.isVisible());
     EXPECT_FALSE(Find<QWidget>(p, "CoolBar2")->isVisible());
     EXPECT_FALSE(Find<QTabWidget>(p, "pcControl")->isVisible());
@@ -154,7 +159,7 @@ TEST(VeluraLive, FullScreenInAndOutKeepsTheBoundsAndShowsItsToolBar)
     QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(&p, &esc);
     EXPECT_FALSE(Find<QAction>(p, "acFullscreen")->isChecked());
-    EXPECT_FALSE(p.windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_FALSE(p.windowState().testFlag(Qt::WindowFullScreen));
     EXPECT_FALSE(p.windowState().testFlag(Qt::WindowMaximized));
     EXPECT_EQ(p.geometry(), before);
     EXPECT_TRUE(Find<QWidget>(p, "CoolBar2")->isVisible());
@@ -170,6 +175,13 @@ TEST(VeluraLive, FullScreenInAndOutKeepsTheBoundsAndShowsItsToolBar)
     EXPECT_TRUE(Find<QAction>(p, "acFullscreen")->isChecked());
     Find<QAction>(p, "acFullscreen")->trigger();
     EXPECT_EQ(p.geometry(), before);
+
+    // A maximised window comes back maximised.
+    p.showMaximized();
+    Find<QAction>(p, "acFullscreen")->trigger();
+    EXPECT_TRUE(p.windowState().testFlag(Qt::WindowFullScreen));
+    Find<QAction>(p, "acFullscreen")->trigger();
+    EXPECT_EQ(p.windowState() & (Qt::WindowFullScreen | Qt::WindowMaximized), Qt::WindowMaximized);
 }
 
 TEST(VeluraLive, ALostCameraLeavesFullScreen)
