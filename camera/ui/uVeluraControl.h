@@ -191,6 +191,7 @@ private:
     QFrame* pnlFullscreenProgress = nullptr; // the progress bar over the full-screen live picture
     QProgressBar* pbFullscreen = nullptr;
     TLiveView* CapView = nullptr;           // the live picture, placed inside pnlVideo by pnlVideoResize
+    QLabel* lblVideoFailure = nullptr;      // over pnlVideo: why no picture comes, while none does
     QFrame* pnlFullscreenCapture = nullptr; // top left of pnlVideo, shown only in full-screen mode
     QToolBar* tbFullscreenCapture = nullptr;
     QToolButton* bbCapture = nullptr;

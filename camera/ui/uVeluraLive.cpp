@@ -20,6 +20,7 @@
 #include <QSignalBlocker>
 #include <QTabBar>
 #include <QFrame>
+#include <QLabel>
 #include <QScreen>
 #include <QWindow>
 #include <QScrollArea>
@@ -80,6 +81,29 @@ void TfrmVeluraControl::ConnectVideo()
             [this](const QString& message) { RunGuarded([this, message] { VideoDeviceLost(message); }); });
     // A new device, format or standard may change the picture's size.
     connect(Cap, &video::TVideoCapture::DeviceChanged, this, [this] { RunGuarded([this] { pnlVideoResize(); }); });
+    // Why no picture comes is written across the black area, where the picture would be; a double click
+    // still reaches the area beneath.
+    lblVideoFailure = new QLabel(pnlVideo);
+    lblVideoFailure->setObjectName(QStringLiteral("lblVideoFailure"));
+    lblVideoFailure->setAlignment(Qt::AlignCenter);
+    lblVideoFailure->setWordWrap(true);
+    lblVideoFailure->setMargin(12);
+    lblVideoFailure->setAttribute(Qt::WA_TransparentForMouseEvents);
+    QPalette failurePalette = lblVideoFailure->palette();
+    failurePalette.setColor(QPalette::WindowText, Qt::white);
+    lblVideoFailure->setPalette(failurePalette);
+    lblVideoFailure->hide();
+    connect(Cap, &video::TVideoCapture::FailureChanged, this, [this] {
+        const QString text = Cap->FailureText();
+        lblVideoFailure->setText(text);
+        lblVideoFailure->setGeometry(pnlVideo->rect());
+        lblVideoFailure->setVisible(!text.isEmpty());
+        if (!text.isEmpty()) {
+            // No picture from before stays behind the sentence.
+            CapView->Clear();
+            lblVideoFailure->raise();
+        }
+    });
     // The virtual camera's analog output is the virtual grabber's input.
     auto* virtualCamera = CameraLib ? dynamic_cast<VirtualCamera*>(m_camera->Library()) : nullptr;
     Cap->SetCameraIsVirtual(virtualCamera != nullptr);
@@ -333,6 +357,8 @@ void TfrmVeluraControl::tbBorderZoomChange()
 
 void TfrmVeluraControl::pnlVideoResize()
 {
+    if (lblVideoFailure)
+        lblVideoFailure->setGeometry(pnlVideo->rect());
     const QSize picture = CapturePictureSize();
     if (picture.isEmpty() || pnlVideo->height() <= 0)
         return;

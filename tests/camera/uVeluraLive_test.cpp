@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QFrame>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QTabWidget>
@@ -515,6 +516,29 @@ TEST(VeluraLive, AnInputThatCannotBeReadKeepsTheRecordedOne)
     rig.grabber->FailRequest(VIDIOC_G_INPUT, EINVAL);
     p.StoreLiveImageState();
     EXPECT_EQ(config::Options->LiveImage.Input, video::ptComposite);
+}
+
+TEST(VeluraLive, WhyNoPictureComesIsWrittenInTheLiveArea)
+{
+    LiveRig rig(QStringLiteral("usbtv,busy"));
+    TfrmVeluraControl& p = *rig.panel;
+    rig.Connect();
+    QCoreApplication::processEvents();
+    QLabel* failure = Find<QLabel>(p, "lblVideoFailure");
+    EXPECT_TRUE(failure->isVisible());
+    EXPECT_EQ(failure->text(), p.Cap->FailureText());
+    EXPECT_TRUE(failure->text().contains(QStringLiteral("používá jiný program"))) << failure->text().toStdString();
+    EXPECT_TRUE(failure->text().contains(rig.device->Info().Name)) << failure->text().toStdString();
+    EXPECT_EQ(failure->parentWidget(), Find<QFrame>(p, "pnlVideo"));
+    EXPECT_EQ(failure->geometry(), Find<QFrame>(p, "pnlVideo")->rect());
+    EXPECT_TRUE(rig.messages.Messages.empty()) << "no message box";
+
+    // The other program lets go; the next set-up brings the picture and the sentence goes.
+    rig.grabber->ClearFaults();
+    p.InitLiveVideo();
+    ASSERT_TRUE(WaitFor([&] { return !Find<TLiveView>(p, "CapView")->Frame().isNull(); }));
+    EXPECT_FALSE(failure->isVisible());
+    EXPECT_TRUE(rig.messages.Messages.empty());
 }
 
 } // namespace
