@@ -242,7 +242,8 @@ private:
     bool DebugMode = false;
     bool TogglingFullscreen = false;
     QRect NormalBounds;                     // the window's bounds before full-screen mode
-    Qt::WindowStates NormalState;           // and its state (maximised or not), which leaving it restores
+    Qt::WindowStates NormalState;           // its state (maximised or not) and flags (a tool window or not)
+    Qt::WindowFlags NormalFlags;            // before it; leaving full screen restores them
     int WBListKind = 2;                     // 0 short list, 1 long list, 2 none yet
     std::array<int, 5> ResolutionCodes{};   // quality codes of cbResolution's entries
     ApertureTable Apertures{};

@@ -384,9 +384,16 @@ void TfrmVeluraControl::acFullscreenExecute()
     if (full) {
         NormalBounds = geometry();
         NormalState = windowState();
+        NormalFlags = windowFlags();
+        QScreen* own = screen();
+        // Window managers refuse full screen to a tool window (what the panel is beside the main window):
+        // it is a plain window meanwhile. Changing the type re-creates the window on the screen it is put on.
+        if (windowType() != Qt::Window)
+            setWindowFlags((NormalFlags & ~Qt::WindowType_Mask) | Qt::Window);
         // Full screen on the screen the panel is on, over the desktop's own panels.
+        winId();
         if (QWindow* window = windowHandle())
-            window->setScreen(screen());
+            window->setScreen(own);
         showFullScreen();
         raise();
         pnlFullscreenCapture->move(pnlFullscreenCapture->x(), 0);
@@ -395,6 +402,8 @@ void TfrmVeluraControl::acFullscreenExecute()
         acFullscreen->setToolTip(tr("Návrat do normálního zobrazení"));
         acFullscreen->setShortcut(QKeySequence(Qt::Key_Escape));
     } else {
+        if (windowFlags() != NormalFlags)
+            setWindowFlags(NormalFlags);
         if (NormalState.testFlag(Qt::WindowMaximized)) {
             showMaximized();
         } else {

@@ -183,6 +183,24 @@ TEST(VeluraLive, FullScreenInAndOutKeepsTheBoundsAndShowsItsToolBar)
     EXPECT_TRUE(p.windowState().testFlag(Qt::WindowFullScreen));
     Find<QAction>(p, "acFullscreen")->trigger();
     EXPECT_EQ(p.windowState() & (Qt::WindowFullScreen | Qt::WindowMaximized), Qt::WindowMaximized);
+
+    // Beside the main window the panel is a tool window, which window managers do not let go full screen:
+    // a plain window while full screen, a tool window of its owner again after.
+    QWidget owner;
+    p.setParent(&owner, Qt::Tool);
+    p.showNormal();
+    p.setGeometry(bounds);
+    Find<QAction>(p, "acFullscreen")->trigger();
+    EXPECT_EQ(p.windowType(), Qt::Window);
+    EXPECT_TRUE(p.windowState().testFlag(Qt::WindowFullScreen));
+    EXPECT_TRUE(p.isVisible());
+    Find<QAction>(p, "acFullscreen")->trigger();
+    EXPECT_EQ(p.windowType(), Qt::Tool);
+    EXPECT_EQ(p.parentWidget(), &owner);
+    EXPECT_FALSE(p.windowState().testFlag(Qt::WindowFullScreen));
+    EXPECT_TRUE(p.isVisible());
+    EXPECT_EQ(p.geometry(), bounds);
+    p.setParent(nullptr); // the rig owns the panel
 }
 
 TEST(VeluraLive, ALostCameraLeavesFullScreen)
