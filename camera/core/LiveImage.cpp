@@ -19,20 +19,6 @@ void OpenLiveImageKey(config::TXMLConfigFile& xml)
 
 } // namespace
 
-QString ChooseVideoDevice(const QStringList& devices, const QString& capSource)
-{
-    if (!capSource.isEmpty() && devices.contains(capSource))
-        return capSource;
-    if (devices.size() == 1)
-        return devices.first();
-    QString choice;
-    for (const QString& name : devices)
-        for (const char* preferred : PreferredDeviceNames)
-            if (name.contains(QLatin1String(preferred), Qt::CaseSensitive))
-                choice = name;
-    return choice;
-}
-
 TVideoPlacement FitLiveVideo(int pictureWidth, int pictureHeight, int areaWidth, int areaHeight, int borderZoom)
 {
     const double a = static_cast<double>(pictureWidth) / pictureHeight;

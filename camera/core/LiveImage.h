@@ -1,21 +1,14 @@
 #pragma once
 
-// The live picture's window-free rules: which capture device to take, where the picture goes inside the
-// panel's black area, and how the device set-up is recorded in config.xml.
+// The live picture's window-free rules: where the picture goes inside the panel's black area, and how the
+// device set-up is recorded in config.xml. Which device to take is the video layer's rule (FindStoredDevice,
+// ChooseDefaultDevice).
 #include "config/core/uOptions.h"
 
 #include <QString>
 #include <QStringList>
-#include <array>
 
 namespace lumivo::camera {
-
-// Fragments of device names preferred when several devices exist and none was recorded, in this order.
-inline constexpr std::array<const char*, 3> PreferredDeviceNames{"USB 2.0", "Grand", "ATI"};
-
-// The device to set up: capSource when it is listed; otherwise the only device; otherwise the last device
-// whose name contains one of PreferredDeviceNames (case-sensitive); otherwise empty.
-QString ChooseVideoDevice(const QStringList& devices, const QString& capSource);
 
 // The live picture's rectangle in the panel's black area, in the area's coordinates. The picture keeps its
 // aspect ratio, fills the area in one direction and is centred in the other; a border zoom of b pushes

@@ -203,6 +203,7 @@ private:
     QFrame* pnlFullscreenProgress = nullptr; // the progress bar over the full-screen live picture
     QProgressBar* pbFullscreen = nullptr;
     TLiveView* CapView = nullptr;           // the live picture, placed inside pnlVideo by pnlVideoResize
+    QLabel* lblVideoFailure = nullptr;      // over pnlVideo: why no picture comes, while none does
     QFrame* pnlFullscreenCapture = nullptr; // top left of pnlVideo, shown only in full-screen mode
     QToolBar* tbFullscreenCapture = nullptr;
     QToolButton* bbCapture = nullptr;
@@ -254,6 +255,8 @@ private:
     bool DebugMode = false;
     bool TogglingFullscreen = false;
     QRect NormalBounds;                     // the window's bounds before full-screen mode
+    Qt::WindowStates NormalState;           // its state (maximised or not) and flags (a tool window or not)
+    Qt::WindowFlags NormalFlags;            // before it; leaving full screen restores them
     int WBListKind = 2;                     // 0 short list, 1 long list, 2 none yet
     std::array<int, 5> ResolutionCodes{};   // quality codes of cbResolution's entries
     ApertureTable Apertures{};

@@ -10,6 +10,7 @@
 #include "platform/core/AppFolder.h"
 #include "platform/core/ProgramMessage.h"
 #include "platform/ui/uAuxUtils.h"
+#include "video/core/DeviceRules.h"
 #include "video/core/GraphConfig.h"
 #include "video/core/VideoCapture.h"
 #include "video/core/VideoUtils.h"
@@ -19,6 +20,9 @@
 #include <QSignalBlocker>
 #include <QTabBar>
 #include <QFrame>
+#include <QLabel>
+#include <QScreen>
+#include <QWindow>
 #include <QScrollArea>
 #include <QSlider>
 #include <QTabWidget>
@@ -26,6 +30,27 @@
 #include <QToolBar>
 
 namespace lumivo::camera {
+
+namespace {
+
+std::vector<video::TVideoDeviceInfo> DeviceInfos(const video::TVideoCapture& capture)
+{
+    std::vector<video::TVideoDeviceInfo> infos;
+    for (const video::TVideoDevicePtr& device : capture.Devices())
+        infos.push_back(device->Info());
+    return infos;
+}
+
+// Puts the recorded TV standard on the device; the input is left as it is.
+void PutRecordedStandard(video::TVideoCapture& capture, const config::TLiveImageProp& live)
+{
+    if (video::GetDeviceFamily(capture.VideoCaptureDeviceName()) == 2)
+        video::ClickPageButton(capture, live.TVFormat != 0 ? QStringLiteral("NTSC") : QStringLiteral("PAL"));
+    else
+        video::SetTVStandard(capture, live.TVFormat);
+}
+
+} // namespace
 
 QSize TfrmVeluraControl::CapturePictureSize() const
 {
@@ -56,6 +81,29 @@ void TfrmVeluraControl::ConnectVideo()
             [this](const QString& message) { RunGuarded([this, message] { VideoDeviceLost(message); }); });
     // A new device, format or standard may change the picture's size.
     connect(Cap, &video::TVideoCapture::DeviceChanged, this, [this] { RunGuarded([this] { pnlVideoResize(); }); });
+    // Why no picture comes is written across the black area, where the picture would be; a double click
+    // still reaches the area beneath.
+    lblVideoFailure = new QLabel(pnlVideo);
+    lblVideoFailure->setObjectName(QStringLiteral("lblVideoFailure"));
+    lblVideoFailure->setAlignment(Qt::AlignCenter);
+    lblVideoFailure->setWordWrap(true);
+    lblVideoFailure->setMargin(12);
+    lblVideoFailure->setAttribute(Qt::WA_TransparentForMouseEvents);
+    QPalette failurePalette = lblVideoFailure->palette();
+    failurePalette.setColor(QPalette::WindowText, Qt::white);
+    lblVideoFailure->setPalette(failurePalette);
+    lblVideoFailure->hide();
+    connect(Cap, &video::TVideoCapture::FailureChanged, this, [this] {
+        const QString text = Cap->FailureText();
+        lblVideoFailure->setText(text);
+        lblVideoFailure->setGeometry(pnlVideo->rect());
+        lblVideoFailure->setVisible(!text.isEmpty());
+        if (!text.isEmpty()) {
+            // No picture from before stays behind the sentence.
+            CapView->Clear();
+            lblVideoFailure->raise();
+        }
+    });
     // The virtual camera's analog output is the virtual grabber's input.
     auto* virtualCamera = CameraLib ? dynamic_cast<VirtualCamera*>(m_camera->Library()) : nullptr;
     Cap->SetCameraIsVirtual(virtualCamera != nullptr);
@@ -74,38 +122,37 @@ void TfrmVeluraControl::ConnectVideo()
 void TfrmVeluraControl::InitLiveVideo()
 {
     Cap->RefreshDevices();
-    const QStringList list = Cap->VideoCaptureDevices();
-    NoVideoDevice = false;
-    if (list.isEmpty()) {
-        NoVideoDevice = true;
-        CapView->Clear();
-    } else {
-        GraphConfig->Clear();
-        if (!LoadLiveImageSettings(platform::AppFile(QStringLiteral("config.xml")))) {
-            const QString choice = ChooseVideoDevice(list, Opt().CapSource);
-            Opt().CapSource = choice;
-            Cap->ReadConfig(*GraphConfig);
-            GraphConfig->VCapSource = choice;
-            GraphConfig->VCapBusInfo.clear();
+    const std::vector<video::TVideoDeviceInfo> infos = DeviceInfos(*Cap);
+    NoVideoDevice = infos.empty();
+    if (!NoVideoDevice && !LoadLiveImageSettings(platform::AppFile(QStringLiteral("config.xml")))) {
+        // The device met for the first time: the one the options name (by driver and bus when the record
+        // has them, so a replugged device is found on its new port), else the first grabber, else the first
+        // camera; the device then gets its own first-use set-up.
+        const video::TStoredDevice stored{GraphConfig->VCapDriver, GraphConfig->VCapBusInfo, Opt().CapSource};
+        int index = video::FindStoredDevice(infos, stored);
+        if (index < 0)
+            index = video::ChooseDefaultDevice(infos);
+        if (index < 0) {
+            // Several devices none of which tells what it is: none is guessed at.
+            NoVideoDevice = true;
+        } else {
+            const video::TVideoDeviceInfo& device = infos[std::size_t(index)];
+            Opt().CapSource = device.Name;
+            GraphConfig->Clear();
+            GraphConfig->VCapSource = device.Name;
+            GraphConfig->VCapBusInfo = device.BusInfo;
+            GraphConfig->VCapDriver = device.Driver;
             GraphConfig->WantPreview = true;
             GraphConfig->DVResolution = 0;
             GraphConfig->PixelFormat = 0;
-            Cap->ApplyConfig(*GraphConfig);
-            Cap->ReadConfig(*GraphConfig);
-            video::RouteVideoInput(*Cap, video::ptVideoDecoder);
-            // The widest YUY2 mode; of equal widths the first.
-            for (int i = 0; i < Cap->VideoModeCount(); ++i) {
-                const video::TVideoMode mode = Cap->VideoMode(i);
-                if (mode.Fourcc == video::Fourcc('Y', 'U', 'Y', 'V') && mode.Width > GraphConfig->VCapModeWidth)
-                    GraphConfig->SetVideoMode(mode.Fourcc, mode.Width, mode.Height, mode.BitCount);
-            }
-            SetVideoStandard(Opt().VideoFormat);
             Cap->ApplyConfig(*GraphConfig);
             SetVideoStandard(Opt().VideoFormat);
             video::ApplyDeviceDefaults(*Cap);
             btnDefaultClick();
         }
     }
+    if (NoVideoDevice)
+        CapView->Clear();
     // The page's tab is never shown; without a device the page itself goes too.
     pcControl->setTabVisible(pcControl->indexOf(tsAdjustLiveImage), !NoVideoDevice);
     pcControl->tabBar()->hide();
@@ -119,12 +166,12 @@ bool TfrmVeluraControl::LoadLiveImageSettings(const QString& fileName)
 {
     const TRecordedLiveImage recorded = ReadLiveImageSettings(fileName);
     Opt().LiveImage = recorded.LiveImage;
-    video::TGraphConfig config = video::TGraphConfig::FromStrings(recorded.DeviceConfig);
-    // The recorded size is not applied: the device starts at the program's usual size.
-    config.VCapModeWidth = video::RecommendedWidth;
-    config.VCapModeHeight = video::RecommendedHeight;
-    if (!Cap->VideoCaptureDevices().contains(config.VCapSource))
+    // Kept when the device is not there, so that the first-use choice can look for it by its driver and bus.
+    *GraphConfig = video::TGraphConfig::FromStrings(recorded.DeviceConfig);
+    const video::TGraphConfig& config = *GraphConfig;
+    if (video::FindStoredDevice(DeviceInfos(*Cap), {config.VCapDriver, config.VCapBusInfo, config.VCapSource}) < 0)
         return false;
+    // The recorded mode, rate and input go back on as they were chosen.
     Cap->ApplyConfig(config);
     // A V4L2 device forgets its picture controls when it is closed: the recorded values go back on it
     // before the sliders read them.
@@ -137,7 +184,11 @@ bool TfrmVeluraControl::LoadLiveImageSettings(const QString& fileName)
         if (value != -1)
             video::SetProcAmp(*Cap, property, value);
     ReadPictureControls(false);
-    ApplyVideoInput();
+    // A record from before inputs were kept routes by the input's type; the standard goes on either way.
+    if (config.VCapInput < 0)
+        ApplyVideoInput();
+    else
+        PutRecordedStandard(*Cap, recorded.LiveImage);
     return true;
 }
 
@@ -147,6 +198,7 @@ void TfrmVeluraControl::StoreLiveImageState()
         return;
     config::TLiveImageProp& live = Opt().LiveImage;
     Opt().CapSource = Cap->VideoCaptureDeviceName();
+    Cap->ReadConfig(*GraphConfig);
     const std::optional<video::TCaptureFormat> format = video::GetCaptureFormat(*Cap);
     if (!format)
         return;
@@ -157,7 +209,10 @@ void TfrmVeluraControl::StoreLiveImageState()
         live.Input = video::IsPageButtonChecked(*Cap, QStringLiteral("Composite Video")) ? 2 : 3;
     } else {
         live.TVFormat = video::GetTVStandard(*Cap);
-        live.Input = video::GetVideoInputType(*Cap);
+        // An input that cannot be read leaves the recorded one: a failure is no type to route to.
+        const int input = video::GetVideoInputType(*Cap);
+        if (input != video::ptFailure)
+            live.Input = input;
     }
 }
 
@@ -166,13 +221,11 @@ void TfrmVeluraControl::ApplyVideoInput()
     if (NoVideoDevice)
         return;
     const config::TLiveImageProp& live = Opt().LiveImage;
-    if (video::GetDeviceFamily(Cap->VideoCaptureDeviceName()) == 2) {
-        video::ClickPageButton(*Cap, live.TVFormat != 0 ? QStringLiteral("NTSC") : QStringLiteral("PAL"));
+    PutRecordedStandard(*Cap, live);
+    if (video::GetDeviceFamily(Cap->VideoCaptureDeviceName()) == 2)
         video::ClickPageButton(*Cap, live.Input == 3 ? QStringLiteral("S-Video") : QStringLiteral("Composite Video"));
-    } else {
-        video::SetTVStandard(*Cap, live.TVFormat);
+    else
         video::RouteVideoInput(*Cap, live.Input);
-    }
 }
 
 void TfrmVeluraControl::SetVideoStandard(int value)
@@ -304,6 +357,8 @@ void TfrmVeluraControl::tbBorderZoomChange()
 
 void TfrmVeluraControl::pnlVideoResize()
 {
+    if (lblVideoFailure)
+        lblVideoFailure->setGeometry(pnlVideo->rect());
     const QSize picture = CapturePictureSize();
     if (picture.isEmpty() || pnlVideo->height() <= 0)
         return;
@@ -328,9 +383,18 @@ void TfrmVeluraControl::acFullscreenExecute()
     pnlFullscreenCapture->setVisible(full);
     if (full) {
         NormalBounds = geometry();
-        // Changing the frame re-creates the window; showing it again brings it up maximised and on top.
-        setWindowFlag(Qt::FramelessWindowHint, true);
-        showMaximized();
+        NormalState = windowState();
+        NormalFlags = windowFlags();
+        QScreen* own = screen();
+        // Window managers refuse full screen to a tool window (what the panel is beside the main window):
+        // it is a plain window meanwhile. Changing the type re-creates the window on the screen it is put on.
+        if (windowType() != Qt::Window)
+            setWindowFlags((NormalFlags & ~Qt::WindowType_Mask) | Qt::Window);
+        // Full screen on the screen the panel is on, over the desktop's own panels.
+        winId();
+        if (QWindow* window = windowHandle())
+            window->setScreen(own);
+        showFullScreen();
         raise();
         pnlFullscreenCapture->move(pnlFullscreenCapture->x(), 0);
         pnlFullscreenCapture->raise();
@@ -338,14 +402,19 @@ void TfrmVeluraControl::acFullscreenExecute()
         acFullscreen->setToolTip(tr("Návrat do normálního zobrazení"));
         acFullscreen->setShortcut(QKeySequence(Qt::Key_Escape));
     } else {
-        setWindowFlag(Qt::FramelessWindowHint, false);
-        showNormal();
-        setGeometry(NormalBounds);
+        if (windowFlags() != NormalFlags)
+            setWindowFlags(NormalFlags);
+        if (NormalState.testFlag(Qt::WindowMaximized)) {
+            showMaximized();
+        } else {
+            showNormal();
+            setGeometry(NormalBounds);
+        }
         acFullscreen->setToolTip(tr("Zobrazit živý obraz přes celou obrazovku"));
         acFullscreen->setShortcut(QKeySequence());
     }
+    // The preview starts again on the input it had: a toggle never routes.
     RestartPreview();
-    ApplyVideoInput();
     update();
     TogglingFullscreen = false;
 }

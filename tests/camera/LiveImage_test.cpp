@@ -16,31 +16,6 @@ namespace {
 
 using test::TTempHome;
 
-TEST(LiveImage, DeviceChoice)
-{
-    struct Case {
-        const char* name;
-        QStringList devices;
-        QString recorded;
-        QString chosen;
-    };
-    const Case cases[] = {
-        {"the last preferred name wins", {"Grand TV Capture", "USB 2.0 Grabber"}, "", "USB 2.0 Grabber"},
-        {"in the other order too", {"USB 2.0 Grabber", "Grand TV Capture"}, "", "Grand TV Capture"},
-        {"no preferred name", {"usbtv", "stk1160"}, "", ""},
-        {"names compare with their letter case", {"usb 2.0 grabber", "grand"}, "", ""},
-        {"the only device", {"usbtv"}, "", "usbtv"},
-        {"the recorded device when listed", {"Grand TV Capture", "usbtv", "ATI TV"}, "usbtv", "usbtv"},
-        {"a recorded device that is gone", {"Grand TV Capture", "ATI TV"}, "usbtv", "ATI TV"},
-        {"a recorded device that is gone, only one left", {"em28xx"}, "usbtv", "em28xx"},
-        {"no device", {}, "usbtv", ""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(ChooseVideoDevice(c.devices, c.recorded).toStdString(), c.chosen.toStdString());
-    }
-}
-
 TEST(LiveImage, FittingThePictureIntoTheArea)
 {
     struct Case {

@@ -6,8 +6,11 @@
 #include <QApplication>
 #include <QFrame>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QTabWidget>
+#include <QWindow>
 #include <QToolBar>
 #include <QToolButton>
 #include <QElapsedTimer>
@@ -134,8 +137,11 @@ TEST(VeluraLive, FullScreenInAndOutKeepsTheBoundsAndShowsItsToolBar)
 
     DoubleClick(Find<TLiveView>(p, "CapView"));
     EXPECT_TRUE(Find<QAction>(p, "acFullscreen")->isChecked());
-    EXPECT_TRUE(p.windowFlags().testFlag(Qt::FramelessWindowHint));
-    EXPECT_TRUE(p.windowState().testFlag(Qt::WindowMaximized));
+    // Real full screen on the panel's own screen, so desktop panels go too.
+    EXPECT_TRUE(p.windowState().testFlag(Qt::WindowFullScreen));
+    EXPECT_FALSE(p.windowFlags().testFlag(Qt::FramelessWindowHint));
+    ASSERT_TRUE(p.windowHandle());
+    EXPECT_EQ(p.windowHandle()->screen(), p.screen());
     EXPECT_TRUE(p.isVisible());
     EXPECT_FALSE(Find<QWidget>(p, "CoolBar2")->isVisible());
     EXPECT_FALSE(Find<QTabWidget>(p, "pcControl")->isVisible());
@@ -154,7 +160,7 @@ TEST(VeluraLive, FullScreenInAndOutKeepsTheBoundsAndShowsItsToolBar)
     QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(&p, &esc);
     EXPECT_FALSE(Find<QAction>(p, "acFullscreen")->isChecked());
-    EXPECT_FALSE(p.windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_FALSE(p.windowState().testFlag(Qt::WindowFullScreen));
     EXPECT_FALSE(p.windowState().testFlag(Qt::WindowMaximized));
     EXPECT_EQ(p.geometry(), before);
     EXPECT_TRUE(Find<QWidget>(p, "CoolBar2")->isVisible());
@@ -170,6 +176,31 @@ TEST(VeluraLive, FullScreenInAndOutKeepsTheBoundsAndShowsItsToolBar)
     EXPECT_TRUE(Find<QAction>(p, "acFullscreen")->isChecked());
     Find<QAction>(p, "acFullscreen")->trigger();
     EXPECT_EQ(p.geometry(), before);
+
+    // A maximised window comes back maximised.
+    p.showMaximized();
+    Find<QAction>(p, "acFullscreen")->trigger();
+    EXPECT_TRUE(p.windowState().testFlag(Qt::WindowFullScreen));
+    Find<QAction>(p, "acFullscreen")->trigger();
+    EXPECT_EQ(p.windowState() & (Qt::WindowFullScreen | Qt::WindowMaximized), Qt::WindowMaximized);
+
+    // Beside the main window the panel is a tool window, which window managers do not let go full screen:
+    // a plain window while full screen, a tool window of its owner again after.
+    QWidget owner;
+    p.setParent(&owner, Qt::Tool);
+    p.showNormal();
+    p.setGeometry(bounds);
+    Find<QAction>(p, "acFullscreen")->trigger();
+    EXPECT_EQ(p.windowType(), Qt::Window);
+    EXPECT_TRUE(p.windowState().testFlag(Qt::WindowFullScreen));
+    EXPECT_TRUE(p.isVisible());
+    Find<QAction>(p, "acFullscreen")->trigger();
+    EXPECT_EQ(p.windowType(), Qt::Tool);
+    EXPECT_EQ(p.parentWidget(), &owner);
+    EXPECT_FALSE(p.windowState().testFlag(Qt::WindowFullScreen));
+    EXPECT_TRUE(p.isVisible());
+    EXPECT_EQ(p.geometry(), bounds);
+    p.setParent(nullptr); // the rig owns the panel
 }
 
 TEST(VeluraLive, ALostCameraLeavesFullScreen)
@@ -191,17 +222,27 @@ TEST(VeluraLive, ALostCameraLeavesFullScreen)
     EXPECT_TRUE(Find<QTabWidget>(p, "pcControl")->isVisible());
 }
 
-// A panel whose device list is one virtual grabber that the test can reach.
+// A panel whose device list is virtual grabbers of the given profiles, in that order; grabber and device are
+// the one numbered main.
 struct LiveRig : PanelRig {
+    std::vector<std::shared_ptr<video::VirtualGrabber>> grabbers;
+    std::vector<video::TVideoDevicePtr> devices;
     std::shared_ptr<video::VirtualGrabber> grabber;
     video::TVideoDevicePtr device;
 
-    explicit LiveRig(const QString& profile = QStringLiteral("usbtv"))
+    explicit LiveRig(const QStringList& profiles = {QStringLiteral("usbtv")}, int main = 0)
     {
         video::TVideoCapture& cap = *panel->Cap;
-        device = video::CreateVirtualGrabberDevice(profile, cap.PictureSource(), &grabber);
-        cap.SetDeviceLister([this] { return std::vector<video::TVideoDevicePtr>{device}; });
+        for (const QString& profile : profiles) {
+            std::shared_ptr<video::VirtualGrabber> made;
+            devices.push_back(video::CreateVirtualGrabberDevice(profile, cap.PictureSource(), &made));
+            grabbers.push_back(made);
+        }
+        grabber = grabbers[main];
+        device = devices[main];
+        cap.SetDeviceLister([this] { return devices; });
     }
+    explicit LiveRig(const QString& profile) : LiveRig(QStringList{profile}) {}
 
     int Control(int property) const { return *device->Control(video::ProcAmpControlId(property)); }
     int StreamStarts() const
@@ -388,6 +429,134 @@ TEST(VeluraLive, WithoutAnyDeviceThePanelKeepsItsBlackArea)
     EXPECT_TRUE(rig.messages.Messages.empty());
     p.close();
     EXPECT_FALSE(rig.home.read("config.xml").contains("CaptureDevice"));
+}
+
+// Ends a run as the program does and gives the config.xml it leaves.
+QByteArray CloseAndSave(LiveRig& rig)
+{
+    rig.panel->close();
+    rig.panel.reset();
+    config::Options->SaveToXml();
+    return rig.home.read("config.xml");
+}
+
+// A second run over the config.xml a first one left (made after the first has saved: each rig has its own
+// home folder).
+void StartWith(LiveRig& rig, const QByteArray& saved)
+{
+    rig.home.write("config.xml", saved);
+    config::Options->Reload();
+    rig.Connect();
+}
+
+TEST(VeluraLive, AGrabberIsChosenByItsDriverBesideALaptopCamera)
+{
+    // Listed after the camera and with a name no old name list knows.
+    LiveRig rig({QStringLiteral("uvc"), QStringLiteral("stk1160,signal=1")}, 1);
+    TfrmVeluraControl& p = *rig.panel;
+    rig.Connect();
+    EXPECT_FALSE(p.NoVideoDevice);
+    EXPECT_EQ(p.Cap->VideoCaptureIndex(), 1);
+    EXPECT_EQ(config::Options->CapSource, rig.device->Info().Name);
+    EXPECT_TRUE(p.Cap->IsPreviewing());
+    ASSERT_TRUE(WaitFor([&] { return !Find<TLiveView>(p, "CapView")->Frame().isNull(); }));
+
+    // The record names the device by driver and bus, so the same grabber is found again at the next start.
+    const QByteArray saved = CloseAndSave(rig);
+    EXPECT_TRUE(saved.contains("VCapDriver='" + rig.device->Info().Driver.toUtf8() + "'")) << saved.toStdString();
+    EXPECT_TRUE(saved.contains("VCapBusInfo='" + rig.device->Info().BusInfo.toUtf8() + "'")) << saved.toStdString();
+    LiveRig second({QStringLiteral("uvc"), QStringLiteral("stk1160,signal=1")}, 1);
+    StartWith(second, saved);
+    EXPECT_EQ(second.panel->Cap->VideoCaptureIndex(), 1);
+}
+
+TEST(VeluraLive, TheJackChosenByTheUserStaysThroughFullScreenAndTheNextStart)
+{
+    LiveRig rig(QStringLiteral("stk1160,signal=1"));
+    TfrmVeluraControl& p = *rig.panel;
+    rig.Connect();
+    // The first set-up takes the composite input that has a signal.
+    EXPECT_EQ(rig.device->CurrentInput(), 1);
+    EXPECT_EQ(config::Options->LiveImage.Input, video::ptComposite);
+
+    // The user picks another jack in the input chooser (where the camera will be plugged).
+    ASSERT_TRUE(rig.device->SetInput(0));
+    p.Cap->NotifyDeviceChanged();
+    for (int toggle = 0; toggle < 2; ++toggle) {
+        Find<QAction>(p, "acFullscreen")->trigger();
+        EXPECT_EQ(rig.device->CurrentInput(), 0) << "toggle " << toggle;
+    }
+    EXPECT_TRUE(p.Cap->IsPreviewing());
+
+    const QByteArray saved = CloseAndSave(rig);
+    LiveRig second(QStringLiteral("stk1160,signal=1"));
+    StartWith(second, saved);
+    EXPECT_EQ(second.device->CurrentInput(), 0);
+    EXPECT_TRUE(second.panel->Cap->IsPreviewing());
+}
+
+TEST(VeluraLive, ACameraStartsAtItsBestSmoothModeAndKeepsTheOneChosen)
+{
+    LiveRig rig(QStringLiteral("uvc"));
+    TfrmVeluraControl& p = *rig.panel;
+    rig.Connect();
+    const std::optional<video::TCaptureFormat> first = rig.device->Format();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->Fourcc, video::Fourcc('M', 'J', 'P', 'G'));
+    EXPECT_EQ(QSize(first->Width, first->Height), QSize(1920, 1080));
+    EXPECT_EQ(first->TimePerFrame, 10000000 / 30);
+    EXPECT_EQ(config::Options->LiveImage.Width, 1920);
+
+    // A size and rate chosen in the format dialog: YUYV 640 x 480, slowed to 15 frames a second.
+    p.Cap->StopPreview();
+    ASSERT_TRUE(rig.device->SetFormat(video::Fourcc('Y', 'U', 'Y', 'V'), 640, 480));
+    ASSERT_TRUE(rig.device->SetFrameInterval(1, 15));
+    p.Cap->StartPreview();
+    p.Cap->NotifyDeviceChanged();
+
+    const QByteArray saved = CloseAndSave(rig);
+    LiveRig second(QStringLiteral("uvc"));
+    StartWith(second, saved);
+    const std::optional<video::TCaptureFormat> again = second.device->Format();
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->Fourcc, video::Fourcc('Y', 'U', 'Y', 'V'));
+    EXPECT_EQ(QSize(again->Width, again->Height), QSize(640, 480));
+    EXPECT_EQ(again->TimePerFrame, 10000000 / 15);
+    EXPECT_TRUE(second.panel->Cap->IsPreviewing());
+}
+
+TEST(VeluraLive, AnInputThatCannotBeReadKeepsTheRecordedOne)
+{
+    LiveRig rig(QStringLiteral("stk1160"));
+    TfrmVeluraControl& p = *rig.panel;
+    rig.Connect();
+    ASSERT_EQ(config::Options->LiveImage.Input, video::ptComposite);
+    rig.grabber->FailRequest(VIDIOC_G_INPUT, EINVAL);
+    p.StoreLiveImageState();
+    EXPECT_EQ(config::Options->LiveImage.Input, video::ptComposite);
+}
+
+TEST(VeluraLive, WhyNoPictureComesIsWrittenInTheLiveArea)
+{
+    LiveRig rig(QStringLiteral("usbtv,busy"));
+    TfrmVeluraControl& p = *rig.panel;
+    rig.Connect();
+    QCoreApplication::processEvents();
+    QLabel* failure = Find<QLabel>(p, "lblVideoFailure");
+    EXPECT_TRUE(failure->isVisible());
+    EXPECT_EQ(failure->text(), p.Cap->FailureText());
+    EXPECT_TRUE(failure->text().contains(QStringLiteral("používá jiný program"))) << failure->text().toStdString();
+    EXPECT_TRUE(failure->text().contains(rig.device->Info().Name)) << failure->text().toStdString();
+    EXPECT_EQ(failure->parentWidget(), Find<QFrame>(p, "pnlVideo"));
+    EXPECT_EQ(failure->geometry(), Find<QFrame>(p, "pnlVideo")->rect());
+    EXPECT_TRUE(rig.messages.Messages.empty()) << "no message box";
+
+    // The other program lets go; the next set-up brings the picture and the sentence goes.
+    rig.grabber->ClearFaults();
+    p.InitLiveVideo();
+    ASSERT_TRUE(WaitFor([&] { return !Find<TLiveView>(p, "CapView")->Frame().isNull(); }));
+    EXPECT_FALSE(failure->isVisible());
+    EXPECT_TRUE(rig.messages.Messages.empty());
 }
 
 } // namespace
