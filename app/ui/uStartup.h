@@ -1,32 +1,12 @@
 #pragma once
 
+// The windows' classes are declared with the links start-up hands the main window.
+#include "workspace/ui/WindowLinks.h"
+
 #include <QStringList>
 #include <functional>
 
-class QWidget;
-
-namespace lumivo::camera {
-class TfrmProgress;
-class TfrmVeluraControl;
-}
-namespace lumivo::config {
-class TfrmSetup;
-}
-namespace lumivo::formats {
-class TfrmCompress;
-}
-namespace lumivo::imaging {
-class TfrmAdjust;
-class TfrmResize;
-}
-namespace lumivo::printing {
-class TfrmPrintSetup;
-}
-namespace lumivo::video {
-class TfrmGraphConfig;
-}
 namespace lumivo::workspace {
-class TfrmInfo;
 class TfrmTwain;
 }
 

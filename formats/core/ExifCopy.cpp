@@ -1,5 +1,6 @@
 #include "formats/core/ExifCopy.h"
 
+#include "formats/core/Exiv2Bytes.h"
 #include "platform/core/Error.h"
 
 #include <QFile>
@@ -47,7 +48,9 @@ QByteArray Encode(const Exiv2::ExifData& source, Exiv2::ByteOrder order)
     return QByteArray(reinterpret_cast<const char*>(blob.data()), qsizetype(blob.size()));
 }
 
-QByteArray ReadAll(Exiv2::BasicIo& io)
+} // namespace
+
+QByteArray ReadAllBytes(Exiv2::BasicIo& io)
 {
     io.open();
     QByteArray result(qsizetype(io.size()), '\0');
@@ -58,8 +61,6 @@ QByteArray ReadAll(Exiv2::BasicIo& io)
         throw Exiv2::Error(Exiv2::kerFailedToReadImageData);
     return result;
 }
-
-} // namespace
 
 QByteArray ReadExifBlock(const QByteArray& fileBytes)
 {
@@ -115,7 +116,7 @@ QByteArray EmbedExif(const QByteArray& pictureFile, const QByteArray& exifBlock,
         merged["Exif.Photo.PixelYDimension"] = std::uint32_t(height);
         image->setExifData(merged);
         image->writeMetadata();
-        return ReadAll(image->io());
+        return ReadAllBytes(image->io());
     } catch (const std::exception& e) {
         throw Error(QStringLiteral("EXIF: %1").arg(QString::fromStdString(e.what())));
     }

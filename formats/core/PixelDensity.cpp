@@ -1,5 +1,6 @@
 #include "formats/core/PixelDensity.h"
 
+#include "formats/core/Exiv2Bytes.h"
 #include "platform/core/Error.h"
 
 #include <QFile>
@@ -123,18 +124,6 @@ void SetResolution(Exiv2::ExifData& exif, TPixelDensity density)
     exif["Exif.Image.ResolutionUnit"] = kUnitCentimetre;
 }
 
-QByteArray ReadAll(Exiv2::BasicIo& io)
-{
-    io.open();
-    QByteArray result(qsizetype(io.size()), '\0');
-    io.seek(0, Exiv2::BasicIo::beg);
-    const long read = io.read(reinterpret_cast<Exiv2::byte*>(result.data()), long(result.size()));
-    io.close();
-    if (read != long(result.size()))
-        throw Exiv2::Error(Exiv2::kerFailedToReadImageData);
-    return result;
-}
-
 double RationalValue(const Exiv2::ExifData& exif, const char* key)
 {
     const auto it = exif.findKey(Exiv2::ExifKey(key));
@@ -253,7 +242,7 @@ QByteArray WritePixelDensity(const QByteArray& file, TPixelDensity density)
             SetResolution(exif, density);
             image->setExifData(exif);
             image->writeMetadata();
-            written = ReadAll(image->io());
+            written = ReadAllBytes(image->io());
         }
         return WithJfifDensity(written, jfifX, jfifY);
     } catch (const Exiv2::AnyError& e) {
